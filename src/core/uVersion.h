@@ -1,0 +1,5 @@
+#pragma once
+
+namespace dw {
+inline constexpr const char *ProgramName = "Dashwerk";
+}

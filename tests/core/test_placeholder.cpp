@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "core/uVersion.h"
+TEST(Version, Name) { EXPECT_STREQ(dw::ProgramName, "Dashwerk"); }
