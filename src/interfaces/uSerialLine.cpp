@@ -1,0 +1,198 @@
+#include "interfaces/uSerialLine.h"
+
+// termios2 (TCGETS2/TCSETS2 with BOTHER) sets any baud rate; it comes from
+// the kernel headers, which cannot be mixed with <termios.h>.
+#include <asm/termbits.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace
+{
+
+bool IsLostError(int err)
+{
+    return err == EIO || err == ENXIO || err == ENODEV;
+}
+
+} // namespace
+
+TSerialLine::~TSerialLine()
+{
+    Close();
+}
+
+bool TSerialLine::Fail(int err)
+{
+    if (IsLostError(err))
+        err = SerialErrLost;
+    FLastError.store(err != 0 ? err : EIO, std::memory_order_relaxed);
+    return false;
+}
+
+bool TSerialLine::Open(const std::string &device)
+{
+    Close();
+    if (device.empty())
+        return Fail(ENOENT);
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Fail(errno);
+    FHandle = fd;
+    FBufPos = FBufLen = 0;
+    return Succeed();
+}
+
+bool TSerialLine::Configure(int baud, int dataBits, char parity, int stopCode, bool softFlow,
+                            bool hardFlow)
+{
+    if (FHandle < 0)
+        return Fail(EBADF);
+    if (baud <= 0)
+        return Fail(EINVAL);
+    termios2 t{};
+    if (::ioctl(FHandle, TCGETS2, &t) != 0)
+        return Fail(errno);
+
+    // Raw line: no echo, no line editing, no character translation.
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY | INPCK);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+
+    tcflag_t c = t.c_cflag;
+    c &= ~static_cast<tcflag_t>(CBAUD | CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
+    c |= static_cast<tcflag_t>(CLOCAL | CREAD);
+    switch (dataBits) {
+    case 5:
+        c |= CS5;
+        break;
+    case 6:
+        c |= CS6;
+        break;
+    case 7:
+        c |= CS7;
+        break;
+    case 8:
+        c |= CS8;
+        break;
+    default:
+        return Fail(EINVAL);
+    }
+    switch (parity) {
+    case 'E':
+        c |= PARENB;
+        break;
+    case 'O':
+        c |= PARENB | PARODD;
+        break;
+    case 'M':
+        c |= PARENB | CMSPAR | PARODD;
+        break;
+    case 'S':
+        c |= PARENB | CMSPAR;
+        break;
+    default:
+        break; // 'N' and anything unknown: no parity
+    }
+    if (stopCode != 0)
+        c |= CSTOPB;
+    if (hardFlow)
+        c |= CRTSCTS;
+    if (softFlow)
+        t.c_iflag |= IXON | IXOFF;
+
+    // Any rate through BOTHER, for input and output alike.
+    c |= BOTHER;
+    c &= ~static_cast<tcflag_t>(CBAUD << IBSHIFT);
+    c |= static_cast<tcflag_t>(BOTHER << IBSHIFT);
+    t.c_cflag = c;
+    t.c_ospeed = static_cast<speed_t>(baud);
+    t.c_ispeed = static_cast<speed_t>(baud);
+
+    if (::ioctl(FHandle, TCSETS2, &t) != 0)
+        return Fail(errno);
+    return Succeed();
+}
+
+bool TSerialLine::RecvByte(std::uint8_t &b, int timeoutMs)
+{
+    if (FBufPos < FBufLen) {
+        b = FBuf[FBufPos++];
+        return Succeed();
+    }
+    if (FHandle < 0)
+        return Fail(EBADF);
+    pollfd p{FHandle, POLLIN, 0};
+    const int rc = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    if (rc < 0)
+        return errno == EINTR ? Fail(SerialErrTimeout) : Fail(errno);
+    if (rc == 0)
+        return Fail(SerialErrTimeout);
+    if (p.revents & POLLNVAL)
+        return Fail(EBADF);
+    const ssize_t n = ::read(FHandle, FBuf, sizeof(FBuf));
+    if (n > 0) {
+        FBufPos = 1;
+        FBufLen = static_cast<int>(n);
+        b = FBuf[0];
+        return Succeed();
+    }
+    if (n == 0)
+        return Fail(SerialErrLost); // end of file: the other side is gone
+    const int err = errno;
+    if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR)
+        return Fail((p.revents & POLLHUP) ? SerialErrLost : SerialErrTimeout);
+    return Fail(err);
+}
+
+bool TSerialLine::SendByte(std::uint8_t b, int timeoutMs)
+{
+    const char c = static_cast<char>(b);
+    return SendText(std::string_view(&c, 1), timeoutMs);
+}
+
+bool TSerialLine::SendText(std::string_view text, int timeoutMs)
+{
+    const char *p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        if (FHandle < 0)
+            return Fail(EBADF);
+        const ssize_t n = ::write(FHandle, p, left);
+        if (n > 0) {
+            p += n;
+            left -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd pf{FHandle, POLLOUT, 0};
+            const int rc = ::poll(&pf, 1, timeoutMs < 0 ? 0 : timeoutMs);
+            if (rc == 0)
+                return Fail(ETIMEDOUT);
+            if (rc < 0 && errno != EINTR)
+                return Fail(errno);
+            if (rc > 0 && (pf.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pf.revents & POLLOUT))
+                return Fail(SerialErrLost);
+            continue;
+        }
+        return Fail(n < 0 ? errno : EIO);
+    }
+    return Succeed();
+}
+
+void TSerialLine::Close()
+{
+    if (FHandle >= 0) {
+        ::close(FHandle);
+        FHandle = -1;
+    }
+    FBufPos = FBufLen = 0;
+}

@@ -1,0 +1,61 @@
+// Blocking serial line over the Linux tty layer: open a device, set baud
+// rate (any rate, also those without a fixed constant), data bits, parity
+// and stop bits, read one byte with a timeout, write, close.
+//
+// Error codes: 0 is success; SerialErrTimeout when a read saw no byte within
+// its timeout; SerialErrLost (5, the system's EIO) when the line has gone
+// away (end of file, hang-up, EIO, ENXIO, ENODEV); any other value is the
+// errno of the failing call.
+//
+// A line belongs to one thread at a time (its receiving thread, or the
+// transmit thread inside the interface's send lock).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int SerialErrTimeout = 9997;
+constexpr int SerialErrLost = 5;
+
+class TSerialLine
+{
+public:
+    TSerialLine() = default;
+    ~TSerialLine();
+    TSerialLine(const TSerialLine &) = delete;
+    TSerialLine &operator=(const TSerialLine &) = delete;
+
+    bool Open(const std::string &device);
+    // parity: 'N' none, 'E' even, 'O' odd, 'M' mark, 'S' space;
+    // stopCode: 0 one stop bit, 1 or 2 two stop bits.
+    bool Configure(int baud, int dataBits, char parity, int stopCode, bool softFlow, bool hardFlow);
+    // Reads one byte, waiting up to timeoutMs. False with LastError set on
+    // timeout or error.
+    bool RecvByte(std::uint8_t &b, int timeoutMs);
+    bool SendByte(std::uint8_t b, int timeoutMs = 3000);
+    // Writes all bytes of the text; each wait for room is bounded by
+    // timeoutMs.
+    bool SendText(std::string_view text, int timeoutMs = 3000);
+    void Close();
+
+    bool IsOpen() const { return FHandle >= 0; }
+    int Handle() const { return FHandle; }
+    int LastError() const { return FLastError.load(std::memory_order_relaxed); }
+
+private:
+    bool Fail(int err);
+    bool Succeed()
+    {
+        FLastError.store(0, std::memory_order_relaxed);
+        return true;
+    }
+
+    int FHandle = -1;
+    std::atomic<int> FLastError{0};
+    // Bytes already read from the device but not yet handed out.
+    unsigned char FBuf[4096];
+    int FBufPos = 0;
+    int FBufLen = 0;
+};

@@ -1,0 +1,482 @@
+#include "interfaces/uSockets.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+
+int ResolveError(int gaiErr)
+{
+    switch (gaiErr) {
+    case EAI_SYSTEM:
+        return errno != 0 ? errno : EINVAL;
+    case EAI_MEMORY:
+        return ENOMEM;
+    case EAI_AGAIN:
+        return EAGAIN;
+    default:
+        return EADDRNOTAVAIL;
+    }
+}
+
+using Clock = std::chrono::steady_clock;
+
+int RemainingMs(Clock::time_point deadline)
+{
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+} // namespace
+
+int ResolveIPv4(std::string_view host, std::string_view port, bool passive, sockaddr_in &out)
+{
+    std::memset(&out, 0, sizeof(out));
+    const std::string h(host);
+    const std::string p(port);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_flags = passive ? AI_PASSIVE : 0;
+    addrinfo *res = nullptr;
+    const int rc =
+        getaddrinfo(h.empty() ? nullptr : h.c_str(), p.empty() ? "0" : p.c_str(), &hints, &res);
+    if (rc != 0)
+        return ResolveError(rc);
+    int err = EADDRNOTAVAIL;
+    for (addrinfo *ai = res; ai != nullptr; ai = ai->ai_next) {
+        if (ai->ai_family == AF_INET && ai->ai_addrlen >= sizeof(sockaddr_in)) {
+            std::memcpy(&out, ai->ai_addr, sizeof(sockaddr_in));
+            err = 0;
+            break;
+        }
+    }
+    freeaddrinfo(res);
+    return err;
+}
+
+std::string IPv4ToStr(const in_addr &a)
+{
+    char buf[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &a, buf, sizeof(buf)) == nullptr)
+        return "0.0.0.0";
+    return buf;
+}
+
+std::string LocalHostName()
+{
+    char buf[256] = {};
+    if (gethostname(buf, sizeof(buf) - 1) != 0 || buf[0] == '\0')
+        return "127.0.0.1";
+    return buf;
+}
+
+std::vector<std::string> GetLocalIPs()
+{
+    std::vector<std::string> list;
+    const std::string name = LocalHostName();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo *res = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &res) == 0) {
+        for (addrinfo *ai = res; ai != nullptr; ai = ai->ai_next) {
+            if (ai->ai_family != AF_INET || ai->ai_addrlen < sizeof(sockaddr_in))
+                continue;
+            sockaddr_in sa;
+            std::memcpy(&sa, ai->ai_addr, sizeof(sa));
+            std::string s = IPv4ToStr(sa.sin_addr);
+            bool seen = false;
+            for (const auto &e : list)
+                seen = seen || e == s;
+            if (!seen)
+                list.push_back(std::move(s));
+        }
+        freeaddrinfo(res);
+    }
+    if (list.empty())
+        list.emplace_back("0.0.0.0");
+    return list;
+}
+
+// ---------------------------------------------------------------------------
+// TSocketBase
+
+TSocketBase::~TSocketBase()
+{
+    Close();
+}
+
+bool TSocketBase::Fail(int err)
+{
+    FLastError.store(err != 0 ? err : EIO, std::memory_order_relaxed);
+    return false;
+}
+
+bool TSocketBase::EnsureCreated()
+{
+    std::lock_guard<std::mutex> g(FHandleMutex);
+    if (FAborted.load(std::memory_order_acquire))
+        return Fail(SockErrAborted);
+    if (FHandle.load(std::memory_order_relaxed) >= 0)
+        return true;
+    const int fd = ::socket(AF_INET, FType | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Fail(errno);
+    if (FReuseAddress) {
+        int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    }
+    if (FLingerZero) {
+        linger l{};
+        l.l_onoff = 1;
+        l.l_linger = 0;
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+    }
+    FHandle.store(fd, std::memory_order_release);
+    return true;
+}
+
+void TSocketBase::Adopt(int fd)
+{
+    std::lock_guard<std::mutex> g(FHandleMutex);
+    FHandle.store(fd, std::memory_order_release);
+}
+
+bool TSocketBase::Bind(std::string_view ip, std::string_view port)
+{
+    if (!EnsureCreated())
+        return false;
+    sockaddr_in sa;
+    const int err = ResolveIPv4(ip, port, true, sa);
+    if (err != 0)
+        return Fail(err);
+    if (::bind(Handle(), reinterpret_cast<const sockaddr *>(&sa), sizeof(sa)) != 0)
+        return Fail(errno);
+    return Succeed();
+}
+
+void TSocketBase::Abort()
+{
+    std::lock_guard<std::mutex> g(FHandleMutex);
+    FAborted.store(true, std::memory_order_release);
+    const int fd = FHandle.load(std::memory_order_relaxed);
+    if (fd >= 0)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+void TSocketBase::Close()
+{
+    std::lock_guard<std::mutex> g(FHandleMutex);
+    const int fd = FHandle.exchange(-1, std::memory_order_acq_rel);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool TSocketBase::Reset()
+{
+    std::lock_guard<std::mutex> g(FHandleMutex);
+    if (FAborted.load(std::memory_order_acquire))
+        return Fail(SockErrAborted);
+    const int fd = FHandle.exchange(-1, std::memory_order_acq_rel);
+    if (fd >= 0)
+        ::close(fd);
+    return Succeed();
+}
+
+int TSocketBase::WaitFor(short events, int timeoutMs, short &revents)
+{
+    revents = 0;
+    const int fd = Handle();
+    if (fd < 0) {
+        Fail(EBADF);
+        return -1;
+    }
+    pollfd p{fd, events, 0};
+    const int rc = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+    if (rc < 0) {
+        if (errno == EINTR)
+            return 0;
+        Fail(errno);
+        return -1;
+    }
+    if (rc == 0)
+        return 0;
+    if (p.revents & POLLNVAL) {
+        Fail(EBADF);
+        return -1;
+    }
+    revents = p.revents;
+    return 1;
+}
+
+std::string TSocketBase::LocalAddress() const
+{
+    sockaddr_in sa{};
+    socklen_t len = sizeof(sa);
+    const int fd = Handle();
+    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
+        return {};
+    return IPv4ToStr(sa.sin_addr);
+}
+
+int TSocketBase::LocalPort() const
+{
+    sockaddr_in sa{};
+    socklen_t len = sizeof(sa);
+    const int fd = Handle();
+    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
+        return 0;
+    return ntohs(sa.sin_port);
+}
+
+// ---------------------------------------------------------------------------
+// TTcpSocket
+
+TTcpSocket::TTcpSocket() : TSocketBase(SOCK_STREAM) {}
+
+TTcpSocket::TTcpSocket(int acceptedFd) : TSocketBase(SOCK_STREAM)
+{
+    Adopt(acceptedFd);
+}
+
+bool TTcpSocket::Connect(std::string_view ip, std::string_view port, int timeoutMs)
+{
+    sockaddr_in sa;
+    const int err = ResolveIPv4(ip, port, false, sa);
+    if (err != 0)
+        return Fail(err);
+    if (!EnsureCreated())
+        return false;
+    const int fd = Handle();
+    const int flags = ::fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return Fail(errno);
+    bool ok = false;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof(sa)) == 0) {
+        ok = Succeed();
+    } else if (errno != EINPROGRESS && errno != EINTR) {
+        Fail(errno);
+    } else {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (Aborted()) {
+                Fail(SockErrAborted);
+                break;
+            }
+            short rev = 0;
+            const int rc = WaitFor(POLLOUT, RemainingMs(deadline), rev);
+            if (rc < 0)
+                break;
+            if (rc == 0) {
+                if (RemainingMs(deadline) > 0)
+                    continue; // interrupted
+                Fail(ETIMEDOUT);
+                break;
+            }
+            int soErr = 0;
+            socklen_t len = sizeof(soErr);
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len) != 0)
+                soErr = errno;
+            if (soErr == 0 && Aborted())
+                soErr = SockErrAborted;
+            ok = soErr == 0 ? Succeed() : Fail(soErr);
+            break;
+        }
+    }
+    ::fcntl(fd, F_SETFL, flags);
+    return ok;
+}
+
+bool TTcpSocket::Listen(int backlog)
+{
+    if (!EnsureCreated())
+        return false;
+    if (::listen(Handle(), backlog) != 0)
+        return Fail(errno);
+    return Succeed();
+}
+
+bool TTcpSocket::CanAccept(int timeoutMs)
+{
+    short rev = 0;
+    const int rc = WaitFor(POLLIN, timeoutMs, rev);
+    if (rc <= 0)
+        return false;
+    if (Aborted()) {
+        Fail(SockErrAborted);
+        return false;
+    }
+    return (rev & POLLIN) != 0;
+}
+
+int TTcpSocket::Accept()
+{
+    const int fd = Handle();
+    if (fd < 0) {
+        Fail(EBADF);
+        return -1;
+    }
+    const int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (c < 0) {
+        Fail(errno);
+        return -1;
+    }
+    // The connection is used in blocking mode with poll() for every wait.
+    const int flags = ::fcntl(c, F_GETFL, 0);
+    if (flags >= 0)
+        ::fcntl(c, F_SETFL, flags & ~O_NONBLOCK);
+    Succeed();
+    return c;
+}
+
+bool TTcpSocket::SendText(std::string_view text, int timeoutMs)
+{
+    const char *p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const int fd = Handle();
+        if (fd < 0)
+            return Fail(EBADF);
+        const ssize_t n = ::send(fd, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            p += n;
+            left -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            short rev = 0;
+            const int rc = WaitFor(POLLOUT, timeoutMs, rev);
+            if (rc < 0)
+                return false;
+            if (rc == 0)
+                return Fail(ETIMEDOUT);
+            continue;
+        }
+        return Fail(n < 0 ? errno : EIO);
+    }
+    return Succeed();
+}
+
+int TTcpSocket::Recv(char *buf, int size, int timeoutMs)
+{
+    short rev = 0;
+    const int rc = WaitFor(POLLIN, timeoutMs, rev);
+    if (rc < 0)
+        return 0;
+    if (rc == 0) {
+        Fail(SockErrTimeout);
+        return 0;
+    }
+    if (Aborted()) {
+        Fail(SockErrAborted);
+        return 0;
+    }
+    const ssize_t n = ::recv(Handle(), buf, static_cast<std::size_t>(size), MSG_DONTWAIT);
+    if (n > 0) {
+        Succeed();
+        return static_cast<int>(n);
+    }
+    if (n == 0)
+        Fail(SockErrClosed);
+    else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+        Fail(SockErrTimeout);
+    else
+        Fail(errno);
+    return 0;
+}
+
+std::string TTcpSocket::RemoteAddress() const
+{
+    sockaddr_in sa{};
+    socklen_t len = sizeof(sa);
+    const int fd = Handle();
+    if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
+        return {};
+    return IPv4ToStr(sa.sin_addr);
+}
+
+int TTcpSocket::RemotePort() const
+{
+    sockaddr_in sa{};
+    socklen_t len = sizeof(sa);
+    const int fd = Handle();
+    if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
+        return 0;
+    return ntohs(sa.sin_port);
+}
+
+// ---------------------------------------------------------------------------
+// TUdpSocket
+
+TUdpSocket::TUdpSocket() : TSocketBase(SOCK_DGRAM) {}
+
+bool TUdpSocket::SetPeer(std::string_view ip, std::string_view port)
+{
+    sockaddr_in sa;
+    const int err = ResolveIPv4(ip, port, false, sa);
+    if (err != 0) {
+        FHasPeer = false;
+        return Fail(err);
+    }
+    FPeer = sa;
+    FHasPeer = true;
+    return Succeed();
+}
+
+bool TUdpSocket::SendText(std::string_view text)
+{
+    if (!FHasPeer)
+        return Fail(EDESTADDRREQ);
+    if (!EnsureCreated())
+        return false;
+    for (;;) {
+        const ssize_t n = ::sendto(Handle(), text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+                                   reinterpret_cast<const sockaddr *>(&FPeer), sizeof(FPeer));
+        if (n >= 0)
+            return Succeed();
+        if (errno != EINTR)
+            return Fail(errno);
+    }
+}
+
+int TUdpSocket::Recv(char *buf, int size, int timeoutMs, sockaddr_in *from)
+{
+    short rev = 0;
+    const int rc = WaitFor(POLLIN, timeoutMs, rev);
+    if (rc < 0)
+        return -1;
+    if (rc == 0) {
+        Fail(SockErrTimeout);
+        return -1;
+    }
+    if (Aborted()) {
+        Fail(SockErrAborted);
+        return -1;
+    }
+    sockaddr_in sa{};
+    socklen_t len = sizeof(sa);
+    const ssize_t n = ::recvfrom(Handle(), buf, static_cast<std::size_t>(size), MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr *>(&sa), &len);
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            Fail(SockErrTimeout);
+        else
+            Fail(errno);
+        return -1;
+    }
+    if (from != nullptr)
+        *from = sa;
+    Succeed();
+    return static_cast<int>(n);
+}

@@ -1,0 +1,145 @@
+// Small blocking socket layer over POSIX sockets (IPv4), used by the UDP,
+// TCP server and TCP client interfaces.
+//
+// Error codes: 0 is success, every other value is the errno of the failing
+// call. A receive that saw no data within its timeout reports
+// SockErrTimeout (110); a TCP peer that closed its side reports
+// SockErrClosed.
+//
+// Threads: a socket belongs to one thread at a time (the connection thread,
+// or the transmit thread inside the connection's send lock). Abort() may be
+// called from any other thread: it shuts the socket down, which wakes a
+// pending poll, receive, accept, connect or send, and makes every later
+// operation fail. Close() releases the descriptor and must only run once no
+// other thread can use the socket any more (after joining it).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <netinet/in.h>
+
+constexpr int SockErrTimeout = 110; // ETIMEDOUT
+constexpr int SockErrClosed = 104;  // ECONNRESET
+constexpr int SockErrAborted = 125; // ECANCELED
+
+// Resolves a host name or dotted address and a port name or number to an
+// IPv4 address. An empty host with passive set means "any local address".
+// Returns 0 or an error code.
+int ResolveIPv4(std::string_view host, std::string_view port, bool passive, sockaddr_in &out);
+
+// Dotted text of an IPv4 address, e.g. "127.0.0.1".
+std::string IPv4ToStr(const in_addr &a);
+
+// Name of the local host ("127.0.0.1" when it has none).
+std::string LocalHostName();
+
+// The IPv4 addresses the local host name resolves to, without repeats;
+// the single address "0.0.0.0" when it resolves to nothing.
+std::vector<std::string> GetLocalIPs();
+
+class TSocketBase
+{
+public:
+    TSocketBase() = default;
+    virtual ~TSocketBase();
+    TSocketBase(const TSocketBase &) = delete;
+    TSocketBase &operator=(const TSocketBase &) = delete;
+
+    int Handle() const { return FHandle.load(std::memory_order_acquire); }
+    bool IsOpen() const { return Handle() >= 0; }
+    int LastError() const { return FLastError.load(std::memory_order_relaxed); }
+    bool Aborted() const { return FAborted.load(std::memory_order_acquire); }
+
+    // Socket options applied when the descriptor is created (and again
+    // after Reset()): SO_REUSEADDR, and SO_LINGER on with the given time.
+    void SetReuseAddress(bool on) { FReuseAddress = on; }
+    void SetLingerZero(bool on) { FLingerZero = on; }
+
+    // Creates the descriptor (when there is none) and binds it.
+    bool Bind(std::string_view ip, std::string_view port);
+
+    // Any thread: shuts the socket down and marks it aborted.
+    void Abort();
+    // Owner only: closes the descriptor; the aborted mark stays.
+    void Close();
+    // Owner only: closes the descriptor so that the next Bind/Connect
+    // starts on a fresh one. Fails (and closes nothing) once aborted.
+    bool Reset();
+
+    std::string LocalAddress() const;
+    int LocalPort() const;
+
+protected:
+    explicit TSocketBase(int type) : FType(type) {}
+    bool EnsureCreated();
+    void Adopt(int fd);
+    bool Fail(int err);
+    bool Succeed()
+    {
+        FLastError.store(0, std::memory_order_relaxed);
+        return true;
+    }
+    // Waits for the events on the descriptor; 1 ready, 0 timed out, -1 error
+    // (LastError set). revents receives what poll reported.
+    int WaitFor(short events, int timeoutMs, short &revents);
+
+    int FType = 0;
+    std::atomic<int> FHandle{-1};
+    std::atomic<int> FLastError{0};
+    std::atomic<bool> FAborted{false};
+    std::mutex FHandleMutex; // guards creating/closing against Abort()
+    bool FReuseAddress = false;
+    bool FLingerZero = false;
+};
+
+class TTcpSocket : public TSocketBase
+{
+public:
+    TTcpSocket();
+    // Takes over a connection returned by Accept().
+    explicit TTcpSocket(int acceptedFd);
+
+    // Connects to the peer; the attempt is bounded by timeoutMs.
+    bool Connect(std::string_view ip, std::string_view port, int timeoutMs);
+    bool Listen(int backlog = 64);
+    // Listener: true when a connection is pending within the timeout.
+    bool CanAccept(int timeoutMs);
+    // Listener: the descriptor of the accepted connection, or -1.
+    int Accept();
+
+    // Writes all of the text. Each wait for buffer space is bounded by
+    // timeoutMs; a peer that takes nothing for that long fails the send.
+    bool SendText(std::string_view text, int timeoutMs = 3000);
+    // Receives what has arrived (at most size bytes), waiting up to
+    // timeoutMs. Returns the byte count, or 0 with LastError set
+    // (SockErrTimeout, SockErrClosed, ...).
+    int Recv(char *buf, int size, int timeoutMs);
+
+    std::string RemoteAddress() const;
+    int RemotePort() const;
+};
+
+class TUdpSocket : public TSocketBase
+{
+public:
+    TUdpSocket();
+
+    // Resolves and stores the peer; datagrams are sent there.
+    bool SetPeer(std::string_view ip, std::string_view port);
+    const sockaddr_in &Peer() const { return FPeer; }
+    // Sends the text as one datagram to the peer.
+    bool SendText(std::string_view text);
+    // Receives one datagram within timeoutMs. Returns the byte count (a
+    // datagram may be empty: then 0 with LastError 0), or -1 with LastError
+    // set. from, when given, receives the sender.
+    int Recv(char *buf, int size, int timeoutMs, sockaddr_in *from = nullptr);
+
+private:
+    sockaddr_in FPeer{};
+    bool FHasPeer = false;
+};
