@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/uCompareTimer.h"
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+// Collects the elapsed values handed to OnTick.
+struct TickLog {
+    std::mutex lock;
+    std::vector<std::int64_t> ticks;
+
+    void Add(std::int64_t e)
+    {
+        std::lock_guard g(lock);
+        ticks.push_back(e);
+    }
+    std::size_t Size()
+    {
+        std::lock_guard g(lock);
+        return ticks.size();
+    }
+    std::vector<std::int64_t> Snapshot()
+    {
+        std::lock_guard g(lock);
+        return ticks;
+    }
+    // Generous polling wait; never a tight sleep.
+    bool WaitFor(std::size_t n, std::chrono::milliseconds timeout = 20s)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (Size() < n) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+};
+
+TEST(CompareTimer, ThreadHasFourMiBStack)
+{
+    TCompareTimer timer;
+    EXPECT_EQ(timer.stackSize(), 4u * 1024 * 1024);
+    EXPECT_FALSE(timer.Enabled());
+}
+
+TEST(CompareTimer, TicksKeepTheirScheduleDespiteSlowOnTick)
+{
+    TickLog log;
+    TCompareTimer timer;
+    timer.Interval = 20;
+    timer.SetOnTick([&](std::int64_t e) {
+        log.Add(e);
+        std::this_thread::sleep_for(15ms);
+    });
+    timer.SetEnabled(true);
+    ASSERT_TRUE(log.WaitFor(50));
+    timer.SetEnabled(false);
+
+    const auto ticks = log.Snapshot();
+    std::int64_t minLateLag = INT64_MAX;
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+        const std::int64_t due = static_cast<std::int64_t>(k + 1) * 20;
+        ASSERT_GE(ticks[k], due) << "tick " << k + 1 << " early";
+        if (k >= 40 && k < 50)
+            minLateLag = std::min(minLateLag, ticks[k] - due);
+    }
+    // A schedule that restarted after each OnTick would lag by 15 ms per tick
+    // (600 ms and more here).
+    EXPECT_LT(minLateLag, 300);
+}
+
+TEST(CompareTimer, LateTicksAreCaughtUpAtOnce)
+{
+    TickLog log;
+    TCompareTimer timer;
+    timer.Interval = 300;
+    timer.SetOnTick([&](std::int64_t e) {
+        log.Add(e);
+        if (log.Size() == 1)
+            std::this_thread::sleep_for(1000ms);
+    });
+    timer.SetEnabled(true);
+    ASSERT_TRUE(log.WaitFor(4));
+    timer.SetEnabled(false);
+    const auto t = log.Snapshot();
+    EXPECT_GE(t[0], 300);
+    EXPECT_GE(t[1], t[0] + 1000);
+    // Ticks 2, 3 and 4 fell due during the slow first tick and follow at once.
+    EXPECT_LT(t[3] - t[1], 300);
+}
+
+TEST(CompareTimer, PauseKeepsElapsedTime)
+{
+    TickLog log;
+    TCompareTimer timer;
+    timer.Interval = 50;
+    timer.SetOnTick([&](std::int64_t e) { log.Add(e); });
+    timer.SetEnabled(true);
+    ASSERT_TRUE(log.WaitFor(5));
+    timer.SetEnabled(false);
+    const std::size_t n = log.Size();
+    const std::int64_t last = log.Snapshot().back();
+
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(log.Size(), n) << "ticked while disabled";
+
+    timer.SetEnabled(true);
+    ASSERT_TRUE(log.WaitFor(n + 1));
+    timer.SetEnabled(false);
+    const std::int64_t resumed = log.Snapshot()[n];
+    EXPECT_GE(resumed, last + 50);
+    EXPECT_LT(resumed, last + 50 + 600) << "the pause was counted";
+
+    const auto all = log.Snapshot();
+    for (std::size_t k = 1; k < all.size(); ++k)
+        EXPECT_GE(all[k], all[k - 1]);
+}
+
+TEST(CompareTimer, ResetRestartsElapsedTime)
+{
+    TickLog log;
+    TCompareTimer timer;
+    timer.Interval = 100;
+    timer.SetOnTick([&](std::int64_t e) {
+        log.Add(e);
+        if (log.Size() == 3)
+            timer.Reset(); // while enabled, from the tick itself
+    });
+    timer.SetEnabled(true);
+    ASSERT_TRUE(log.WaitFor(4));
+    timer.SetEnabled(false);
+    auto t = log.Snapshot();
+    EXPECT_GE(t[2], 300);
+    EXPECT_GE(t[3], 100);
+    EXPECT_LT(t[3], 100 + 400);
+
+    // Reset while disabled: enabling starts again from 0.
+    timer.Reset();
+    const std::size_t n = log.Size();
+    timer.SetEnabled(true);
+    ASSERT_TRUE(log.WaitFor(n + 1));
+    timer.SetEnabled(false);
+    t = log.Snapshot();
+    EXPECT_GE(t[n], 100);
+    EXPECT_LT(t[n], 100 + 400);
+}
+
+TEST(CompareTimer, DisablingWaitsForRunningTick)
+{
+    std::atomic<bool> inside{false};
+    std::atomic<int> calls{0};
+    TCompareTimer timer;
+    timer.Interval = 10;
+    timer.SetOnTick([&](std::int64_t) {
+        inside = true;
+        std::this_thread::sleep_for(300ms);
+        inside = false;
+        ++calls;
+    });
+    timer.SetEnabled(true);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!inside && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(inside);
+    timer.SetEnabled(false);
+    EXPECT_FALSE(inside);
+    const int n = calls;
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(calls, n);
+}
+
+TEST(CompareTimer, DestructionJoinsTheThread)
+{
+    std::atomic<bool> inside{false};
+    std::atomic<int> calls{0};
+    auto timer = std::make_unique<TCompareTimer>();
+    timer->Interval = 10;
+    timer->SetOnTick([&](std::int64_t) {
+        inside = true;
+        std::this_thread::sleep_for(200ms);
+        inside = false;
+        ++calls;
+    });
+    timer->SetEnabled(true);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (!inside && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(inside);
+    timer.reset(); // still enabled and inside OnTick
+    EXPECT_FALSE(inside);
+    const int n = calls;
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(calls, n);
+
+    // A timer that never ticked stops as well.
+    auto idle = std::make_unique<TCompareTimer>();
+    idle.reset();
+}
+
+} // namespace
