@@ -1,0 +1,18 @@
+#include "core/uHubHooks.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+THubHooks HubHooks;
+
+void HubProcessEvents()
+{
+    if (HubHooks.ProcessEvents) {
+        HubHooks.ProcessEvents();
+        return;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}

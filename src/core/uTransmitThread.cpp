@@ -1,0 +1,63 @@
+#include "core/uTransmitThread.h"
+
+#include <chrono>
+#include <string>
+
+#include "core/uHubHooks.h"
+
+TTransmitThread::TTransmitThread(TStringIntExtendBuffer &queue) : FQueue(queue)
+{
+    setStackSize(StackSize);
+}
+
+TTransmitThread::~TTransmitThread()
+{
+    // Never free a running thread.
+    RequestStop();
+    wait();
+}
+
+void TTransmitThread::RequestStop()
+{
+    {
+        std::lock_guard<std::mutex> lk(FWaitLock);
+        FStop.store(true, std::memory_order_release);
+    }
+    FWake.notify_all();
+}
+
+void TTransmitThread::Shutdown(TTransmitThread *thread)
+{
+    if (!thread)
+        return;
+    thread->RequestStop();
+    thread->wait();
+    delete thread;
+}
+
+void TTransmitThread::run()
+{
+    TStringIntExtendBuffer &queue = FQueue;
+    std::string frame;
+    int channel = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lk(FWaitLock);
+            FWake.wait_for(lk, std::chrono::milliseconds(IntervalMs),
+                           [this] { return StopRequested(); });
+        }
+        if (StopRequested())
+            return;
+        if (!queue.SwapBuffers())
+            continue;
+        // Every item of the swapped half is taken, so that the half is empty
+        // when it becomes the write half again; after a stop request the
+        // rest is taken without being sent.
+        while (queue.Get(frame, channel)) {
+            if (StopRequested())
+                continue;
+            if (TPortListApi *ports = HubHooks.Ports)
+                ports->SendToAll(channel, frame);
+        }
+    }
+}
