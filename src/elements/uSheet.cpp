@@ -1,0 +1,510 @@
+#include "elements/uSheet.h"
+
+#include "elements/uDWControls.h"
+#include "elements/uDrawHelpers.h"
+#include "files/uFileSet.h"
+
+#include <QChildEvent>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+std::vector<TSheet *> SheetList;
+TSheet *CurrentSheet = nullptr;
+TFLSet *SheetFileSet = nullptr;
+bool SheetReuseFirst = false;
+QWidget *SheetHost = nullptr;
+TSheetTabsLink *SheetTabsLink = nullptr;
+TSheetHooks SheetHooks;
+
+TEEListing *TSheetBckgnd::EditorListing = nullptr;
+std::function<void()> TSheetBckgnd::InitEditorListing;
+
+namespace
+{
+
+constexpr int TabStripHeight = 21;
+
+QSize ScreenSize()
+{
+    if (const QScreen *s = QGuiApplication::primaryScreen())
+        return s->size();
+    return {};
+}
+
+// A computed picture side as a drawable size: rounded half to even, never
+// negative and never above MaxPictureSide.
+int DrawnSide(double v)
+{
+    if (!(v > 0))
+        return 0;
+    if (v >= MaxPictureSide)
+        return MaxPictureSide;
+    return static_cast<int>(std::nearbyint(v));
+}
+
+// Keeps a sheet on its host, above the tab strip.
+class THostFollower : public QObject
+{
+public:
+    THostFollower(TSheet *sheet, QWidget *host) : QObject(sheet), FSheet(sheet)
+    {
+        host->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize) {
+            const auto *host = static_cast<QWidget *>(watched);
+            FSheet->setGeometry(0, 0, host->width(), std::max(0, host->height() - TabStripHeight));
+        }
+        return false;
+    }
+
+private:
+    TSheet *FSheet;
+};
+
+TSheet *MakeSheet(bool visible)
+{
+    QWidget *host = SheetHost;
+    auto *sheet = new TSheet(host);
+    if (host) {
+        sheet->setGeometry(0, 0, host->width(), std::max(0, host->height() - TabStripHeight));
+        new THostFollower(sheet, host);
+    }
+    sheet->setVisible(visible);
+    return sheet;
+}
+
+TSheet *SheetOf(TFileObject *obj)
+{
+    return ObjAs<TSheet>(obj);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TSheetBckgnd
+
+TSheetBckgnd::TSheetBckgnd(TSheet *sheet) : Sheet(sheet)
+{
+    const QSize s = ScreenSize();
+    PicWidth = s.width();
+    PicHeight = s.height();
+}
+
+void TSheetBckgnd::Reset()
+{
+    PicMode = pmFixWidth;
+    PicFile.clear();
+    Picture = QImage();
+    Bitmap = QImage();
+    BckColor = DefaultSheetColor;
+    ShownColor = DefaultSheetColor;
+    const QSize s = ScreenSize();
+    PicWidth = s.width();
+    PicHeight = s.height();
+    if (SheetTabsLink)
+        SheetTabsLink->SetTabColor(ShownColor);
+    Repaint();
+}
+
+void TSheetBckgnd::LoadPicture()
+{
+    Picture = QImage();
+    QImage img;
+    if (!PicFile.empty()) {
+        const std::string path =
+            SheetHooks.MakeAbsolutePath ? SheetHooks.MakeAbsolutePath(PicFile) : PicFile;
+        QImageReader reader(QString::fromStdString(path));
+        img = reader.read();
+    }
+    if (img.isNull()) {
+        Picture = QImage();
+        Bitmap = QImage();
+        return;
+    }
+    Picture = std::move(img);
+}
+
+void TSheetBckgnd::ResizePicture()
+{
+    if (Picture.isNull())
+        return;
+    const int pw = Picture.width();
+    const int ph = Picture.height();
+    const double ratio = static_cast<double>(pw) / static_cast<double>(ph);
+    switch (PicMode) {
+    case pmStretch:
+        DrawnWidth = DrawnSide(PicWidth);
+        DrawnHeight = DrawnSide(PicHeight);
+        break;
+    case pmFixWidth:
+        DrawnWidth = DrawnSide(PicWidth);
+        DrawnHeight = DrawnSide(PicWidth / ratio);
+        break;
+    case pmFixHeight:
+        DrawnWidth = DrawnSide(PicHeight * ratio);
+        DrawnHeight = DrawnSide(PicHeight);
+        break;
+    case pmOrig:
+        DrawnWidth = DrawnSide(pw);
+        DrawnHeight = DrawnSide(ph);
+        break;
+    default:
+        return;
+    }
+    if (DrawnWidth > 0 && DrawnHeight > 0)
+        Bitmap = Picture.scaled(DrawnWidth, DrawnHeight, Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation);
+    else
+        Bitmap = QImage();
+}
+
+void TSheetBckgnd::UpdateEditor()
+{
+    if (SheetHooks.UpdateBckgndEditor)
+        SheetHooks.UpdateBckgndEditor(this);
+}
+
+void TSheetBckgnd::Repaint()
+{
+    if (Sheet)
+        Sheet->Surface()->update();
+}
+
+void TSheetBckgnd::SetBckColor(TColor c)
+{
+    BckColor = c;
+    ShownColor = c;
+    Repaint();
+    TSheet::UpdateTabColor();
+}
+
+void TSheetBckgnd::SetPicFile(const std::string &name)
+{
+    PicFile = name;
+    LoadPicture();
+    ResizePicture();
+    Repaint();
+    UpdateEditor();
+}
+
+void TSheetBckgnd::SetPicMode(int mode)
+{
+    if (mode == PicMode)
+        return;
+    PicMode = mode;
+    ResizePicture();
+    UpdateEditor();
+    Repaint();
+}
+
+void TSheetBckgnd::SetPicWidth(int w)
+{
+    if (w > MaxPictureSide)
+        return;
+    PicWidth = w;
+    ResizePicture();
+    Repaint();
+    UpdateEditor();
+}
+
+void TSheetBckgnd::SetPicHeight(int h)
+{
+    if (h > MaxPictureSide)
+        return;
+    PicHeight = h;
+    ResizePicture();
+    Repaint();
+    UpdateEditor();
+}
+
+int TSheetBckgnd::ShownWidth() const
+{
+    return (PicMode == pmFixHeight || PicMode == pmOrig) ? DrawnWidth : PicWidth;
+}
+
+int TSheetBckgnd::ShownHeight() const
+{
+    return (PicMode == pmFixWidth || PicMode == pmOrig) ? DrawnHeight : PicHeight;
+}
+
+// ---------------------------------------------------------------------------
+// TSheetSurface
+
+TSheetSurface::TSheetSurface(TSheet *sheet) : QWidget(nullptr), FSheet(sheet)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TSheetSurface::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const TSheetBckgnd &bg = FSheet->Background;
+    p.fillRect(rect(), ColorToQColor(bg.BckColor));
+    if (!bg.Bitmap.isNull()) {
+        // The part of the picture that fits, at the same place in source
+        // and destination.
+        const QRect r = rect().intersected(bg.Bitmap.rect());
+        p.drawImage(r.topLeft(), bg.Bitmap, r);
+    }
+}
+
+void TSheetSurface::childEvent(QChildEvent *e)
+{
+    QWidget::childEvent(e);
+    if (e->added() && e->child()->isWidgetType())
+        e->child()->installEventFilter(this);
+}
+
+bool TSheetSurface::eventFilter(QObject *watched, QEvent *e)
+{
+    if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && watched->parent() == this)
+        FSheet->UpdateScrollRange();
+    return QWidget::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------------------
+// TSheet
+
+TSheet::TSheet(QWidget *parent) : QScrollArea(parent), Background(this)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    FSurface = new TSheetSurface(this);
+    setWidget(FSurface);
+    FSurface->resize(viewport()->size());
+    if (SheetHooks.CreateEditPanel)
+        EditPanel = SheetHooks.CreateEditPanel(this);
+}
+
+TSheet::~TSheet()
+{
+    ClearElements();
+    SheetList.erase(std::remove(SheetList.begin(), SheetList.end(), this), SheetList.end());
+    if (CurrentSheet == this)
+        CurrentSheet = SheetList.empty() ? nullptr : SheetList.front();
+}
+
+int TSheet::Index() const
+{
+    const auto it = std::find(SheetList.begin(), SheetList.end(), this);
+    return it == SheetList.end() ? -1 : static_cast<int>(it - SheetList.begin());
+}
+
+void TSheet::UpdateScrollRange()
+{
+    int w = viewport()->width();
+    int h = viewport()->height();
+    for (const TDWElement *e : Elements) {
+        if (e->parentWidget() != FSurface)
+            continue;
+        w = std::max(w, e->x() + e->width());
+        h = std::max(h, e->y() + e->height());
+    }
+    if (FSurface->size() != QSize(w, h))
+        FSurface->resize(w, h);
+}
+
+void TSheet::resizeEvent(QResizeEvent *e)
+{
+    QScrollArea::resizeEvent(e);
+    UpdateScrollRange();
+}
+
+void TSheet::ClearElements()
+{
+    std::vector<TDWElement *> owners;
+    for (TDWElement *e : Elements)
+        if (!e->Embedded)
+            owners.push_back(e);
+    for (auto it = owners.rbegin(); it != owners.rend(); ++it)
+        delete *it;
+    // What is left are parts whose instrument is not on this sheet; they no
+    // longer belong to it.
+    for (TDWElement *e : Elements)
+        e->FSheet = nullptr;
+    Elements.clear();
+}
+
+std::string TSheet::GetName() const
+{
+    if (SheetTabsLink)
+        return SheetTabsLink->GetTabCaption(Index());
+    return FCaption;
+}
+
+void TSheet::SetName(const std::string &name)
+{
+    if (SheetTabsLink)
+        SheetTabsLink->SetTabCaption(Index(), name);
+    else
+        FCaption = name;
+}
+
+TSheet *TSheet::CreateFirstSheet(QWidget *host)
+{
+    SheetHost = host;
+    TSheet *sheet = MakeSheet(true);
+    sheet->FCaption = "Blatt 1";
+    SheetList.push_back(sheet);
+    CurrentSheet = sheet;
+    SheetReuseFirst = true;
+    return sheet;
+}
+
+TSheet *TSheet::NewSheet()
+{
+    TSheet *sheet = MakeSheet(false);
+    sheet->FCaption = "Blatt " + std::to_string(SheetList.size() + 1);
+    SheetList.push_back(sheet);
+    return sheet;
+}
+
+void TSheet::SheetChange(int index)
+{
+    if (index < 0 || index >= static_cast<int>(SheetList.size()))
+        return;
+    if (SheetHooks.HidePropertyEditor)
+        SheetHooks.HidePropertyEditor();
+    if (SheetHooks.ClearSelection)
+        SheetHooks.ClearSelection();
+    if (CurrentSheet)
+        CurrentSheet->hide();
+    CurrentSheet = SheetList[index];
+    CurrentSheet->show();
+    if (SheetHooks.UpdateEditComps)
+        SheetHooks.UpdateEditComps(CurrentSheet);
+    UpdateTabColor();
+}
+
+void TSheet::SheetDelete(int index)
+{
+    if (index < 0 || index >= static_cast<int>(SheetList.size()))
+        return;
+    TSheet *sheet = SheetList[index];
+    sheet->ClearElements();
+    delete sheet; // leaves SheetList and, when current, CurrentSheet
+}
+
+void TSheet::SheetMove(int from, int to)
+{
+    const int n = static_cast<int>(SheetList.size());
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    TSheet *sheet = SheetList[from];
+    SheetList.erase(SheetList.begin() + from);
+    SheetList.insert(SheetList.begin() + to, sheet);
+}
+
+int TSheet::FindSheetOfElement(const TDWElement *e)
+{
+    for (std::size_t i = 0; i < SheetList.size(); ++i) {
+        const auto &list = SheetList[i]->Elements;
+        if (std::find(list.begin(), list.end(), e) != list.end())
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int TSheet::CountAllElements()
+{
+    int n = 0;
+    for (const TSheet *s : SheetList)
+        n += static_cast<int>(s->Elements.size());
+    return n;
+}
+
+void TSheet::SheetsToRunMode()
+{
+    if (SheetHooks.SetEditMode)
+        SheetHooks.SetEditMode(false);
+    UpdateTabColor();
+}
+
+void TSheet::SheetsToEditMode()
+{
+    if (SheetHooks.SetEditMode)
+        SheetHooks.SetEditMode(true);
+    if (SheetHooks.UpdateEditComps)
+        for (TSheet *s : SheetList)
+            SheetHooks.UpdateEditComps(s);
+    if (CurrentSheet && CurrentSheet->isVisible())
+        CurrentSheet->setFocus();
+    UpdateTabColor();
+}
+
+void TSheet::LangUpdateElements()
+{
+    for (TSheet *s : SheetList) {
+        const std::vector<TDWElement *> list = s->Elements;
+        for (TDWElement *e : list)
+            e->LangUpdate();
+    }
+}
+
+void TSheet::UpdateTabColor()
+{
+    if (SheetTabsLink && CurrentSheet)
+        SheetTabsLink->SetTabColor(CurrentSheet->Background.ShownColor);
+}
+
+void TSheet::AddSheetTab()
+{
+    if (SheetTabsLink)
+        SheetTabsLink->AddTab();
+    else
+        NewSheet();
+}
+
+void TSheet::SelectSheetTab(int index)
+{
+    if (SheetTabsLink)
+        SheetTabsLink->SelectTab(index);
+    else if (index >= 0 && index < static_cast<int>(SheetList.size()) &&
+             SheetList[index] != CurrentSheet)
+        SheetChange(index);
+}
+
+TFLSet *TSheet::InitFileSet()
+{
+    SheetFileSet = TFLSet::Create("DWSHEET", []() -> TFileObject * {
+        if (SheetReuseFirst) {
+            SheetReuseFirst = false;
+            return CurrentSheet;
+        }
+        AddSheetTab();
+        SelectSheetTab(static_cast<int>(SheetList.size()) - 1);
+        if (!SheetList.empty())
+            CurrentSheet = SheetList.back();
+        return CurrentSheet;
+    });
+    TFLEString::Create(
+        "name", [](TFileObject *o) { return SheetOf(o)->GetName(); },
+        [](TFileObject *o, const std::string &v) { SheetOf(o)->SetName(v); });
+    TFLEString::Create(
+        "picFile", [](TFileObject *o) { return SheetOf(o)->Background.GetPicFile(); },
+        [](TFileObject *o, const std::string &v) { SheetOf(o)->Background.SetPicFile(v); });
+    TFLEEnum::Create(
+        "picMode", {"stretch", "fixWidth", "fixHeight", "orig"},
+        [](TFileObject *o) { return SheetOf(o)->Background.GetPicMode(); },
+        [](TFileObject *o, const int &v) { SheetOf(o)->Background.SetPicMode(v); });
+    TFLEInteger::Create(
+        "picWidth", [](TFileObject *o) { return SheetOf(o)->Background.GetPicWidth(); },
+        [](TFileObject *o, const int &v) { SheetOf(o)->Background.SetPicWidth(v); });
+    TFLEInteger::Create(
+        "picHeight", [](TFileObject *o) { return SheetOf(o)->Background.GetPicHeight(); },
+        [](TFileObject *o, const int &v) { SheetOf(o)->Background.SetPicHeight(v); });
+    TFLEColor::Create(
+        "bckColor", [](TFileObject *o) { return SheetOf(o)->Background.GetBckColor(); },
+        [](TFileObject *o, const TColor &v) { SheetOf(o)->Background.SetBckColor(v); });
+    return SheetFileSet;
+}

@@ -1,0 +1,203 @@
+#pragma once
+// Sheets: the scrolling surfaces that hold the instruments. Exactly one sheet
+// is shown, the current sheet; new instruments are created on it. Each sheet
+// has a background of a colour and an optional picture.
+
+#include "core/uTypes.h"
+#include "files/uFileObject.h"
+
+#include <QImage>
+#include <QScrollArea>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TDWElement;
+class TSheet;
+class TFLSet;
+class TEEListing;
+
+// Picture modes of a sheet background.
+enum TPicMode : int { pmStretch = 0, pmFixWidth = 1, pmFixHeight = 2, pmOrig = 3 };
+
+inline constexpr TColor DefaultSheetColor = 0xE9DCD1;
+// A background is never drawn larger than this on either side.
+inline constexpr int MaxPictureSide = 9000;
+
+class TSheetBckgnd
+{
+public:
+    explicit TSheetBckgnd(TSheet *sheet);
+
+    QImage Picture; // the loaded picture file
+    QImage Bitmap;  // the picture at the drawn size; what is painted
+    TSheet *Sheet;  // the sheet to repaint after a change
+    int DrawnWidth = 0;
+    int DrawnHeight = 0;
+    TColor BckColor = DefaultSheetColor;
+    TColor ShownColor = DefaultSheetColor; // the colour the tab strip shows
+    std::string PicFile;
+    int PicWidth = 0; // the screen's size until set
+    int PicHeight = 0;
+    int PicMode = pmFixWidth;
+
+    // Back to the defaults: no picture, default colour, mode fixWidth, the
+    // screen's size.
+    void Reset();
+    // Loads PicFile (resolved against the project directory); a file that
+    // cannot be loaded leaves no picture, silently.
+    void LoadPicture();
+    // Computes the drawn size for the mode and scales the picture into
+    // Bitmap. Nothing happens without a picture.
+    void ResizePicture();
+    // Adjusts the size fields of the background page to the mode.
+    void UpdateEditor();
+
+    // Accessors of the file section and the page.
+    TColor GetBckColor() const { return BckColor; }
+    void SetBckColor(TColor c);
+    std::string GetPicFile() const { return PicFile; }
+    void SetPicFile(const std::string &name);
+    int GetPicMode() const { return PicMode; }
+    void SetPicMode(int mode);
+    int GetPicWidth() const { return PicWidth; }
+    void SetPicWidth(int w);
+    int GetPicHeight() const { return PicHeight; }
+    void SetPicHeight(int h);
+
+    // What the size fields of the page show, and which of them are enabled.
+    int ShownWidth() const;
+    int ShownHeight() const;
+    bool WidthFieldEnabled() const { return PicMode == pmStretch || PicMode == pmFixWidth; }
+    bool HeightFieldEnabled() const { return PicMode == pmStretch || PicMode == pmFixHeight; }
+
+    // The background page of the property editor (built by the editor).
+    static TEEListing *EditorListing;
+    static std::function<void()> InitEditorListing;
+
+private:
+    void Repaint();
+};
+
+// The strip of sheet tabs, as the sheets see it. The strip registers itself
+// at start; without it the sheets keep their names and selection themselves.
+class TSheetTabsLink
+{
+public:
+    virtual ~TSheetTabsLink() = default;
+    // Appends a tab; the strip then calls TSheet::NewSheet.
+    virtual void AddTab() = 0;
+    // Selects a tab; the strip then calls TSheet::SheetChange.
+    virtual void SelectTab(int index) = 0;
+    virtual std::string GetTabCaption(int index) const = 0;
+    virtual void SetTabCaption(int index, const std::string &caption) = 0;
+    virtual void SetTabColor(TColor c) = 0;
+};
+extern TSheetTabsLink *SheetTabsLink;
+
+// Services of edit mode, the property editor and the project that the sheets
+// use; each is registered by its owner at start and does nothing until then.
+struct TSheetHooks {
+    // Creates the edit panel of a new sheet.
+    std::function<QWidget *(TSheet *)> CreateEditPanel;
+    // Re-aligns the edit handles of a sheet with its instruments.
+    std::function<void(TSheet *)> UpdateEditComps;
+    // Switches edit mode on or off.
+    std::function<void(bool on)> SetEditMode;
+    std::function<void()> ClearSelection;
+    std::function<void()> HidePropertyEditor;
+    // Fills the size fields of the background page.
+    std::function<void(TSheetBckgnd *)> UpdateBckgndEditor;
+    // A picture file name as an absolute path (relative names are taken
+    // against the project directory).
+    std::function<std::string(const std::string &)> MakeAbsolutePath;
+};
+extern TSheetHooks SheetHooks;
+
+// The surface inside a sheet's scroll area: paints the background and holds
+// the instruments.
+class TSheetSurface : public QWidget
+{
+public:
+    explicit TSheetSurface(TSheet *sheet);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void childEvent(QChildEvent *e) override;
+
+private:
+    TSheet *FSheet;
+};
+
+class TSheet : public QScrollArea, public TFileObject
+{
+    Q_OBJECT
+public:
+    explicit TSheet(QWidget *parent);
+    // Destroys the sheet's instruments first.
+    ~TSheet() override;
+
+    QWidget *EditPanel = nullptr;
+    std::vector<TDWElement *> Elements; // stacking and saving order
+    TSheetBckgnd Background;
+
+    // The widget instruments are placed on.
+    QWidget *Surface() const { return FSurface; }
+    // The scroll range follows the instruments' extent.
+    void UpdateScrollRange();
+    // Index in SheetList, -1 when not listed.
+    int Index() const;
+
+    // Destroys the instruments from the last to the first (parts go with
+    // their instruments), then empties the list.
+    void ClearElements();
+
+    // Key accessors of the DWSHEET section.
+    std::string GetName() const;
+    void SetName(const std::string &name);
+
+    // ---- class-level operations -------------------------------------------
+    // The first sheet, filling `host` above the 21-pixel tab strip.
+    static TSheet *CreateFirstSheet(QWidget *host);
+    // The new-sheet event of the tab strip: a hidden sheet appended to the list.
+    static TSheet *NewSheet();
+    // The selection event of the tab strip: shows the sheet at `index`.
+    static void SheetChange(int index);
+    // The delete event of the tab strip: the sheet and its instruments go.
+    static void SheetDelete(int index);
+    // The move event of the tab strip.
+    static void SheetMove(int from, int to);
+    static int FindSheetOfElement(const TDWElement *e);
+    static int CountAllElements();
+    static void SheetsToRunMode();
+    static void SheetsToEditMode();
+    static void LangUpdateElements();
+    // Declares the DWSHEET section.
+    static TFLSet *InitFileSet();
+    // Adds a tab through the strip (or directly without one).
+    static void AddSheetTab();
+    // Selects a tab through the strip (or directly without one).
+    static void SelectSheetTab(int index);
+    // Gives the strip the current sheet's colour.
+    static void UpdateTabColor();
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    TSheetSurface *FSurface;
+    std::string FCaption; // name while no tab strip is registered
+    friend class TSheetSurface;
+};
+
+// All sheets in tab order, the current sheet and the DWSHEET section.
+extern std::vector<TSheet *> SheetList;
+extern TSheet *CurrentSheet;
+extern TFLSet *SheetFileSet;
+// Set at start and by a new project: the next loaded DWSHEET section fills
+// the existing first sheet instead of adding one.
+extern bool SheetReuseFirst;
+// The widget that holds the sheets (the main window's sheet host).
+extern QWidget *SheetHost;
