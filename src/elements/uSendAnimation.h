@@ -1,0 +1,71 @@
+#pragma once
+// The send animation: a small coloured bar that slides along the top edge of
+// a control and vanishes after six steps of 25 ms. Green: the command was
+// queued for an interface; yellow: it did not go out; red: the output is not
+// compiled. The animation belongs to its control and dies with it.
+//
+// Senders on the GUI thread create a TAnim directly; a sender on another
+// thread calls PostSendAnimation, whose event the run sheet turns into a
+// TAnim on the GUI thread.
+
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class QTimer;
+
+// Send results.
+inline constexpr int SendResultAccepted = 1;    // green $008000
+inline constexpr int SendResultNotSent = 2;     // yellow $00FFFF
+inline constexpr int SendResultNotCompiled = 3; // red $0000FF
+
+class TAnim : public QObject
+{
+    Q_OBJECT
+public:
+    // Starts an animation on `control`: `width` is the control's width,
+    // `height` the bar's height (6 everywhere). Returns nullptr without control.
+    static TAnim *Create(QWidget *control, int width, int height, int result);
+
+    QPointer<QWidget> Bar;
+    QTimer *Timer = nullptr;
+    int Steps = 0;
+    int Stride = 0;
+
+    static constexpr int StepInterval = 25; // ms
+    static constexpr int StepCount = 6;
+
+private:
+    TAnim(QWidget *control, int width, int height, int result);
+    ~TAnim() override;
+    void Step();
+};
+
+// The deferred request of a worker thread: message 1125 with the element and
+// the send result.
+inline constexpr QEvent::Type MsgSendAnimation = QEvent::Type(1125);
+
+class TSendAnimationEvent : public QEvent
+{
+public:
+    TSendAnimationEvent(QWidget *element, int result)
+        : QEvent(MsgSendAnimation), Element(element), Guard(element), Result(result)
+    {
+    }
+    // The element as posted; compare it only, use it after checking that it
+    // still stands on a sheet (or that Guard is still set).
+    QWidget *const Element;
+    const QPointer<QWidget> Guard;
+    const int Result;
+};
+
+// Registers the object that receives the events of PostSendAnimation (the run
+// sheet); nullptr unregisters. The registration ends by itself when the
+// receiver is destroyed. GUI thread.
+void SetSendAnimationReceiver(QObject *receiver);
+QObject *SendAnimationReceiver();
+
+// Posts a TSendAnimationEvent to the registered receiver and returns at once;
+// without a receiver nothing happens. Any thread.
+void PostSendAnimation(QWidget *element, int result);
