@@ -26,6 +26,7 @@ TCompareTimer::~TCompareTimer()
     }
     FWake.notify_all();
     wait();
+    (void)FDone.load(std::memory_order_acquire);
 }
 
 void TCompareTimer::SetOnTick(TTickEvent onTick)
@@ -115,4 +116,5 @@ void TCompareTimer::run()
         std::lock_guard guard(FStateLock);
         FPausedElapsed = std::max<std::int64_t>(FLastNow - FElapsedBase, 0);
     }
+    FDone.store(true, std::memory_order_release);
 }

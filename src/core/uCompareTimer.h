@@ -55,6 +55,10 @@ private:
 
     std::atomic<bool> FEnabled{false};
     std::atomic<bool> FStop{false};
+    // Set as the last step of run(); read after the join, so everything the
+    // thread did is ordered before the destructor also for race checkers that
+    // do not see into QThread's own join.
+    std::atomic<bool> FDone{false};
 
     // Held while OnTick runs; guards FOnTick.
     std::mutex FTickLock;
