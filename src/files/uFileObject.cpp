@@ -1,0 +1,6 @@
+#include "files/uFileObject.h"
+
+int EEIndex = 0;
+TFileObject *CurrentFileObject = nullptr;
+TFileObject *CopySource = nullptr;
+TFileObject *CopyDest = nullptr;
