@@ -68,7 +68,7 @@ std::size_t FormatGeneral(double x, char sep, char *out)
         *p++ = '-';
         ++q;
     }
-    char digits[16];
+    char digits[16] = {'0'};
     int nd = 0;
     while (q < end && *q != 'e') {
         if (IsDigit(*q))
@@ -88,6 +88,8 @@ std::size_t FormatGeneral(double x, char sep, char *out)
     }
     if (expNeg)
         exp = -exp;
+    if (nd == 0)
+        nd = 1;
     while (nd > 1 && digits[nd - 1] == '0')
         --nd;
 
