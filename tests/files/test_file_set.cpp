@@ -437,3 +437,41 @@ TEST(FileSetDeclaring, EntriesJoinTheSectionCreatedLast)
     CurrentFileObject = &obj;
     EXPECT_FALSE(one->LoadValue("5"));
 }
+
+// Instruments are widgets with TFileObject as their second base: the
+// accessors must reach the right object through the adjusted pointer.
+TEST(FileSetDeclaring, AccessorsOnASecondBase)
+{
+    struct TWidgetLike {
+        virtual ~TWidgetLike() = default;
+        long Pad[4] = {1, 2, 3, 4};
+    };
+    struct TBase : TWidgetLike, TFileObject {
+        int Width = 0;
+        int GetWidth() const { return Width; }
+        void SetWidth(int w) { Width = w < 0 ? 0 : w; }
+    };
+    struct TGauge : TBase {
+        std::string Name;
+    };
+    TFLSet *set = TFLSet::Create("DWGAUGE");
+    TFLEInteger::Create("width", GetterOf<TGauge>(&TBase::GetWidth),
+                        SetterOf<TGauge>(&TBase::SetWidth));
+    TFLEString::Create("denom", FieldGetter<TGauge>(&TGauge::Name),
+                       FieldSetter<TGauge>(&TGauge::Name));
+    TGauge a;
+    a.Width = 40;
+    a.Name = "n";
+    TFileObject *obj = &a;
+    ASSERT_NE(static_cast<void *>(obj), static_cast<void *>(&a));
+    EXPECT_EQ(SectionText(*set, obj), "DWGAUGE\nwidth 40\ndenom \"n\"\n");
+    TGauge b;
+    set->ValueCopy(&b, &a);
+    EXPECT_EQ(b.Width, 40);
+    EXPECT_EQ(b.Name, "n");
+    CurrentFileObject = &b;
+    int expected = 0;
+    set->LoadEntry("width -3", expected);
+    EXPECT_EQ(b.Width, 0);
+    EXPECT_EQ(expected, 1);
+}
