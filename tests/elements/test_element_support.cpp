@@ -1,5 +1,10 @@
 #include "test_element_support.h"
 
+#include "expression/uBuiltinFunctions.h"
+#include "expression/uDynaFunctions.h"
+#include "expression/uInterpreter.h"
+#include "expression/uMemFunctions.h"
+#include "expression/uOperators.h"
 #include "files/uFileObject.h"
 
 TFLSet *TTestInstrument::ClassFileSet = nullptr;
@@ -41,6 +46,12 @@ void EnsureTestClasses()
     if (done)
         return;
     done = true;
+
+    InitOperatorTable();
+    InitFunctionDefins();
+    TMemFunction::RegisterAll();
+    CreateDynaFunctionList();
+    TInterpreter::CreateStack();
 
     TDWElementClass instr;
     instr.Name = "TDWNumericDisp";
