@@ -1,0 +1,160 @@
+#include "interfaces/uComPort.h"
+
+#include <thread>
+
+#include "core/uTerminal.h"
+#include "files/uFileSet.h"
+#include "interfaces/uPortSections.h"
+#include "interfaces/uSerialDiscovery.h"
+
+TFLSet *TComPort::FileSetDecl = nullptr;
+
+// ---------------------------------------------------------------- TComThread
+
+void TComThread::Send(std::string_view text)
+{
+    TPortLock::SendGuard g(Lock, Terminated);
+    if (!g.Owns())
+        return;
+    Serial.SendText(text); // a failing write shows up in the next read
+}
+
+TComThread::TRecv TComThread::RecvChar(unsigned char &c)
+{
+    while (!StopRequested()) {
+        std::uint8_t b = 0;
+        bool ok;
+        int err;
+        {
+            TPortLock::ReceiveGuard g(Lock);
+            ok = Serial.RecvByte(b, 10);
+            err = ok ? 0 : Serial.LastError();
+        }
+        LastError.store(err, std::memory_order_relaxed);
+        if (ok) {
+            c = b;
+            return TRecv::Byte;
+        }
+        if (err == SerialErrTimeout)
+            continue;
+        return err == SerialErrLost ? TRecv::Lost : TRecv::Error;
+    }
+    return TRecv::Stopped;
+}
+
+void TComThread::run()
+{
+    TStreamFramer framer(OwnerPort);
+    for (;;) {
+        unsigned char c = 0;
+        const TRecv r = RecvChar(c);
+        if (r == TRecv::Byte) {
+            framer.Feed(c);
+            continue;
+        }
+        // A frame cut off by an error, a hang-up or the stop is never
+        // delivered.
+        framer.Reset();
+        if (r != TRecv::Error)
+            break; // stopped, or the line is gone: the hub's poll notices
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    OwnerPort->MonitorPortClosed();
+}
+
+// ------------------------------------------------------------------ TComPort
+
+TComPort::TComPort()
+{
+    FileSet = FileSetDecl;
+}
+
+TComPort::~TComPort()
+{
+    Disconnect();
+}
+
+TComPort *TComPort::PortCreate()
+{
+    return new TComPort();
+}
+
+void TComPort::Connect()
+{
+    if (Connected.load())
+        return;
+    Thread = new TComThread(this);
+    bool ok = Thread->Serial.Open(PortName) &&
+              Thread->Serial.Configure(Baudrate, Databit, Parity, Stopbit, false, false);
+    if (ok) {
+        // Lets the device settle (adapters that reset on open).
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ok = Thread->Serial.LastError() == 0;
+    }
+    Connected.store(ok);
+    TDWPort::Connect();
+}
+
+void TComPort::Disconnect()
+{
+    if (Thread == nullptr)
+        return;
+    Connected.store(false);
+    Thread->RequestStop();
+    Thread->wait(); // ends within one 10 ms read; at once when never started
+    Thread->Serial.Close();
+    delete Thread;
+    Thread = nullptr;
+}
+
+void TComPort::StartReceive()
+{
+    if (Thread != nullptr && !Thread->isRunning() && !Thread->isFinished())
+        Thread->StartChecked();
+}
+
+bool TComPort::ConnectionLost()
+{
+    if (!Terminal.Connected.load())
+        return true;
+    return Thread != nullptr && Thread->LastError.load(std::memory_order_relaxed) == SerialErrLost;
+}
+
+void TComPort::Send(std::string_view text)
+{
+    if (Connected.load() && Thread != nullptr)
+        Thread->Send(text);
+}
+
+std::string TComPort::GetCaption()
+{
+    return PortName + " | " + std::to_string(Baudrate);
+}
+
+void TComPort::SetParityText(const std::string &s)
+{
+    if (!s.empty())
+        Parity = s[0];
+}
+
+void TComPort::InitFileSet()
+{
+    FileSetDecl =
+        TFLSet::Create("DWCOMPORT", [] { return static_cast<TFileObject *>(PortCreate()); });
+    DeclarePortHeadKeys<TComPort>();
+    DeclarePortTextKey<TComPort>("port", &TComPort::PortName);
+    TFLEInteger::Create("baudrate", FieldGetter<TComPort>(&TComPort::Baudrate),
+                        FieldSetter<TComPort>(&TComPort::Baudrate));
+    TFLEInteger::Create("databit", FieldGetter<TComPort>(&TComPort::Databit),
+                        FieldSetter<TComPort>(&TComPort::Databit));
+    TFLEString::Create("parity", GetterOf<TComPort>(&TComPort::GetParityText),
+                       SetterOf<TComPort>(&TComPort::SetParityText));
+    TFLEInteger::Create("stopbit", FieldGetter<TComPort>(&TComPort::Stopbit),
+                        FieldSetter<TComPort>(&TComPort::Stopbit));
+    DeclarePortTailKeys<TComPort>();
+}
+
+void TComPort::FillSerialPortList(std::vector<std::string> &list)
+{
+    list = SplitSerialPortNames(GetSerialPortNames());
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Serial interface: one device on a serial line (USB serial adapter,
+// on-board UART). Its receiving thread reads the line byte by byte and cuts
+// it into command frames across reads; outgoing texts are written from the
+// transmit thread.
+
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interfaces/uDWPort.h"
+#include "interfaces/uPortThread.h"
+#include "interfaces/uSerialLine.h"
+
+class TComPort;
+class TFLSet;
+
+class TComThread : public TPortThread
+{
+public:
+    explicit TComThread(TComPort *owner) : OwnerPort(owner) {}
+
+    TComPort *OwnerPort;
+    TSerialLine Serial;
+    TPortLock Lock;
+    // Error of the last read: 0, SerialErrTimeout, SerialErrLost (5) or
+    // another errno.
+    std::atomic<int> LastError{0};
+
+    // Writes the text (transmit thread). Nothing once the thread was told
+    // to stop.
+    void Send(std::string_view text);
+
+    enum class TRecv { Byte, Lost, Error, Stopped };
+    // Reads the next byte; waits in reads of 10 ms until one arrives, the
+    // line fails or the thread is told to stop.
+    TRecv RecvChar(unsigned char &c);
+
+protected:
+    void run() override;
+};
+
+class TComPort : public TDWPort
+{
+public:
+    TComPort();
+    ~TComPort() override;
+
+    TComThread *Thread = nullptr; // between Connect and Disconnect
+    std::string PortName = "COM5";
+    char Parity = 'N'; // N, E, O, M, S
+    int Baudrate = 115200;
+    int Databit = 8;
+    int Stopbit = 0; // 0 one stop bit, 2 two
+
+    // A new interface with the defaults, appended to PortList.
+    static TComPort *PortCreate();
+
+    void Connect() override;
+    void Disconnect() override;
+    void StartReceive() override;
+    // The hub is not connected, or the line has gone away.
+    bool ConnectionLost() override;
+    void Send(std::string_view text) override;
+    // "COM5 | 115200"
+    std::string GetCaption() override;
+
+    // Section DWCOMPORT.
+    static void InitFileSet();
+    static TFLSet *FileSetDecl;
+
+    // The serial devices present: one entry each, "-" when there is none.
+    static void FillSerialPortList(std::vector<std::string> &list);
+
+    // Section accessors.
+    std::string GetParityText() const { return std::string(1, Parity); }
+    // Takes the first character; an empty text keeps the parity.
+    void SetParityText(const std::string &s);
+};

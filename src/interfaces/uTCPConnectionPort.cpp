@@ -1,0 +1,171 @@
+#include "interfaces/uTCPConnectionPort.h"
+
+#include <thread>
+
+#include "files/uFileSet.h"
+#include "interfaces/uPortSections.h"
+
+TFLSet *TTCPConnection::FileSetDecl = nullptr;
+
+namespace
+{
+constexpr int ChunkSize = 8192;
+constexpr int ReceiveTimeoutMs = 20;
+constexpr int ReconnectPauseMs = 100;
+} // namespace
+
+namespace uTCPConnectionPort
+{
+
+TTCPThread::TTCPThread(TTCPConnection *owner) : OwnerPort(owner)
+{
+    Socket.SetReuseAddress(true); // the fixed local port is bound again at once
+}
+
+void TTCPThread::Send(std::string_view text)
+{
+    TPortLock::SendGuard g(Lock, Terminated);
+    if (!g.Owns() || ReconnectNeeded.load(std::memory_order_acquire))
+        return;
+    Socket.SendText(text);
+}
+
+bool TTCPThread::BindAndConnect()
+{
+    return Socket.Bind(OwnerPort->Ip, OwnerPort->Port) &&
+           Socket.Connect(OwnerPort->ClientIp, OwnerPort->ClientPort, ConnectTimeoutMs);
+}
+
+bool TTCPThread::DoReconnect()
+{
+    {
+        // Sends are dropped while ReconnectNeeded is set; the lock only
+        // waits for one that is already writing to the old socket.
+        TPortLock::ReceiveGuard g(Lock);
+        if (!Socket.Reset())
+            return false; // aborted: the interface is being disconnected
+    }
+    if (!BindAndConnect())
+        return false;
+    TPortLock::ReceiveGuard g(Lock);
+    ReconnectNeeded.store(false, std::memory_order_release);
+    return true;
+}
+
+void TTCPThread::run()
+{
+    TStreamFramer framer(OwnerPort);
+    char buf[ChunkSize];
+    while (!StopRequested()) {
+        if (ReconnectNeeded.load(std::memory_order_acquire)) {
+            framer.Reset();
+            if (!DoReconnect()) {
+                for (int i = 0; i < ReconnectPauseMs / 10 && !StopRequested(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+        }
+        int n;
+        int err;
+        {
+            TPortLock::ReceiveGuard g(Lock);
+            n = Socket.Recv(buf, sizeof(buf), ReceiveTimeoutMs);
+            err = Socket.LastError();
+        }
+        LastError.store(err, std::memory_order_relaxed);
+        if (err == SockErrTimeout) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (err != 0) {
+            // A partly received frame is lost with the connection.
+            framer.Reset();
+            ReconnectNeeded.store(true, std::memory_order_release);
+            if (!OwnerPort->AutoReconnect)
+                break;
+            continue;
+        }
+        framer.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
+        OwnerPort->MonitorPacketEnd();
+    }
+    OwnerPort->MonitorPortClosed();
+}
+
+} // namespace uTCPConnectionPort
+
+TTCPConnection::TTCPConnection()
+{
+    FileSet = FileSetDecl;
+}
+
+TTCPConnection::~TTCPConnection()
+{
+    Disconnect();
+}
+
+TTCPConnection *TTCPConnection::PortCreate()
+{
+    return new TTCPConnection();
+}
+
+void TTCPConnection::Connect()
+{
+    if (Connected.load())
+        return;
+    Thread = new TConnThread(this);
+    const bool ok = Thread->BindAndConnect();
+    Thread->ReconnectNeeded.store(!ok);
+    Connected.store(ok || AutoReconnect);
+    TDWPort::Connect();
+}
+
+void TTCPConnection::Disconnect()
+{
+    if (Thread == nullptr)
+        return;
+    Connected.store(false);
+    Thread->RequestStop();
+    Thread->Socket.Abort(); // wakes a receive or a connect attempt
+    Thread->wait();
+    Thread->Socket.Close();
+    delete Thread;
+    Thread = nullptr;
+}
+
+void TTCPConnection::StartReceive()
+{
+    if (Thread != nullptr && !Thread->isRunning() && !Thread->isFinished())
+        Thread->StartChecked();
+}
+
+bool TTCPConnection::ConnectionLost()
+{
+    if (AutoReconnect)
+        return false;
+    return Thread != nullptr && Thread->ReconnectNeeded.load(std::memory_order_acquire);
+}
+
+void TTCPConnection::Send(std::string_view text)
+{
+    if (Connected.load() && Thread != nullptr)
+        Thread->Send(text);
+}
+
+std::string TTCPConnection::GetCaption()
+{
+    return "TCP " + ClientIp + " /" + ClientPort;
+}
+
+void TTCPConnection::InitFileSet()
+{
+    FileSetDecl =
+        TFLSet::Create("DWTCPCONNECTION", [] { return static_cast<TFileObject *>(PortCreate()); });
+    DeclarePortHeadKeys<TTCPConnection>();
+    DeclarePortTextKey<TTCPConnection>("ip", &TTCPConnection::Ip);
+    DeclarePortTextKey<TTCPConnection>("port", &TTCPConnection::Port);
+    DeclarePortTextKey<TTCPConnection>("clientIp", &TTCPConnection::ClientIp);
+    DeclarePortTextKey<TTCPConnection>("clientPort", &TTCPConnection::ClientPort);
+    TFLEBool::Create("autoReconnect", GetterOf<TTCPConnection>(&TTCPConnection::GetAutoReconnect),
+                     SetterOf<TTCPConnection>(&TTCPConnection::SetAutoReconnect));
+    DeclarePortTailKeys<TTCPConnection>();
+}

@@ -1,0 +1,89 @@
+#pragma once
+// TCP client interface: connects from a fixed local address and port to a
+// TCP server, sends every outgoing command text over that connection and
+// cuts the received byte stream into command frames (a frame split across
+// reads is kept). Optionally it reconnects by itself when the connection
+// fails or breaks.
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "interfaces/uDWPort.h"
+#include "interfaces/uPortThread.h"
+#include "interfaces/uSockets.h"
+
+class TTCPConnection;
+class TFLSet;
+
+namespace uTCPConnectionPort
+{
+
+class TTCPThread : public TPortThread
+{
+public:
+    // A connect attempt takes at most this long.
+    static constexpr int ConnectTimeoutMs = 3000;
+
+    explicit TTCPThread(TTCPConnection *owner);
+
+    TTCPConnection *OwnerPort;
+    TTcpSocket Socket;
+    // The socket must be bound and connected again before the next receive.
+    // Written by this thread, read by the GUI thread (ConnectionLost) and by
+    // Send: while it is set, sends are dropped.
+    std::atomic<bool> ReconnectNeeded{false};
+    TPortLock Lock;
+    std::atomic<int> LastError{0};
+
+    // Writes the text (transmit thread); dropped while the connection is
+    // down; write errors are ignored.
+    void Send(std::string_view text);
+    // Binds the socket to the owner's Ip/Port and connects it to
+    // ClientIp/ClientPort, bounded by ConnectTimeoutMs.
+    bool BindAndConnect();
+    // Closes the broken connection and makes a new one. Sends are not held
+    // up meanwhile (they are dropped).
+    bool DoReconnect();
+
+protected:
+    void run() override;
+};
+
+} // namespace uTCPConnectionPort
+
+class TTCPConnection : public TDWPort
+{
+public:
+    using TConnThread = uTCPConnectionPort::TTCPThread;
+
+    TTCPConnection();
+    ~TTCPConnection() override;
+
+    TConnThread *Thread = nullptr;      // between Connect and Disconnect
+    std::string Ip = "127.0.0.1";       // local address
+    std::string Port = "15005";         // local port
+    std::string ClientIp = "127.0.0.1"; // server address
+    std::string ClientPort = "8008";    // server port
+    std::atomic<bool> AutoReconnect{false};
+
+    static TTCPConnection *PortCreate();
+
+    // With AutoReconnect the interface always counts as connected; its
+    // thread makes the connection later.
+    void Connect() override;
+    void Disconnect() override;
+    void StartReceive() override;
+    // Without AutoReconnect: the connection failed or broke.
+    bool ConnectionLost() override;
+    void Send(std::string_view text) override;
+    // "TCP 127.0.0.1 /8008"
+    std::string GetCaption() override;
+
+    bool GetAutoReconnect() const { return AutoReconnect.load(); }
+    void SetAutoReconnect(bool b) { AutoReconnect.store(b); }
+
+    // Section DWTCPCONNECTION.
+    static void InitFileSet();
+    static TFLSet *FileSetDecl;
+};

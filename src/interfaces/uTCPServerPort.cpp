@@ -1,0 +1,233 @@
+#include "interfaces/uTCPServerPort.h"
+
+#include <algorithm>
+#include <new>
+#include <thread>
+
+#include <unistd.h>
+
+#include "files/uFileSet.h"
+#include "interfaces/uPortSections.h"
+
+TFLSet *TTCPServer::FileSetDecl = nullptr;
+
+namespace
+{
+constexpr int ChunkSize = 8192;
+constexpr int ReceiveTimeoutMs = 20;
+constexpr int AcceptWaitMs = 1000;
+} // namespace
+
+// ------------------------------------------------------------ client thread
+
+namespace uTCPServerPort
+{
+
+TTCPThread::TTCPThread(TTCPServer *owner, int acceptedFd) : OwnerPort(owner), Socket(acceptedFd) {}
+
+void TTCPThread::Send(std::string_view text)
+{
+    TPortLock::SendGuard g(Lock, Terminated);
+    if (!g.Owns())
+        return;
+    if (!Socket.SendText(text))
+        RequestStop(); // the client is dropped
+}
+
+void TTCPThread::run()
+{
+    TStreamFramer framer(OwnerPort);
+    char buf[ChunkSize];
+    while (!StopRequested()) {
+        int n;
+        int err;
+        {
+            TPortLock::ReceiveGuard g(Lock);
+            n = Socket.Recv(buf, sizeof(buf), ReceiveTimeoutMs);
+            err = Socket.LastError();
+        }
+        LastError.store(err, std::memory_order_relaxed);
+        if (err == SockErrTimeout) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (err != 0)
+            break; // the client closed the connection, or it broke
+        framer.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
+        OwnerPort->MonitorPacketEnd();
+    }
+    RequestStop();
+    OwnerPort->MonitorPortClosed();
+    {
+        std::lock_guard<std::mutex> lk(OwnerPort->ClientsLock);
+        auto &c = OwnerPort->Clients;
+        c.erase(std::remove(c.begin(), c.end(), this), c.end());
+        OwnerPort->Finished.push_back(this);
+    }
+    // Out of the list: no send can reach the socket any more.
+    Socket.Close();
+}
+
+} // namespace uTCPServerPort
+
+// ---------------------------------------------------------------- TTCPScanner
+
+TTCPScanner::TTCPScanner(TTCPServer *owner) : OwnerPort(owner)
+{
+    Socket.SetReuseAddress(true);
+    Socket.SetLingerZero(true);
+}
+
+void TTCPScanner::Connect()
+{
+    const bool ok = Socket.Bind(OwnerPort->Ip, OwnerPort->Port) && Socket.Listen();
+    OwnerPort->Connected.store(ok);
+}
+
+void TTCPScanner::Stop()
+{
+    RequestStop();
+    Socket.Abort();
+    OwnerPort->Connected.store(false);
+}
+
+void TTCPScanner::AddClient(int fd)
+{
+    uTCPServerPort::TTCPThread *t = nullptr;
+    try {
+        t = new uTCPServerPort::TTCPThread(OwnerPort, fd);
+    } catch (const std::bad_alloc &) {
+        ::close(fd);
+        return;
+    }
+    std::lock_guard<std::mutex> lk(OwnerPort->ClientsLock);
+    try {
+        OwnerPort->Clients.push_back(t);
+    } catch (const std::bad_alloc &) {
+        delete t; // closes the connection
+        return;
+    }
+    if (!t->StartChecked()) {
+        // No thread for this client: close it at once.
+        OwnerPort->Clients.pop_back();
+        delete t;
+    }
+}
+
+void TTCPScanner::run()
+{
+    while (!StopRequested()) {
+        OwnerPort->ReapFinished();
+        if (!Socket.CanAccept(AcceptWaitMs) || StopRequested())
+            continue;
+        const int fd = Socket.Accept();
+        if (fd >= 0)
+            AddClient(fd);
+    }
+    OwnerPort->MonitorPortClosed();
+}
+
+// ----------------------------------------------------------------- TTCPServer
+
+TTCPServer::TTCPServer()
+{
+    FileSet = FileSetDecl;
+}
+
+TTCPServer::~TTCPServer()
+{
+    Disconnect();
+}
+
+TTCPServer *TTCPServer::PortCreate()
+{
+    return new TTCPServer();
+}
+
+void TTCPServer::Connect()
+{
+    if (Connected.load())
+        return;
+    Scanner = new TTCPScanner(this);
+    Scanner->Connect();
+    TDWPort::Connect();
+}
+
+void TTCPServer::StartReceive()
+{
+    if (Scanner != nullptr && !Scanner->isRunning() && !Scanner->isFinished())
+        Scanner->StartChecked();
+}
+
+void TTCPServer::Disconnect()
+{
+    if (Scanner == nullptr)
+        return;
+    Scanner->Stop();
+    Scanner->wait(); // no client is added from now on
+    {
+        std::lock_guard<std::mutex> lk(ClientsLock);
+        for (TClientThread *c : Clients) {
+            c->RequestStop();
+            c->Socket.Abort();
+        }
+    }
+    // Every client ends within one receive call and moves itself to
+    // Finished.
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lk(ClientsLock);
+            if (Clients.empty())
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ReapFinished();
+    Scanner->Socket.Close();
+    delete Scanner;
+    Scanner = nullptr;
+    Connected.store(false);
+}
+
+void TTCPServer::ReapFinished()
+{
+    std::vector<TClientThread *> done;
+    {
+        std::lock_guard<std::mutex> lk(ClientsLock);
+        done.swap(Finished);
+    }
+    for (TClientThread *c : done) {
+        c->wait();
+        delete c;
+    }
+}
+
+int TTCPServer::ClientCount()
+{
+    std::lock_guard<std::mutex> lk(ClientsLock);
+    return static_cast<int>(Clients.size());
+}
+
+void TTCPServer::Send(std::string_view text)
+{
+    if (!Connected.load())
+        return;
+    std::lock_guard<std::mutex> lk(ClientsLock);
+    for (TClientThread *c : Clients)
+        c->Send(text);
+}
+
+std::string TTCPServer::GetCaption()
+{
+    return "TCP Server on " + Ip + " /" + Port;
+}
+
+void TTCPServer::InitFileSet()
+{
+    FileSetDecl =
+        TFLSet::Create("DWTCPSERVER", [] { return static_cast<TFileObject *>(PortCreate()); });
+    DeclarePortHeadKeys<TTCPServer>();
+    DeclarePortTextKey<TTCPServer>("ip", &TTCPServer::Ip);
+    DeclarePortTextKey<TTCPServer>("port", &TTCPServer::Port);
+    DeclarePortTailKeys<TTCPServer>();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// UDP interface: binds a local address and port, sends every outgoing
+// command text as one datagram to its peer, and cuts every datagram that
+// comes from the peer's address into command frames by itself.
+
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "interfaces/uDWPort.h"
+#include "interfaces/uPortThread.h"
+#include "interfaces/uSockets.h"
+
+class TUDPPort;
+class TFLSet;
+
+class TUDPThread : public TPortThread
+{
+public:
+    explicit TUDPThread(TUDPPort *owner);
+
+    TUDPPort *OwnerPort;
+    TUdpSocket Socket;
+    TPortLock Lock;
+    std::atomic<int> LastError{0};
+
+    // One datagram to the peer (transmit thread); errors are ignored.
+    void Send(std::string_view text);
+
+protected:
+    void run() override;
+
+private:
+    std::vector<char> FBuf;
+};
+
+class TUDPPort : public TDWPort
+{
+public:
+    TUDPPort();
+    ~TUDPPort() override;
+
+    TUDPThread *Thread = nullptr;         // between Connect and Disconnect
+    std::string Ip = "192.168.2.8";       // local address
+    std::string Port = "15005";           // local port
+    std::string ClientIp = "192.168.2.7"; // peer address
+    std::string ClientPort = "15005";     // peer port
+
+    static TUDPPort *PortCreate();
+
+    // Binds Ip/Port and resolves the peer; names are resolved here only.
+    void Connect() override;
+    void Disconnect() override;
+    void StartReceive() override;
+    void Send(std::string_view text) override;
+    // "UDP 192.168.2.7 /15005"
+    std::string GetCaption() override;
+
+    // Section DWUDPPORT.
+    static void InitFileSet();
+    static TFLSet *FileSetDecl;
+
+    // The IPv4 addresses of the local host.
+    static void GetLocalIPs(std::vector<std::string> &list);
+};
