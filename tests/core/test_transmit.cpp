@@ -95,6 +95,7 @@ protected:
         Ports.Release();
         Terminal.Disconnect();
         HubHooks = THubHooks{};
+        LossFlags.LabelHook = nullptr;
         LossFlags.Reset();
     }
     RecordingPorts Ports;
