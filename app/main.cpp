@@ -1,13 +1,20 @@
+// The program block: the application, the main window, the global
+// initialisation, the event loop and the shutdown.
+#include "core/uVersion.h"
+#include "shell/uMainForm.h"
+#include "shell/uStartup.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
+    QApplication::setApplicationName(QString::fromLatin1(dw::ProgramName));
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Dashwerk"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Dashwerk"));
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+    new TMainForm; // becomes MainForm; freed by GlobalDone
+    GlobalInit();
+    InstallTerminationHandler();
+    MainForm->show();
+    const int rc = app.exec();
+    GlobalDone();
+    return rc;
 }

@@ -1,0 +1,362 @@
+#include "shell/uStartup.h"
+
+#include "core/uHubHooks.h"
+#include "core/uLossFlags.h"
+#include "core/uTerminal.h"
+#include "elements/uDWControls.h"
+#include "elements/uDrawHelpers.h"
+#include "elements/uDynaFunctionManager.h"
+#include "elements/uLangText.h"
+#include "elements/uSendAnimation.h"
+#include "elements/uSheet.h"
+#include "elements/uTabBar.h"
+#include "expression/uBuiltinFunctions.h"
+#include "expression/uDynaFunctions.h"
+#include "expression/uInterpreter.h"
+#include "expression/uMemFunctions.h"
+#include "expression/uOperators.h"
+#include "shell/uMainForm.h"
+#include "shell/uRunSheet.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+
+bool SecondInitDue = false;
+// Set while one guarded pass of the event loop runs.
+bool InEventPass = false;
+
+QLabel *LossLabel(TLossKind kind)
+{
+    if (!MainForm)
+        return nullptr;
+    switch (kind) {
+    case TLossKind::SendLoss:
+        return MainForm->LabelNotifySendLoss;
+    case TLossKind::RecvLoss:
+        return MainForm->LabelNotifyRecvLoss;
+    case TLossKind::ConnLost:
+        return MainForm->LabelNotifyConnLost;
+    }
+    return nullptr;
+}
+
+// Resource text of a connection status caption.
+const char *StatusKey(int status)
+{
+    switch (status) {
+    case 1:
+        return "uterminal.sterconnecting";
+    case 2:
+        return "uterminal.sterconnec";
+    default:
+        return "uterminal.sterdiscon";
+    }
+}
+
+// ---- the steps -----------------------------------------------------------------------
+
+// Window title without project name.
+void InitWindowTitle()
+{
+    MainForm->setWindowTitle(LangText("tmainform.caption"));
+}
+
+// The sheet host fills the working area and carries the main window's font.
+void InitRunSheet()
+{
+    auto *host = new TRunSheet(MainForm->Panel1);
+    host->setGeometry(0, 0, MainForm->Panel1->width(), MainForm->Panel1->height());
+    MainForm->Anchor(host, TMainForm::akLeft | TMainForm::akTop | TMainForm::akRight |
+                               TMainForm::akBottom);
+    host->setFont(MainForm->font());
+    host->show();
+    MainForm->RunSheetForm = host;
+}
+
+// The first sheet becomes the current sheet.
+void InitFirstSheet()
+{
+    TSheet::CreateFirstSheet(RunSheet);
+}
+
+void InitTextMeasuring()
+{
+    InitTextBitmap();
+}
+
+void InitSheetSelect()
+{
+    SheetSelect = new TSheetSelect;
+}
+
+// The main tab bar: five tabs of 100 pixels on the top panel, the run tab
+// selected before the change handler is attached.
+void InitMainTabBar()
+{
+    auto *bar = new TTabBar(MainForm->Menue, 5);
+    bar->setObjectName(QStringLiteral("MainTabBar"));
+    bar->setGeometry(120, 0, MainForm->width() - 255, 30);
+    MainForm->Anchor(bar, TMainForm::akLeft | TMainForm::akTop | TMainForm::akRight);
+    bar->Captions = {LangText("ulangstrings.stabrun"), LangText("ulangstrings.stabedit"),
+                     LangText("ulangstrings.stabcons"), LangText("ulangstrings.stabterm"),
+                     LangText("ulangstrings.stabinterf")};
+    bar->TabWidths.assign(5, 100);
+    bar->SetTabIndex(tabRun);
+    bar->SetColor(clSilver);
+    bar->SetTabColor(0xFCF5EF);
+    bar->ArrangeTabs();
+    bar->OnChange = [](TTabBar *b) {
+        if (SheetSelect)
+            SheetSelect->TabBarChange(b);
+    };
+    bar->show();
+    MainTabBar = bar;
+}
+
+void InitRefreshList()
+{
+    TDWElement::CreateRefreshList();
+}
+
+// Operator table, built-in and memory functions, run-time function list,
+// interpreter stack.
+void InitExpressionTables()
+{
+    InitOperatorTable();
+    InitFunctionDefins();
+    TMemFunction::RegisterAll();
+    CreateDynaFunctionList();
+    UPNStack.Clear();
+}
+
+// Property pages, then file sections of every instrument class.
+void InitInstrumentClasses()
+{
+    TDWElement::InitEditorListings();
+    TDWElement::InitFileSets();
+}
+
+// The channel hub exists for the whole run; here it gets the instruments'
+// operations and the main window's status display.
+void InitHub()
+{
+    TDynaFunctionManager::RegisterHubHooks();
+
+    HubHooks.ShowStatus = [](int status, TColor brush, std::string_view caption,
+                             bool aliveVisible) {
+        if (!MainForm)
+            return;
+        const QString text = RegisterLangText(StatusKey(status), caption);
+        MainForm->ShowStatus(brush, text, aliveVisible);
+    };
+    HubHooks.SetAliveColor = [](TColor c) {
+        if (MainForm)
+            MainForm->Alive->SetColor(c);
+    };
+    HubHooks.SetEditTabEnabled = [](bool enabled) {
+        if (MainTabBar && tabEdit < int(MainTabBar->Tabs.size()))
+            MainTabBar->Tabs[tabEdit]->setEnabled(enabled);
+    };
+    HubHooks.SelectPage = [](int index) {
+        if (MainTabBar)
+            MainTabBar->SetTabIndex(index);
+    };
+    // One pass that leaves clicks and keys queued, so that nothing the user
+    // does can start a second connect or change the page meanwhile; never
+    // nested.
+    HubHooks.ProcessEvents = [] {
+        if (InEventPass)
+            return;
+        InEventPass = true;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        InEventPass = false;
+    };
+    LossFlags.LabelHook = [](TLossKind kind, bool enabled) {
+        if (QLabel *l = LossLabel(kind))
+            l->setEnabled(enabled);
+    };
+}
+
+// Compile-state option on.
+void InitOptions()
+{
+    TDWElement::CompileStateOption = true;
+}
+
+// Start on the edit page: the change handler runs.
+void SelectEditPage()
+{
+    MainTabBar->SetTabIndex(tabEdit);
+}
+
+void RepaintCurrentSheet()
+{
+    if (!CurrentSheet)
+        return;
+    if (SheetHooks.UpdateEditComps)
+        SheetHooks.UpdateEditComps(CurrentSheet);
+    if (CurrentSheet->EditPanel)
+        CurrentSheet->EditPanel->raise();
+    CurrentSheet->update();
+}
+
+// SecondInit on the first pass of the event loop. The timer belongs to the
+// main window, so it never fires after the window is gone.
+void ArmSecondInit()
+{
+    SecondInitDue = true;
+    QTimer::singleShot(0, MainForm, [] { TGlobal::SecondInit(); });
+}
+
+// The global initialisation, in order. A subsystem that is not part of the
+// program yet has no step; it takes its place in this list when it comes.
+const std::vector<TStartupStep> Steps = {
+    {"window title", InitWindowTitle}, //  1
+    // 2  the millisecond tick is a process-wide object and needs no step
+    {"run sheet", InitRunSheet}, //  3
+    // 4  edit-mode overlay class state
+    {"first sheet", InitFirstSheet}, //  5
+    // 6  sheet tabs on the run sheet
+    {"text measuring", InitTextMeasuring}, //  7
+    // 8  element clipboard
+    {"sheet select", InitSheetSelect}, //  9
+    {"main tab bar", InitMainTabBar},  // 10
+    // 11 property editor class state
+    // 12 sheet-background property page
+    // 13 channel table
+    // 14 interface page
+    // 15 terminal page, character box and traffic monitor
+    // 16 console page and console object
+    // 17 embedded-dialog manager
+    // 18 About box and its dialog item
+    // 19 settings dialog and its dialog item
+    // 20 load/save progress window
+    // 21 project-file section registry
+    // 22 sheet section DWSHEET
+    // 23 project general section DWGENERAL
+    // 24 interface sections
+    // 25 one default serial interface
+    {"refresh list", InitRefreshList}, // 26
+    // 27 settings-file registry and global settings
+    {"expression tables", InitExpressionTables},   // 28
+    {"instrument classes", InitInstrumentClasses}, // 29
+    // 30 window modes
+    {"channel hub", InitHub}, // 31
+    // 32 file handling
+    {"options", InitOptions}, // 33 (language code and formats come with them)
+    // 34 serial device list of the interface page
+    {"edit page", SelectEditPage},          // 35
+    {"repaint sheet", RepaintCurrentSheet}, // 36
+    {"second init", ArmSecondInit},         // 37
+};
+
+// ---- termination by signal -----------------------------------------------------------
+
+int SignalPipe[2] = {-1, -1};
+
+extern "C" void OnTerminationSignal(int)
+{
+    const char c = 1;
+    if (SignalPipe[0] >= 0) {
+        const ssize_t n = ::write(SignalPipe[0], &c, 1);
+        (void)n;
+    }
+}
+
+} // namespace
+
+const std::vector<TStartupStep> &GlobalInitSteps()
+{
+    return Steps;
+}
+
+void GlobalInit()
+{
+    for (const TStartupStep &step : Steps)
+        step.Run();
+}
+
+bool TGlobal::SecondInitPending()
+{
+    return SecondInitDue;
+}
+
+void TGlobal::SecondInit()
+{
+    if (!SecondInitDue)
+        return;
+    SecondInitDue = false;
+    RepaintCurrentSheet();
+    // About texts, the settings file with its stored language, the start-up
+    // settings and the command line are evaluated here once they are part
+    // of the program.
+    if (CurrentSheet) {
+        for (TDWElement *e : CurrentSheet->Elements)
+            e->raise();
+        if (CurrentSheet->EditPanel)
+            CurrentSheet->EditPanel->raise();
+    }
+}
+
+void GlobalClose()
+{
+    Terminal.Disconnect();
+    // The settings file is written here once it is part of the program.
+}
+
+void GlobalDone()
+{
+    // Every thread ends with the connection; instruments go with the main
+    // window while the hub still exists, and the hub goes last.
+    Terminal.Disconnect();
+    SecondInitDue = false;
+    HubHooks.ShowStatus = nullptr;
+    HubHooks.SetAliveColor = nullptr;
+    HubHooks.SetEditTabEnabled = nullptr;
+    HubHooks.SelectPage = nullptr;
+    HubHooks.ProcessEvents = nullptr;
+    LossFlags.LabelHook = nullptr;
+    if (MainTabBar)
+        MainTabBar->OnChange = nullptr;
+    MainTabBar = nullptr;
+    delete MainForm; // clears MainForm; sheets and instruments go with it
+    delete SheetSelect;
+    SheetSelect = nullptr;
+    Terminal.Destroy();
+}
+
+void InstallTerminationHandler()
+{
+    if (SignalPipe[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPipe) != 0) {
+        SignalPipe[0] = SignalPipe[1] = -1;
+        return;
+    }
+    auto *notifier = new QSocketNotifier(SignalPipe[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char buf[16];
+        const ssize_t n = ::read(SignalPipe[1], buf, sizeof buf);
+        (void)n;
+        if (MainForm)
+            MainForm->close();
+        QCoreApplication::quit();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}

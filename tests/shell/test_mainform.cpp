@@ -1,0 +1,618 @@
+// The main window after start-up: its controls, page switching with the
+// compile, edit and connect rules, the status display, the loss warnings,
+// the deferred instrument messages, the project shortcuts and shutdown.
+
+#include "core/uLossFlags.h"
+#include "core/uTerminal.h"
+#include "core/uTransmitThread.h"
+#include "elements/uDWControls.h"
+#include "elements/uIconButton.h"
+#include "elements/uRibbonButton.h"
+#include "elements/uSendAnimation.h"
+#include "elements/uSheet.h"
+#include "elements/uTabBar.h"
+#include "interfaces/uDWPort.h"
+#include "shell/uMainForm.h"
+#include "shell/uRunSheet.h"
+#include "shell/uStartup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace
+{
+
+// Polls the event loop until the condition holds or the time is up.
+bool WaitFor(const std::function<bool()> &cond, int timeoutMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+class TProbeElement : public TDWElement
+{
+public:
+    explicit TProbeElement(QWidget *owner) : TDWElement(owner)
+    {
+        setGeometry(10, 10, 120, 60);
+        InputKind = ikExpression;
+        Source = "#1";
+    }
+    int Compiles = 0;
+    int AsyncEvents = 0;
+    int LastParam = -1;
+    void BeforeCompile() override { ++Compiles; }
+    void HandleAsyncEvent(int param) override
+    {
+        ++AsyncEvents;
+        LastParam = param;
+    }
+};
+
+// An interface whose opening succeeds or fails as the test says; while open
+// it runs a receiving thread that only ends when the interface is closed.
+class TFakePort : public TDWPort
+{
+public:
+    explicit TFakePort(bool opens) : Opens(opens) {}
+    ~TFakePort() override { Disconnect(); }
+
+    void Connect() override
+    {
+        if (Connected.load())
+            return;
+        Connected.store(Opens);
+        ++Connects;
+        TDWPort::Connect();
+    }
+    void StartReceive() override
+    {
+        Stop.store(false);
+        Worker = std::thread([this] {
+            Running.store(true);
+            while (!Stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Running.store(false);
+        });
+    }
+    void Disconnect() override
+    {
+        Stop.store(true);
+        if (Worker.joinable())
+            Worker.join();
+        Connected.store(false);
+    }
+
+    bool Opens;
+    int Connects = 0;
+    std::atomic<bool> Stop{false};
+    std::atomic<bool> Running{false};
+    std::thread Worker;
+};
+
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        new TMainForm;
+        GlobalInit();
+        MainForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+    }
+    void TearDown() override
+    {
+        GlobalDone();
+        LossFlags.Reset();
+    }
+
+    template <class T> T *Find(const char *name)
+    {
+        return MainForm->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    static void PressTab(int index)
+    {
+        TTabElement *tab = MainTabBar->Tabs[std::size_t(index)];
+        QTest::mousePress(tab, Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseRelease(tab, Qt::LeftButton, {}, QPoint(10, 10));
+    }
+};
+
+} // namespace
+
+TEST_F(MainFormTest, StartupShowsTheEditPageWithOneEmptySheet)
+{
+    EXPECT_EQ(MainForm->windowTitle(), QStringLiteral("Dashwerk"));
+    EXPECT_EQ(MainForm->size(), QSize(954, 524));
+
+    ASSERT_NE(MainTabBar, nullptr);
+    ASSERT_EQ(MainTabBar->TabCount, 5);
+    const QStringList captions = {QStringLiteral("Ausführen"), QStringLiteral("Bearbeiten"),
+                                  QStringLiteral("Konsole"), QStringLiteral("Terminal"),
+                                  QStringLiteral("Schnittstelle")};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(MainTabBar->Tabs[std::size_t(i)]->Caption, captions[i]);
+        EXPECT_EQ(MainTabBar->TabWidths[std::size_t(i)], 100);
+    }
+    EXPECT_EQ(MainTabBar->TabIndex, tabEdit);
+    EXPECT_EQ(MainTabBar->geometry(), QRect(120, 0, 954 - 255, 30));
+    EXPECT_EQ(MainForm->MenueBar->currentWidget(), MainForm->PageEdit);
+
+    EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(MainForm->ConnectStatus3->BrushColor(), clSilver);
+    EXPECT_FALSE(MainForm->Alive->isVisible());
+
+    EXPECT_EQ(SheetList.size(), 1u);
+    ASSERT_NE(CurrentSheet, nullptr);
+    EXPECT_TRUE(CurrentSheet->Elements.empty());
+    ASSERT_NE(RunSheet, nullptr);
+    EXPECT_TRUE(RunSheet->isVisible());
+    EXPECT_EQ(RunSheet->parentWidget(), MainForm->Panel1);
+    EXPECT_FALSE(Terminal.Connected.load());
+}
+
+TEST_F(MainFormTest, EveryNamedControlStandsWhereItBelongs)
+{
+    struct TPlace {
+        const char *Name;
+        int Left, Top, Width, Height; // width or height -1: not checked
+    };
+    const TPlace places[] = {
+        {"Menue", 0, 0, 954, 121},
+        {"IconButtonNeu", 0, 0, 29, 29},
+        {"IconButtonOeffnen", 30, 0, 29, 29},
+        {"IconButtonSaveAs", 60, 0, 29, 29},
+        {"IconButtonSave", 90, 0, 29, 29},
+        {"ConnectStatus3", 824, 4, 100, 22},
+        {"Alive", 918, 6, 4, 4},
+        {"IconButtonExtras", 925, 0, 29, 29},
+        {"MenueBar", 0, 30, 954, 90},
+        {"MenueLineBottom", 0, 120, 954, 1},
+        {"Panel1", 0, 121, 954, 403},
+        {"PanelProperties", 554, 120, 400, 405},
+        {"PanelChannelArea", 554, 120, 400, 405},
+        {"ButtonConnect", 8, 18, 121, 30},
+        {"ButtonDisconnect", 8, 52, 121, 30},
+        {"ButtonValReset", 144, 18, 138, 30},
+        {"EditSimulateRecv", 368, 19, 99, 29},
+        {"ButtonValReset1", 469, 19, 28, 28},
+        {"PanelRecvSimu", 368, 15, 129, 4},
+        {"EditSimulateSend", 368, 52, 99, 29},
+        {"ButtonValReset2", 469, 52, 28, 28},
+        {"PanelSendSimu", 368, 48, 125, 4},
+        {"CheckBoxCompileState", 520, 21, -1, -1},
+        {"ButtonFullWindow", 672, 18, 138, 30},
+        {"ButtonFullScreen", 672, 52, 138, 30},
+        {"LabelNotifyRecvLoss", 824, 18, -1, -1},
+        {"LabelNotifySendLoss", 824, 40, -1, -1},
+        {"LabelNotifyConnLost", 824, 62, -1, -1},
+        {"ButtonDelete", 8, 18, 81, 64},
+        {"ButtonInstAD", 104, 18, 152, 30},
+        {"ButtonInstChart", 104, 52, 152, 30},
+        {"ButtonInstText", 264, 18, 152, 30},
+        {"ButtonInstSwitches", 264, 52, 152, 30},
+        {"ButtonInstOpt", 424, 18, 152, 30},
+        {"ButtonInstExt", 424, 52, 152, 30},
+        {"ButtonInstBmp", 584, 18, 152, 30},
+        {"ButtonKanalliste", 752, 18, 121, 30},
+        {"ButtonHintergrund", 752, 52, 121, 30},
+        {"CheckBoxConsActive", 16, 21, -1, -1},
+        {"ButtonClear1", 8, 52, 152, 30},
+        {"ButtonConnect2", 176, 18, -1, -1},
+        {"ButtonDisconnect2", 176, 52, -1, -1},
+        {"ConsFontColor", 405, 18, 30, 30},
+        {"ConsBackColor", 440, 18, 30, 30},
+        {"ButtonConsFont", 475, 18, 30, 30},
+        {"CheckBoxConsRec", 320, 55, -1, -1},
+        {"ButtonConsFile", 475, 52, 30, 30},
+        {"ButtonHelpCons", 520, 18, 97, 30},
+        {"CheckBox1", 16, 21, -1, -1},
+        {"ButtonClear", 8, 52, -1, -1},
+        {"ButtonConnect3", 176, 18, -1, -1},
+        {"ButtonDisconnect3", 176, 52, -1, -1},
+        {"ComboPortChoice", 312, 52, 192, -1},
+        {"ButtonHelpTerm", 520, 18, -1, -1},
+        {"BitBtnEntf", 8, 18, 89, 64},
+        {"BitBtnCom", 112, 18, 121, 64},
+        {"BitBtnUDP", 240, 18, 121, 64},
+        {"BitBtnTCPServ", 368, 18, 121, 30},
+        {"BitBtnTCPConn", 368, 52, 121, 30},
+        {"BitBtnURL", 496, 18, 121, 64},
+        {"ButtonTest", 632, 18, 145, 30},
+        {"ButtonHelpInterf", 792, 18, -1, -1},
+        {"FullWindowMenu", 954 - 90, 0, 90, 29},
+        {"FullScreenMenu", 954 - 119, 0, 119, 29},
+    };
+    for (const TPlace &p : places) {
+        SCOPED_TRACE(p.Name);
+        QWidget *w = Find<QWidget>(p.Name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->x(), p.Left);
+        EXPECT_EQ(w->y(), p.Top);
+        if (p.Width >= 0) {
+            EXPECT_EQ(w->width(), p.Width);
+        }
+        if (p.Height >= 0) {
+            EXPECT_EQ(w->height(), p.Height);
+        }
+    }
+
+    // The ribbon pages in tab order, and a spare page.
+    const char *pages[] = {"PageRun", "PageEdit", "PageConsole", "PageTerm", "PageInterface"};
+    ASSERT_EQ(MainForm->MenueBar->count(), 6);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(MainForm->MenueBar->widget(i)->objectName(), QString::fromLatin1(pages[i]));
+
+    struct TCaption {
+        const char *Name, *German;
+    };
+    const TCaption captions[] = {
+        {"ButtonConnect", "Verbinden"},      {"ButtonDisconnect", "Trennen"},
+        {"ButtonValReset", "Werte löschen"}, {"ButtonFullWindow", "Vollfenster"},
+        {"ButtonFullScreen", "Vollbild"},    {"ButtonDelete", "Entfernen"},
+        {"ButtonInstAD", "Analog/Digital"},  {"ButtonInstExt", "Erweiterte Instr."},
+        {"ButtonKanalliste", "Kanalliste"},  {"ButtonHintergrund", "Hintergrund"},
+        {"ButtonClear1", "Anzeige Löschen"}, {"ButtonHelpCons", "Hilfe"},
+        {"BitBtnCom", "Serielle"},           {"BitBtnUDP", "UDP-Verbindung"},
+        {"BitBtnURL", "URL-Anfrage"},        {"ButtonTest", "Verbindungstest"},
+    };
+    for (const TCaption &c : captions) {
+        SCOPED_TRACE(c.Name);
+        auto *b = Find<TRibbonButton>(c.Name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->Caption(), QString::fromUtf8(c.German));
+        EXPECT_EQ(b->CustomColor(), 0xF0E9E3u);
+    }
+    EXPECT_EQ(MainForm->IconButtonOeffnen->toolTip(), QStringLiteral("Öffnen"));
+    EXPECT_EQ(MainForm->IconButtonSaveAs->toolTip(), QStringLiteral("Speichern unter..."));
+    EXPECT_EQ(MainForm->EditSimulateRecv->text(), QStringLiteral("#1F10;"));
+    EXPECT_EQ(MainForm->EditSimulateSend->text(), QStringLiteral("#25STest;"));
+    EXPECT_TRUE(MainForm->CheckBoxCompileState->isChecked());
+    EXPECT_EQ(MainForm->LabelNotifyConnLost->text(), QStringLiteral("Verbindungsabbruch"));
+
+    // Warning labels: visible but greyed out until their event happened.
+    for (QLabel *l : {MainForm->LabelNotifyRecvLoss, MainForm->LabelNotifySendLoss,
+                      MainForm->LabelNotifyConnLost})
+        EXPECT_FALSE(l->isEnabled());
+
+    EXPECT_FALSE(MainForm->FullWindowMenu->isVisible());
+    EXPECT_FALSE(MainForm->FullScreenMenu->isVisible());
+    EXPECT_FALSE(MainForm->PanelChannelArea->isVisible());
+    EXPECT_EQ(Find<QMenu>("Popup_BmpInstr")->actions().size(), 3);
+    EXPECT_EQ(Find<QMenu>("Popup_Optische")->actions().size(), 5);
+    ASSERT_NE(RunSheet->PopupMenu1, nullptr);
+    EXPECT_EQ(RunSheet->PopupMenu1->actions().size(), 7); // two separators
+}
+
+TEST_F(MainFormTest, AnchoredControlsFollowTheWindowSize)
+{
+    MainForm->resize(1200, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MainTabBar->geometry(), QRect(120, 0, 1200 - 255, 30));
+    EXPECT_EQ(MainForm->ConnectStatus3->pos(), QPoint(824 + 246, 4));
+    EXPECT_EQ(MainForm->IconButtonExtras->pos(), QPoint(925 + 246, 0));
+    EXPECT_EQ(MainForm->Alive->pos(), QPoint(918 + 246, 6));
+    EXPECT_EQ(MainForm->Panel1->geometry(), QRect(0, 121, 1200, 700 - 121));
+    EXPECT_EQ(RunSheet->size(), QSize(1200, 700 - 121));
+    // The property area keeps its width at the right edge; its height is the
+    // client height below the ribbon plus one.
+    EXPECT_EQ(MainForm->PanelProperties->geometry(), QRect(1200 - 400, 120, 400, 700 - 120 + 1));
+}
+
+TEST(MainFormStartup, SecondInitRunsOnTheFirstPassOfTheEventLoop)
+{
+    new TMainForm;
+    GlobalInit();
+    EXPECT_TRUE(TGlobal::SecondInitPending());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(TGlobal::SecondInitPending());
+    GlobalDone();
+
+    // A window that goes before the first pass takes the pending call along.
+    new TMainForm;
+    GlobalInit();
+    GlobalDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(MainForm, nullptr);
+}
+
+TEST_F(MainFormTest, RunPageCompilesEachTimeAndNeverConnects)
+{
+    auto *e = new TProbeElement(CurrentSheet);
+    MainTabBar->SetTabIndex(tabRun);
+    EXPECT_EQ(MainForm->MenueBar->currentWidget(), MainForm->PageRun);
+    EXPECT_EQ(e->Compiles, 1);
+    EXPECT_TRUE(e->CompiledOk);
+    EXPECT_FALSE(Terminal.Connected.load());
+    EXPECT_EQ(Terminal.Channels[1].Readers.Count, 1);
+    // Compile-state marks are shown while disconnected.
+    EXPECT_TRUE(TDWElement::CompileStateShown);
+    EXPECT_EQ(e->FrameShape->PenColor(), clCompiledOk);
+
+    // Selecting the run tab again changes nothing; going through another
+    // page and back compiles again.
+    MainTabBar->SetTabIndex(tabRun);
+    EXPECT_EQ(e->Compiles, 1);
+    MainTabBar->SetTabIndex(tabEdit);
+    EXPECT_FALSE(TDWElement::CompileStateShown);
+    EXPECT_EQ(e->FrameShape->PenColor(), clSilver);
+    MainTabBar->SetTabIndex(tabRun);
+    EXPECT_EQ(e->Compiles, 2);
+
+    // A bad input shows red; the console and terminal pages compile too.
+    e->Source = "#1+";
+    MainTabBar->SetTabIndex(tabConsole);
+    EXPECT_EQ(e->Compiles, 3);
+    EXPECT_FALSE(e->CompiledOk);
+    MainTabBar->SetTabIndex(tabTerminal);
+    EXPECT_EQ(e->Compiles, 4);
+    MainTabBar->SetTabIndex(tabRun);
+    EXPECT_EQ(e->FrameShape->PenColor(), clCompileError);
+    EXPECT_TRUE(RunSheet->isVisible());
+    EXPECT_FALSE(Terminal.Connected.load());
+
+    // The interface page hides the sheet host and compiles nothing.
+    MainTabBar->SetTabIndex(tabInterface);
+    EXPECT_EQ(e->Compiles, 5);
+    EXPECT_FALSE(RunSheet->isVisible());
+    EXPECT_EQ(MainForm->MenueBar->currentWidget(), MainForm->PageInterface);
+}
+
+TEST_F(MainFormTest, HiddenInstrumentsHideOnTheRunPageUnlessMarksAreShown)
+{
+    auto *e = new TProbeElement(CurrentSheet);
+    e->HiddenInRun = true;
+    MainForm->CheckBoxCompileState->setChecked(false);
+    MainTabBar->SetTabIndex(tabRun);
+    EXPECT_FALSE(e->isVisible());
+    // With the marks on, the hidden instrument shows its frame colour.
+    MainForm->CheckBoxCompileState->setChecked(true);
+    EXPECT_TRUE(e->isVisible());
+    MainTabBar->SetTabIndex(tabEdit);
+    EXPECT_TRUE(e->isVisible());
+}
+
+TEST_F(MainFormTest, ConnectWithoutInterfacesCountsAsConnectedAndLocksTheEditTab)
+{
+    auto *e = new TProbeElement(CurrentSheet);
+    MainTabBar->SetTabIndex(tabRun);
+    EXPECT_EQ(e->FrameShape->PenColor(), clCompiledOk);
+
+    QTest::mouseClick(MainForm->ButtonConnect, Qt::LeftButton);
+    ASSERT_TRUE(Terminal.Connected.load());
+    EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("Verbunden"));
+    EXPECT_EQ(MainForm->ConnectStatus3->BrushColor(), clLime);
+    EXPECT_TRUE(MainForm->Alive->isVisible());
+    EXPECT_FALSE(MainTabBar->Tabs[tabEdit]->isEnabled());
+    // Connecting ends the compile-state view.
+    EXPECT_EQ(e->FrameShape->PenColor(), clSilver);
+
+    // The activity light blinks with the 400 ms timer.
+    const TColor first = MainForm->Alive->Color();
+    EXPECT_TRUE(WaitFor([first] { return MainForm->Alive->Color() != first; }));
+
+    // A press on the disabled edit tab does nothing.
+    PressTab(tabEdit);
+    EXPECT_EQ(MainTabBar->TabIndex, tabRun);
+    EXPECT_TRUE(Terminal.Connected.load());
+
+    // The disconnect button, then the edit page.
+    QTest::mouseClick(MainForm->ButtonDisconnect, Qt::LeftButton);
+    EXPECT_FALSE(Terminal.Connected.load());
+    EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(MainForm->ConnectStatus3->BrushColor(), clSilver);
+    EXPECT_FALSE(MainForm->Alive->isVisible());
+    EXPECT_TRUE(MainTabBar->Tabs[tabEdit]->isEnabled());
+    PressTab(tabEdit);
+    EXPECT_EQ(MainTabBar->TabIndex, tabEdit);
+}
+
+TEST_F(MainFormTest, EditPageDisconnectsFirst)
+{
+    MainTabBar->SetTabIndex(tabConsole);
+    QTest::mouseClick(MainForm->ButtonConnect2, Qt::LeftButton);
+    ASSERT_TRUE(Terminal.Connected.load());
+    // Other parts of the program change the page through the tab index.
+    MainTabBar->SetTabIndex(tabEdit);
+    EXPECT_FALSE(Terminal.Connected.load());
+    EXPECT_EQ(Terminal.TransmitThread, nullptr);
+    EXPECT_TRUE(MainTabBar->Tabs[tabEdit]->isEnabled());
+    EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("Getrennt"));
+}
+
+TEST_F(MainFormTest, FullWindowConnectGoesToTheRunPageFirst)
+{
+    auto *e = new TProbeElement(CurrentSheet);
+    ASSERT_EQ(MainTabBar->TabIndex, tabEdit);
+    MainForm->ButtonFWConnectClick();
+    EXPECT_EQ(MainTabBar->TabIndex, tabRun);
+    EXPECT_EQ(e->Compiles, 1);
+    EXPECT_TRUE(Terminal.Connected.load());
+    MainForm->ButtonFWDisconnectClick();
+    EXPECT_FALSE(Terminal.Connected.load());
+}
+
+TEST_F(MainFormTest, FailedConnectShowsTheInterfacePageAndTheConnectionWarning)
+{
+    TFakePort port(false);
+    MainTabBar->SetTabIndex(tabRun);
+    MainForm->ButtonConnectClick();
+    EXPECT_EQ(port.Connects, 1);
+    EXPECT_FALSE(Terminal.Connected.load());
+    EXPECT_EQ(MainForm->StatusLabel->text(), QStringLiteral("Getrennt"));
+    EXPECT_EQ(MainTabBar->TabIndex, tabInterface);
+    EXPECT_EQ(MainForm->MenueBar->currentWidget(), MainForm->PageInterface);
+    EXPECT_TRUE(MainForm->LabelNotifyConnLost->isEnabled());
+    EXPECT_FALSE(MainForm->LabelNotifySendLoss->isEnabled());
+    EXPECT_TRUE(MainTabBar->Tabs[tabEdit]->isEnabled());
+}
+
+TEST_F(MainFormTest, LossWarningsAppearWithTheRefreshTimerAndClearOnConnect)
+{
+    MainTabBar->SetTabIndex(tabRun);
+    MainForm->ButtonConnectClick();
+    ASSERT_TRUE(Terminal.Connected.load());
+    EXPECT_FALSE(MainForm->LabelNotifyRecvLoss->isEnabled());
+
+    // Raised on another thread, shown by the next 400 ms tick.
+    std::thread([] { LossFlags.SignalRecvLoss(); }).join();
+    EXPECT_TRUE(WaitFor([] { return MainForm->LabelNotifyRecvLoss->isEnabled(); }));
+    EXPECT_FALSE(LossFlags.RecvLoss.load());
+    EXPECT_FALSE(MainForm->LabelNotifySendLoss->isEnabled());
+    EXPECT_FALSE(MainForm->LabelNotifyConnLost->isEnabled());
+    // The label stays enabled after its flag was cleared.
+    QTest::qWait(500);
+    EXPECT_TRUE(MainForm->LabelNotifyRecvLoss->isEnabled());
+
+    LossFlags.SignalSendLoss();
+    EXPECT_TRUE(WaitFor([] { return MainForm->LabelNotifySendLoss->isEnabled(); }));
+
+    // The next connect clears every warning.
+    MainForm->ButtonDisconnectClick();
+    MainForm->ButtonConnectClick();
+    EXPECT_FALSE(MainForm->LabelNotifyRecvLoss->isEnabled());
+    EXPECT_FALSE(MainForm->LabelNotifySendLoss->isEnabled());
+}
+
+TEST_F(MainFormTest, AsyncEventReachesOnlyAnInstrumentThatStillExists)
+{
+    auto *kept = new TProbeElement(CurrentSheet);
+    auto *gone = new TProbeElement(CurrentSheet);
+
+    // Posted from a worker thread, handled on the GUI thread in order.
+    std::thread([kept, gone] {
+        PostRunSheetAsyncEvent(kept, 7);
+        PostRunSheetAsyncEvent(gone, 8);
+        PostRunSheetAsyncEvent(kept, 9);
+    }).join();
+    delete gone; // before the events run
+    EXPECT_TRUE(WaitFor([kept] { return kept->AsyncEvents == 2; }));
+    EXPECT_EQ(kept->LastParam, 9);
+
+    // A deleted instrument whose address is taken by a new one: the new one
+    // gets nothing.
+    auto *victim = new TProbeElement(CurrentSheet);
+    PostRunSheetAsyncEvent(victim, 1);
+    delete victim;
+    auto *successor = new TProbeElement(CurrentSheet);
+    QCoreApplication::sendPostedEvents(RunSheet);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(successor->AsyncEvents, 0);
+}
+
+TEST_F(MainFormTest, SendAnimationOnlyOnTheCurrentSheet)
+{
+    auto countAnims = [](QWidget *w) { return w->findChildren<TAnim *>().size(); };
+    auto *shown = new TProbeElement(CurrentSheet);
+    auto *gone = new TProbeElement(CurrentSheet);
+
+    std::thread([shown, gone] {
+        PostSendAnimation(shown, SendResultAccepted);
+        PostSendAnimation(gone, SendResultNotSent);
+    }).join();
+    delete gone;
+    EXPECT_TRUE(WaitFor([&] { return countAnims(shown) == 1; }));
+
+    // An instrument on a sheet that is not shown flashes nothing.
+    TSheet *second = TSheet::NewSheet();
+    ASSERT_NE(second, nullptr);
+    TSheet::SheetChange(1);
+    ASSERT_EQ(CurrentSheet, second);
+    auto *elsewhere = new TProbeElement(CurrentSheet);
+    TSheet::SheetChange(0);
+    PostSendAnimation(elsewhere, SendResultAccepted);
+    QTest::qWait(50);
+    EXPECT_EQ(countAnims(elsewhere), 0);
+}
+
+TEST_F(MainFormTest, ProjectShortcutsWorkOnTheRunPageUnlessEditModeTakesTheKey)
+{
+    int saves = 0, opens = 0;
+    RunSheet->Hooks.SaveProject = [&] { ++saves; };
+    RunSheet->Hooks.OpenProject = [&] { ++opens; };
+    MainTabBar->SetTabIndex(tabRun);
+
+    QTest::keyClick(RunSheet, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(RunSheet, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(RunSheet, Qt::Key_S);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(MainTabBar->TabIndex, tabRun);
+
+    RunSheet->Hooks.EditModeKeyDown = [](QKeyEvent *) { return true; };
+    QTest::keyClick(RunSheet, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saves, 1);
+}
+
+TEST_F(MainFormTest, PasteFollowsOnlyAnInstrumentStillOnASheet)
+{
+    TDWElement *clip = nullptr;
+    RunSheet->Hooks.ClipboardElement = [&] { return clip; };
+    auto *copied = new TProbeElement(CurrentSheet);
+    clip = copied;
+    delete copied;
+    const std::size_t before = CurrentSheet->Elements.size();
+    RunSheet->MenuItem_PasteClick(); // must not touch the freed instrument
+    EXPECT_EQ(CurrentSheet->Elements.size(), before);
+}
+
+TEST_F(MainFormTest, ClosingWhileConnectedDisconnectsAndJoinsEveryThread)
+{
+    auto *port = new TFakePort(true);
+    MainTabBar->SetTabIndex(tabRun);
+    MainForm->ButtonConnectClick();
+    ASSERT_TRUE(Terminal.Connected.load());
+    ASSERT_NE(Terminal.TransmitThread, nullptr);
+    EXPECT_TRUE(WaitFor([port] { return port->Running.load(); }));
+
+    MainForm->close();
+    EXPECT_FALSE(Terminal.Connected.load());
+    EXPECT_EQ(Terminal.TransmitThread, nullptr);
+    EXPECT_FALSE(port->Running.load());
+    EXPECT_FALSE(port->Worker.joinable());
+    delete port;
+}
+
+TEST(MainFormShutdown, GlobalDoneWithAConnectedHubLeavesNothingRunning)
+{
+    auto *port = new TFakePort(true);
+    new TMainForm;
+    GlobalInit();
+    MainForm->show();
+    auto *e = new TProbeElement(CurrentSheet);
+    (void)e;
+    MainTabBar->SetTabIndex(tabRun);
+    MainForm->ButtonConnectClick();
+    ASSERT_TRUE(Terminal.Connected.load());
+    ASSERT_TRUE(WaitFor([port] { return port->Running.load(); }));
+
+    GlobalDone();
+    EXPECT_EQ(MainForm, nullptr);
+    EXPECT_EQ(RunSheet, nullptr);
+    EXPECT_EQ(MainTabBar, nullptr);
+    EXPECT_TRUE(SheetList.empty());
+    EXPECT_FALSE(Terminal.Connected.load());
+    EXPECT_EQ(Terminal.TransmitThread, nullptr);
+    EXPECT_EQ(Terminal.Channels[1].Readers.Count, 0);
+    EXPECT_FALSE(port->Running.load());
+    delete port;
+}
