@@ -18,7 +18,7 @@ std::vector<TSheet *> SheetList;
 TSheet *CurrentSheet = nullptr;
 TFLSet *SheetFileSet = nullptr;
 bool SheetReuseFirst = false;
-QWidget *SheetHost = nullptr;
+QPointer<QWidget> SheetHost;
 TSheetTabsLink *SheetTabsLink = nullptr;
 TSheetHooks SheetHooks;
 
@@ -73,7 +73,7 @@ private:
 
 TSheet *MakeSheet(bool visible)
 {
-    QWidget *host = SheetHost;
+    QWidget *host = SheetHost.data();
     auto *sheet = new TSheet(host);
     if (host) {
         sheet->setGeometry(0, 0, host->width(), std::max(0, host->height() - TabStripHeight));

@@ -7,6 +7,7 @@
 #include "files/uFileObject.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QScrollArea>
 
 #include <functional>
@@ -200,4 +201,4 @@ extern TFLSet *SheetFileSet;
 // the existing first sheet instead of adding one.
 extern bool SheetReuseFirst;
 // The widget that holds the sheets (the main window's sheet host).
-extern QWidget *SheetHost;
+extern QPointer<QWidget> SheetHost;

@@ -95,8 +95,9 @@ TEST_F(Compile, InputKindsTable)
         EXPECT_EQ(e->CompiledOk, c.compiled);
         EXPECT_EQ(e->SourceEmpty, c.empty);
         EXPECT_EQ(e->OutputChannel, c.output);
-        if (c.compiled && c.kind == ikExpressionText)
+        if (c.compiled && c.kind == ikExpressionText) {
             EXPECT_EQ(e->ComplexInput, c.complex);
+        }
         int readerCount = 0;
         for (int ch = 0; ch < ChannelCount; ++ch)
             for (int i = 0; i < Terminal.Channels[ch].Readers.Count; ++i)
@@ -105,10 +106,12 @@ TEST_F(Compile, InputKindsTable)
         EXPECT_EQ(readerCount, static_cast<int>(c.readers.size())) << "each channel once";
         for (int ch : c.readers)
             EXPECT_TRUE(IsReader(ch, e));
-        if (c.output)
+        if (c.output) {
             EXPECT_TRUE(IsWriter(c.output, e));
-        if (c.kind == ikOutputChannel)
+        }
+        if (c.kind == ikOutputChannel) {
             EXPECT_EQ(e->InputChannels.Count, 0);
+        }
         delete e;
     }
 }

@@ -77,10 +77,11 @@ TEST_F(SheetBackground, PictureModesGiveTheDrawnSize)
         bg.SetPicHeight(c.height);
         EXPECT_EQ(bg.DrawnWidth, c.drawnW);
         EXPECT_EQ(bg.DrawnHeight, c.drawnH);
-        if (c.drawnW > 0 && c.drawnH > 0)
+        if (c.drawnW > 0 && c.drawnH > 0) {
             EXPECT_EQ(bg.Bitmap.size(), QSize(c.drawnW, c.drawnH));
-        else
+        } else {
             EXPECT_TRUE(bg.Bitmap.isNull());
+        }
     }
 }
 
