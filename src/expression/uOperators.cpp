@@ -13,12 +13,7 @@ namespace
 
 void SetRow(int row, const char *name, int priority, bool binary, TOpProc op)
 {
-    TOperatorRow &r = OperatorTable[row];
-    r.Row = row;
-    r.Op = op;
-    r.Name = name;
-    r.Priority = priority;
-    r.Binary = binary;
+    OperatorTable[row] = TOperatorRow{row, op, std::string(name), priority, binary};
 }
 
 // Pops r, then l.
