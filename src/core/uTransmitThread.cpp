@@ -15,6 +15,7 @@ TTransmitThread::~TTransmitThread()
     // Never free a running thread.
     RequestStop();
     wait();
+    (void)FDone.load(std::memory_order_acquire);
 }
 
 void TTransmitThread::RequestStop()
@@ -32,6 +33,7 @@ void TTransmitThread::Shutdown(TTransmitThread *thread)
         return;
     thread->RequestStop();
     thread->wait();
+    (void)thread->FDone.load(std::memory_order_acquire);
     delete thread;
 }
 
@@ -47,7 +49,7 @@ void TTransmitThread::run()
                            [this] { return StopRequested(); });
         }
         if (StopRequested())
-            return;
+            break;
         if (!queue.SwapBuffers())
             continue;
         // Every item of the swapped half is taken, so that the half is empty
@@ -60,4 +62,5 @@ void TTransmitThread::run()
                 ports->SendToAll(channel, frame);
         }
     }
+    FDone.store(true, std::memory_order_release);
 }

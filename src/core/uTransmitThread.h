@@ -38,6 +38,10 @@ protected:
 private:
     TStringIntExtendBuffer &FQueue;
     std::atomic<bool> FStop{false};
+    // Set as the last step of run() and read after the join, so that what
+    // the thread did is ordered before its destruction also for race
+    // checkers that do not see into QThread's own join.
+    std::atomic<bool> FDone{false};
     std::mutex FWaitLock;
     std::condition_variable FWake;
 };

@@ -56,6 +56,8 @@ public:
             return;
         Stop = true; // request and wake (the loop polls every millisecond)
         Thread->wait();
+        (void)Done.load(std::memory_order_acquire); // orders the thread's work for TSan
+        Done = false;
         delete Thread;
         Thread = nullptr;
         Connected = false;
@@ -105,10 +107,12 @@ private:
         }
         MonitorPortClosed();
         gRunningThreads.fetch_sub(1);
+        Done.store(true, std::memory_order_release);
     }
 
     QThread *Thread = nullptr;
     std::atomic<bool> Stop{false};
+    std::atomic<bool> Done{false};
     TPortLock Lock;
     std::mutex M;
     std::vector<std::string> Incoming;
