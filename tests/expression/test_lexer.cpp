@@ -89,6 +89,19 @@ TEST_F(LexerTest, TokensAndChannels)
     }
 }
 
+TEST_F(LexerTest, BothDecimalSeparatorsReadWhateverTheSettings)
+{
+    const char saved = SystemDecimalSeparator();
+    for (char separator : {',', '.'}) {
+        SetSystemDecimalSeparator(separator);
+        TCompiledInput c;
+        Tokenize("2.5+1,25", c);
+        ASSERT_TRUE(c.LexDone) << LastMessage();
+        EXPECT_EQ(TokensText(c.Tokens), "r2.5 + r1.25");
+    }
+    SetSystemDecimalSeparator(saved);
+}
+
 TEST_F(LexerTest, EmptyText)
 {
     for (const char *source : {"", "   ", "\t \t", " \r\n"}) {
