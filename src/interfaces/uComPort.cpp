@@ -42,7 +42,7 @@ TComThread::TRecv TComThread::RecvChar(unsigned char &c)
     return TRecv::Stopped;
 }
 
-void TComThread::run()
+void TComThread::Execute()
 {
     TStreamFramer framer(OwnerPort);
     for (;;) {
@@ -101,7 +101,7 @@ void TComPort::Disconnect()
         return;
     Connected.store(false);
     Thread->RequestStop();
-    Thread->wait(); // ends within one 10 ms read; at once when never started
+    Thread->Join(); // ends within one 10 ms read; at once when never started
     Thread->Serial.Close();
     delete Thread;
     Thread = nullptr;

@@ -38,7 +38,7 @@ public:
     TRecv RecvChar(unsigned char &c);
 
 protected:
-    void run() override;
+    void Execute() override;
 };
 
 class TComPort : public TDWPort

@@ -27,4 +27,25 @@ public:
         start();
         return isRunning() || isFinished();
     }
+
+    // Waits until the thread has ended (at once when it never ran). Once it
+    // returns, everything the thread did is visible to the caller.
+    void Join()
+    {
+        wait();
+        (void)FDone.load(std::memory_order_acquire);
+    }
+
+protected:
+    // The thread's loop.
+    virtual void Execute() = 0;
+
+private:
+    void run() final
+    {
+        Execute();
+        FDone.store(true, std::memory_order_release);
+    }
+
+    std::atomic<bool> FDone{false};
 };

@@ -52,7 +52,7 @@ bool TTCPThread::DoReconnect()
     return true;
 }
 
-void TTCPThread::run()
+void TTCPThread::Execute()
 {
     TStreamFramer framer(OwnerPort);
     char buf[ChunkSize];
@@ -126,7 +126,7 @@ void TTCPConnection::Disconnect()
     Connected.store(false);
     Thread->RequestStop();
     Thread->Socket.Abort(); // wakes a receive or a connect attempt
-    Thread->wait();
+    Thread->Join();
     Thread->Socket.Close();
     delete Thread;
     Thread = nullptr;

@@ -47,7 +47,7 @@ public:
     bool DoReconnect();
 
 protected:
-    void run() override;
+    void Execute() override;
 };
 
 } // namespace uTCPConnectionPort

@@ -34,7 +34,7 @@ void TTCPThread::Send(std::string_view text)
         RequestStop(); // the client is dropped
 }
 
-void TTCPThread::run()
+void TTCPThread::Execute()
 {
     TStreamFramer framer(OwnerPort);
     char buf[ChunkSize];
@@ -114,7 +114,7 @@ void TTCPScanner::AddClient(int fd)
     }
 }
 
-void TTCPScanner::run()
+void TTCPScanner::Execute()
 {
     while (!StopRequested()) {
         OwnerPort->ReapFinished();
@@ -164,7 +164,7 @@ void TTCPServer::Disconnect()
     if (Scanner == nullptr)
         return;
     Scanner->Stop();
-    Scanner->wait(); // no client is added from now on
+    Scanner->Join(); // no client is added from now on
     {
         std::lock_guard<std::mutex> lk(ClientsLock);
         for (TClientThread *c : Clients) {
@@ -197,7 +197,7 @@ void TTCPServer::ReapFinished()
         done.swap(Finished);
     }
     for (TClientThread *c : done) {
-        c->wait();
+        c->Join();
         delete c;
     }
 }

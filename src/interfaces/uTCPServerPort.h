@@ -38,7 +38,7 @@ public:
     void Send(std::string_view text);
 
 protected:
-    void run() override;
+    void Execute() override;
 };
 
 } // namespace uTCPServerPort
@@ -58,7 +58,7 @@ public:
     void Stop();
 
 protected:
-    void run() override;
+    void Execute() override;
 
 private:
     void AddClient(int fd);

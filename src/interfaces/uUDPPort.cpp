@@ -19,7 +19,7 @@ void TUDPThread::Send(std::string_view text)
     Socket.SendText(text);
 }
 
-void TUDPThread::run()
+void TUDPThread::Execute()
 {
     while (!StopRequested()) {
         sockaddr_in from{};
@@ -78,7 +78,7 @@ void TUDPPort::Disconnect()
     Connected.store(false);
     Thread->RequestStop();
     Thread->Socket.Abort();
-    Thread->wait();
+    Thread->Join();
     Thread->Socket.Close();
     delete Thread;
     Thread = nullptr;

@@ -29,7 +29,7 @@ public:
     void Send(std::string_view text);
 
 protected:
-    void run() override;
+    void Execute() override;
 
 private:
     std::vector<char> FBuf;
