@@ -15,6 +15,11 @@
 #include "expression/uInterpreter.h"
 #include "expression/uMemFunctions.h"
 #include "expression/uOperators.h"
+#include "interfaces/uComPort.h"
+#include "interfaces/uDWPort.h"
+#include "interfaces/uTCPConnectionPort.h"
+#include "interfaces/uTCPServerPort.h"
+#include "interfaces/uUDPPort.h"
 #include "shell/uMainForm.h"
 #include "shell/uRunSheet.h"
 
@@ -24,6 +29,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -121,6 +127,31 @@ void InitMainTabBar()
     };
     bar->show();
     MainTabBar = bar;
+}
+
+// The project section of the sheets.
+void InitSheetSection()
+{
+    TSheet::InitFileSet();
+}
+
+// The sections of the interface classes, in the order serial, UDP, TCP
+// server, TCP client (the URL interface's section comes after UDP).
+void InitPortSections()
+{
+    PortViewHooks.InitFileSets = [] {
+        TComPort::InitFileSet();
+        TUDPPort::InitFileSet();
+        TTCPServer::InitFileSet();
+        TTCPConnection::InitFileSet();
+    };
+    TDWPort::InitFileSets();
+}
+
+// A new program has one serial interface with the defaults.
+void InitDefaultPort()
+{
+    TComPort::PortCreate();
 }
 
 void InitRefreshList()
@@ -242,14 +273,14 @@ const std::vector<TStartupStep> Steps = {
     // 19 settings dialog and its dialog item
     // 20 load/save progress window
     // 21 project-file section registry
-    // 22 sheet section DWSHEET
+    {"sheet section", InitSheetSection, true}, // 22
     // 23 project general section DWGENERAL
-    // 24 interface sections
-    // 25 one default serial interface
-    {"refresh list", InitRefreshList}, // 26
+    {"interface sections", InitPortSections, true}, // 24
+    {"default interface", InitDefaultPort},         // 25
+    {"refresh list", InitRefreshList},              // 26
     // 27 settings-file registry and global settings
-    {"expression tables", InitExpressionTables},   // 28
-    {"instrument classes", InitInstrumentClasses}, // 29
+    {"expression tables", InitExpressionTables},         // 28
+    {"instrument classes", InitInstrumentClasses, true}, // 29
     // 30 window modes
     {"channel hub", InitHub}, // 31
     // 32 file handling
@@ -282,8 +313,15 @@ const std::vector<TStartupStep> &GlobalInitSteps()
 
 void GlobalInit()
 {
-    for (const TStartupStep &step : Steps)
+    static std::vector<const TStartupStep *> done;
+    for (const TStartupStep &step : Steps) {
+        if (step.OncePerProcess) {
+            if (std::find(done.begin(), done.end(), &step) != done.end())
+                continue;
+            done.push_back(&step);
+        }
         step.Run();
+    }
 }
 
 bool TGlobal::SecondInitPending()
@@ -329,9 +367,12 @@ void GlobalDone()
     if (MainTabBar)
         MainTabBar->OnChange = nullptr;
     MainTabBar = nullptr;
+    TDWPort::FreeAll();
     delete MainForm; // clears MainForm; sheets and instruments go with it
     delete SheetSelect;
     SheetSelect = nullptr;
+    Terminal.ClearReaders();
+    Terminal.ClearWriters();
     Terminal.Destroy();
 }
 

@@ -10,6 +10,9 @@
 struct TStartupStep {
     const char *Name;
     void (*Run)();
+    // Class-level state that a process declares once (file sections,
+    // property pages); a second GlobalInit in the same process skips it.
+    bool OncePerProcess = false;
 };
 
 // The steps in the order GlobalInit runs them.

@@ -11,6 +11,7 @@
 #include "elements/uSendAnimation.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
+#include "interfaces/uComPort.h"
 #include "interfaces/uDWPort.h"
 #include "shell/uMainForm.h"
 #include "shell/uRunSheet.h"
@@ -87,11 +88,14 @@ public:
         Stop.store(false);
         Worker = std::thread([this] {
             Running.store(true);
+            ++LiveWorkers;
             while (!Stop.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --LiveWorkers;
             Running.store(false);
         });
     }
+    static inline std::atomic<int> LiveWorkers{0};
     void Disconnect() override
     {
         Stop.store(true);
@@ -115,6 +119,10 @@ protected:
         QApplication::setQuitOnLastWindowClosed(false);
         new TMainForm;
         GlobalInit();
+        // The default serial interface would try a device; these tests
+        // bring their own interfaces.
+        for (TDWPort *p : TDWPort::PortList)
+            p->SetDisabled(true);
         MainForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
     }
@@ -168,6 +176,17 @@ TEST_F(MainFormTest, StartupShowsTheEditPageWithOneEmptySheet)
     EXPECT_TRUE(RunSheet->isVisible());
     EXPECT_EQ(RunSheet->parentWidget(), MainForm->Panel1);
     EXPECT_FALSE(Terminal.Connected.load());
+
+    // One serial interface with the defaults, and the sheet section.
+    ASSERT_EQ(TDWPort::PortList.size(), 1u);
+    auto *com = dynamic_cast<TComPort *>(TDWPort::PortList[0]);
+    ASSERT_NE(com, nullptr);
+    EXPECT_EQ(com->PortName, "COM5");
+    EXPECT_EQ(com->Baudrate, 115200);
+    EXPECT_EQ(com->Databit, 8);
+    EXPECT_EQ(com->Parity, 'N');
+    EXPECT_EQ(com->Stopbit, 0);
+    EXPECT_NE(SheetFileSet, nullptr);
 }
 
 TEST_F(MainFormTest, EveryNamedControlStandsWhereItBelongs)
@@ -594,25 +613,26 @@ TEST_F(MainFormTest, ClosingWhileConnectedDisconnectsAndJoinsEveryThread)
 
 TEST(MainFormShutdown, GlobalDoneWithAConnectedHubLeavesNothingRunning)
 {
-    auto *port = new TFakePort(true);
     new TMainForm;
     GlobalInit();
+    ASSERT_EQ(TDWPort::PortList.size(), 1u); // the default serial interface
+    TDWPort::PortList[0]->SetDisabled(true);
+    new TFakePort(true); // freed with the interface list
     MainForm->show();
-    auto *e = new TProbeElement(CurrentSheet);
-    (void)e;
+    new TProbeElement(CurrentSheet);
     MainTabBar->SetTabIndex(tabRun);
     MainForm->ButtonConnectClick();
     ASSERT_TRUE(Terminal.Connected.load());
-    ASSERT_TRUE(WaitFor([port] { return port->Running.load(); }));
+    ASSERT_TRUE(WaitFor([] { return TFakePort::LiveWorkers.load() == 1; }));
 
     GlobalDone();
     EXPECT_EQ(MainForm, nullptr);
     EXPECT_EQ(RunSheet, nullptr);
     EXPECT_EQ(MainTabBar, nullptr);
     EXPECT_TRUE(SheetList.empty());
+    EXPECT_TRUE(TDWPort::PortList.empty());
     EXPECT_FALSE(Terminal.Connected.load());
     EXPECT_EQ(Terminal.TransmitThread, nullptr);
     EXPECT_EQ(Terminal.Channels[1].Readers.Count, 0);
-    EXPECT_FALSE(port->Running.load());
-    delete port;
+    EXPECT_EQ(TFakePort::LiveWorkers.load(), 0);
 }
