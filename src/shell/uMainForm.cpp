@@ -11,6 +11,7 @@
 #include "elements/uRibbonButton.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
+#include "shell/uEmbeddedModal.h"
 #include "shell/uRunSheet.h"
 #include "shell/uStartup.h"
 
@@ -948,8 +949,8 @@ void TMainForm::BuildPopups()
     AddInstrumentItem(Popup_BmpInstr, "MenuItem_DWBmpSwitch", "Schalter", "TDWBmpSwitch");
     AddInstrumentItem(Popup_BmpInstr, "MenuItem_DWBmpSlider", "Schieberegler", "TDWBmpSlider");
 
-    // Extras: language, settings, About box. Their commands come with the
-    // language switching, the settings dialog and the About box.
+    // Extras: language, settings, About box. Language and settings get their
+    // commands with the language switching and the settings dialog.
     Popup_Extras = menu("Popup_Extras");
     QMenu *lang = Popup_Extras->addMenu(QString());
     lang->setObjectName(QStringLiteral("MenuItem_Language"));
@@ -959,7 +960,7 @@ void TMainForm::BuildPopups()
     AddMenuItem(lang, "MenuItem_en", "English", nullptr);
     AddMenuItem(lang, "MenuItem_zh", "中文", nullptr);
     AddMenuItem(Popup_Extras, "MenuItem_Settings", "Einstellungen", nullptr);
-    AddMenuItem(Popup_Extras, "MenuItem_About", "Über Dashwerk", nullptr);
+    AddMenuItem(Popup_Extras, "MenuItem_About", "Über Dashwerk", [this] { MenuItem_AboutClick(); });
 }
 
 void TMainForm::ShowGroupPopup(QWidget *button, QMenu *menu, bool rightAligned)
@@ -1024,6 +1025,13 @@ void TMainForm::CheckBoxCompileStateChange()
         TDWElement::ShowCompileStateAll();
     else
         TDWElement::HideCompileStateAll();
+}
+
+void TMainForm::MenuItem_AboutClick()
+{
+    if (Terminal.Connected.load() || !AboutDialogItem)
+        return;
+    AboutDialogItem->ShowModal();
 }
 
 void TMainForm::closeEvent(QCloseEvent *e)

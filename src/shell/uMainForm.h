@@ -215,6 +215,7 @@ public:
     void ButtonFWDisconnectClick();
     void ButtonFSCloseClick();
     void CheckBoxCompileStateChange();
+    void MenuItem_AboutClick();
     void PanelPropertiesResize();
 
     // Opens a group popup menu just below its button (left edges aligned),

@@ -20,11 +20,14 @@
 #include "interfaces/uTCPConnectionPort.h"
 #include "interfaces/uTCPServerPort.h"
 #include "interfaces/uUDPPort.h"
+#include "shell/uAbout.h"
+#include "shell/uEmbeddedModal.h"
 #include "shell/uMainForm.h"
 #include "shell/uRunSheet.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -33,6 +36,8 @@
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+
+TEmbeddedModalFormItem *AboutDialogItem = nullptr;
 
 namespace
 {
@@ -127,6 +132,20 @@ void InitMainTabBar()
     };
     bar->show();
     MainTabBar = bar;
+}
+
+// The dialogs shown inside the main window.
+void InitModalFormManager()
+{
+    ModalFormManager = new TEmbeddedModalFormManager(MainForm);
+    ModalFormManager->SetColor(0xE9E4E0);
+}
+
+// The About box: OK only, with its title bar.
+void InitAboutBox()
+{
+    FormAbout = new TFormAbout;
+    AboutDialogItem = CreateAboutItem(ModalFormManager, FormAbout);
 }
 
 // The project section of the sheets.
@@ -268,8 +287,8 @@ const std::vector<TStartupStep> Steps = {
     // 14 interface page
     // 15 terminal page, character box and traffic monitor
     // 16 console page and console object
-    // 17 embedded-dialog manager
-    // 18 About box and its dialog item
+    {"embedded dialogs", InitModalFormManager}, // 17
+    {"About box", InitAboutBox},                // 18
     // 19 settings dialog and its dialog item
     // 20 load/save progress window
     // 21 project-file section registry
@@ -335,14 +354,20 @@ void TGlobal::SecondInit()
         return;
     SecondInitDue = false;
     RepaintCurrentSheet();
-    // About texts, the settings file with its stored language, the start-up
-    // settings and the command line are evaluated here once they are part
-    // of the program.
+    if (FormAbout)
+        FormAbout->FillTexts();
+    // The settings file with its stored language, the start-up settings and
+    // the command line are evaluated here once they are part of the program.
     if (CurrentSheet) {
         for (TDWElement *e : CurrentSheet->Elements)
             e->raise();
         if (CurrentSheet->EditPanel)
             CurrentSheet->EditPanel->raise();
+    }
+    if (FormAbout) {
+        QFont f = FormAbout->MemoLibs->font();
+        f.setPointSize(7);
+        FormAbout->MemoLibs->setFont(f);
     }
 }
 
@@ -368,9 +393,12 @@ void GlobalDone()
         MainTabBar->OnChange = nullptr;
     MainTabBar = nullptr;
     TDWPort::FreeAll();
+    delete AboutDialogItem;
+    AboutDialogItem = nullptr;
     delete MainForm; // clears MainForm; sheets and instruments go with it
     delete SheetSelect;
     SheetSelect = nullptr;
+    FormAbout = nullptr; // went with the dialog manager
     Terminal.ClearReaders();
     Terminal.ClearWriters();
     Terminal.Destroy();

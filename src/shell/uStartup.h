@@ -6,6 +6,11 @@
 
 #include <vector>
 
+class TEmbeddedModalFormItem;
+
+// The dialog item of the About box (exists after the start-up).
+extern TEmbeddedModalFormItem *AboutDialogItem;
+
 // One step of the global initialisation.
 struct TStartupStep {
     const char *Name;

@@ -13,6 +13,8 @@
 #include "elements/uTabBar.h"
 #include "interfaces/uComPort.h"
 #include "interfaces/uDWPort.h"
+#include "shell/uAbout.h"
+#include "shell/uEmbeddedModal.h"
 #include "shell/uMainForm.h"
 #include "shell/uRunSheet.h"
 #include "shell/uStartup.h"
@@ -22,8 +24,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -320,6 +324,36 @@ TEST_F(MainFormTest, EveryNamedControlStandsWhereItBelongs)
     EXPECT_EQ(Find<QMenu>("Popup_Optische")->actions().size(), 5);
     ASSERT_NE(RunSheet->PopupMenu1, nullptr);
     EXPECT_EQ(RunSheet->PopupMenu1->actions().size(), 7); // two separators
+}
+
+TEST_F(MainFormTest, AboutBoxOpensOnlyWhileDisconnected)
+{
+    ASSERT_NE(ModalFormManager, nullptr);
+    ASSERT_NE(AboutDialogItem, nullptr);
+    EXPECT_EQ(ModalFormManager->parentWidget(), MainForm);
+    EXPECT_EQ(AboutDialogItem->Title, QStringLiteral("Über Dashwerk"));
+    EXPECT_EQ(AboutDialogItem->OkCaption, QStringLiteral("OK"));
+    EXPECT_TRUE(AboutDialogItem->ShowOkButton);
+    EXPECT_FALSE(AboutDialogItem->ShowCloseButton);
+    EXPECT_TRUE(AboutDialogItem->ShowTitleBar);
+    // Filled by the first pass of the event loop.
+    ASSERT_TRUE(WaitFor([] { return !TGlobal::SecondInitPending(); }));
+    EXPECT_TRUE(FormAbout->MemoVersion->toPlainText().contains(QStringLiteral("V1.6")));
+    EXPECT_EQ(FormAbout->MemoLibs->font().pointSize(), 7);
+
+    bool shown = false;
+    QTimer::singleShot(50, [&] {
+        shown = ModalFormManager->isVisible() && !ModalFormManager->Done();
+        ModalFormManager->OkClick();
+    });
+    MainForm->MenuItem_AboutClick(); // returns when the dialog is closed
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(ModalFormManager->Done());
+
+    MainForm->ButtonConnectClick();
+    ASSERT_TRUE(Terminal.Connected.load());
+    MainForm->MenuItem_AboutClick(); // does nothing, returns at once
+    EXPECT_FALSE(ModalFormManager->isVisible());
 }
 
 TEST_F(MainFormTest, AnchoredControlsFollowTheWindowSize)
