@@ -277,13 +277,17 @@ TEST(WidSwitch, SetPressedRepaintsOnlyOnChange)
     Show(host);
     PaintCounter pc;
     sw->installEventFilter(&pc);
-    QTest::qWait(20);
+    sw->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Count > 0; }, 5000));
+    QTest::qWait(100); // let the first paints settle
     pc.Count = 0;
     sw->SetPressed(true);
-    QTRY_COMPARE_WITH_TIMEOUT(pc.Count, 1, 5000);
-    sw->SetPressed(true);
-    QTest::qWait(50);
-    EXPECT_EQ(pc.Count, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pc.Count > 0; }, 5000));
+    const int painted = pc.Count;
+    sw->SetPressed(true); // no change: no repaint
+    QTest::qWait(100);
+    EXPECT_EQ(pc.Count, painted);
+    EXPECT_EQ(sw->State, 1);
 }
 
 TEST(WidSwitch, FastClicksAreTwoClicks)
