@@ -1,0 +1,199 @@
+#include "files/uFileLoad.h"
+
+#include "files/uFileSet.h"
+#include "files/uLineIO.h"
+#include "files/uProjectGeneral.h"
+
+#include <QSaveFile>
+
+bool ProjectLoading = false;
+bool ProjectSaving = false;
+
+TProjectProgress *TFileLoad::Progress = nullptr;
+TFileLoadHooks TFileLoad::Hooks;
+std::string TFileLoad::LastSaveError;
+
+namespace
+{
+
+// The collectors in registration order, by key.
+std::vector<std::pair<std::string, TProjectCollector>> &Collectors()
+{
+    static std::vector<std::pair<std::string, TProjectCollector>> list;
+    return list;
+}
+
+// Sets a busy flag for one run and clears it on every way out.
+class TBusyGuard
+{
+public:
+    explicit TBusyGuard(bool &flag) : Flag(flag) { Flag = true; }
+    ~TBusyGuard() { Flag = false; }
+    TBusyGuard(const TBusyGuard &) = delete;
+    TBusyGuard &operator=(const TBusyGuard &) = delete;
+
+private:
+    bool &Flag;
+};
+
+int CountedSteps(const std::vector<TProjectItem> &items)
+{
+    int n = 0;
+    for (const TProjectItem &it : items)
+        if (it.Counted)
+            ++n;
+    return n;
+}
+
+// Writes every item; the progress takes one step per counted item.
+void WriteItems(TLineWriter &out, const std::vector<TProjectItem> &items,
+                TProjectProgress *progress)
+{
+    for (const TProjectItem &it : items) {
+        if (it.Counted && progress)
+            progress->Step();
+        if (!it.Written || !it.Object)
+            continue;
+        if (!it.Set) {
+            if (TFileLoad::Hooks.ShowMessage)
+                TFileLoad::Hooks.ShowMessage(TFileLoad::MissingSetMessage);
+            continue;
+        }
+        CurrentFileObject = it.Object;
+        it.Set->SaveSet(out);
+    }
+    CurrentFileObject = nullptr;
+}
+
+std::string ErrorText(const QSaveFile &f)
+{
+    return f.errorString().toStdString();
+}
+
+} // namespace
+
+void TFileLoad::Init()
+{
+    ProjectLoading = false;
+    ProjectSaving = false;
+}
+
+void TFileLoad::SetCollector(std::string_view key, TProjectCollector collector)
+{
+    auto &list = Collectors();
+    for (auto &entry : list)
+        if (entry.first == key) {
+            entry.second = std::move(collector);
+            return;
+        }
+    list.emplace_back(std::string(key), std::move(collector));
+}
+
+void TFileLoad::ClearCollectors()
+{
+    Collectors().clear();
+}
+
+std::vector<TProjectItem> TFileLoad::CollectItems()
+{
+    std::vector<TProjectItem> items;
+    TProjectGeneralSettings *general = TProjectGeneralSettings::Instance();
+    if (general)
+        items.push_back({TProjectGeneralSettings::FileSet(), general, true, true});
+    for (const auto &entry : Collectors())
+        if (entry.second)
+            entry.second(items);
+    return items;
+}
+
+std::string TFileLoad::ProjectText()
+{
+    TLineWriter out;
+    WriteItems(out, CollectItems(), nullptr);
+    return out.TakeText();
+}
+
+bool TFileLoad::SaveProject()
+{
+    if (ProjectLoading || ProjectSaving)
+        return false;
+    TBusyGuard busy(ProjectSaving);
+    LastSaveError.clear();
+
+    // The new text goes to a temporary file beside the project file that
+    // replaces it only when everything was written.
+    QSaveFile file(QString::fromStdString(ProjectFileName));
+    if (ProjectFileName.empty() || !file.open(QIODevice::WriteOnly)) {
+        LastSaveError = ProjectFileName.empty() ? std::string("no file name") : ErrorText(file);
+        return false;
+    }
+
+    const std::vector<TProjectItem> items = CollectItems();
+    if (Progress) {
+        Progress->Begin(true);
+        // The general section counts as one step as well.
+        Progress->SetStepCount(CountedSteps(items));
+    }
+    TLineWriter out;
+    WriteItems(out, items, Progress);
+
+    const std::string &text = out.Text();
+    const qint64 size = static_cast<qint64>(text.size());
+    bool ok = file.write(text.data(), size) == size;
+    if (ok)
+        ok = file.commit();
+    if (!ok) {
+        LastSaveError = ErrorText(file);
+        file.cancelWriting(); // the old file stays; the temporary file goes
+        if (Progress)
+            Progress->Abort();
+        return false;
+    }
+    if (Progress) {
+        Progress->SetPercent(100);
+        Progress->Finish();
+    }
+    return true;
+}
+
+bool TFileLoad::LoadProject()
+{
+    if (ProjectLoading || ProjectSaving)
+        return false;
+    TBusyGuard busy(ProjectLoading);
+
+    if (Progress) {
+        Progress->Begin(false);
+        Progress->SetPercent(5);
+    }
+    if (Hooks.EndPropertyEdit)
+        Hooks.EndPropertyEdit();
+
+    TLineReader in;
+    if (!in.OpenFile(ProjectFileName)) {
+        if (Progress)
+            Progress->Abort();
+        return false;
+    }
+
+    if (Hooks.BeginLoad)
+        Hooks.BeginLoad();
+    TSectionProgress percent;
+    if (Progress)
+        percent = [](int consumed, int count) {
+            if (count > 0)
+                Progress->SetPercent(
+                    5 + static_cast<int>(static_cast<long long>(consumed) * 95 / count));
+        };
+    LoadSections(in, FileSetList(), percent);
+    CurrentFileObject = nullptr;
+    if (Hooks.EndLoad)
+        Hooks.EndLoad();
+
+    in.Close();
+    if (Progress) {
+        Progress->SetPercent(100);
+        Progress->Finish();
+    }
+    return true;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Options kept beyond any project, in the settings file "dashwerk.settings"
+// beside the executable: the language, the project directory and last project
+// file, the decimal separator and two start-up options. The file holds one
+// section, DWGLOBALGENERAL. It is read once at start-up and written when the
+// program closes and after a choice from the language menu.
+
+#include "files/uFileObject.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TSLSet;
+
+// The language chosen last: two characters, "nn" when none was chosen.
+extern std::string LanguageCode;
+
+// Line input and output of the settings file.
+class TSettingLoad
+{
+public:
+    // The settings file: the executable's directory followed by
+    // "dashwerk.settings", unless FileNameOverride is set.
+    static std::string FileName();
+    // Another settings file (tests; empty: beside the executable).
+    static std::string FileNameOverride;
+
+    // Writes every settings section through an atomic replace. A file that
+    // cannot be written is left as it was; false then (no message).
+    static bool SaveSettings();
+    // Reads the file; a missing or unreadable file keeps every value.
+    static bool LoadSettings();
+};
+
+// Decimal separator modes of the settings.
+enum TDecSepMode : int { dsmSystem = 0, dsmPoint = 1, dsmComma = 2 };
+
+class TGlobalSettings : public TFileObject
+{
+public:
+    // Creates GlobalSettings with its defaults (mode system, both flags off,
+    // LanguageCode "nn", no project directory or file), declares its section
+    // (once per process) and takes the process decimal separator as the one
+    // in force.
+    static void Init();
+
+    int DecSepMode = dsmSystem;
+    char DecSep = '.'; // the separator character in force
+    bool AutoLoadProject = false;
+    bool StartInRunMode = false;
+    const std::vector<std::string> SepModeNames{"system", "point", "komma"};
+
+    // Stores the mode; system takes the process separator as it is now,
+    // point ".", comma ","; any other mode keeps the character. Then the
+    // process and settings separators become the character in force.
+    void SetDecimalSeparator(int mode);
+
+    // What the settings set in other parts of the program, registered by
+    // them at start-up.
+    struct THooks {
+        // Switches the interface language (the stored code is not "nn").
+        std::function<void(const std::string &code)> SwitchLanguage;
+        // The open and save dialogs start in this directory.
+        std::function<void(const std::string &dir)> SetDialogDir;
+    };
+    static THooks Hooks;
+
+    // Key accessors.
+    std::string GetLanguage() const;
+    void SetLanguage(const std::string &value);
+    std::string GetProjectPath() const;
+    void SetProjectPath(const std::string &value);
+    std::string GetLastProjectFile() const;
+    void SetLastProjectFile(const std::string &value);
+
+    static TSLSet *FileSet();
+
+    static constexpr const char *VersionText = "V1.6";
+};
+
+// The one object; none before TGlobalSettings::Init.
+extern TGlobalSettings *GlobalSettings;
