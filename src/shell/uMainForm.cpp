@@ -833,9 +833,8 @@ void TMainForm::BuildSideAreas()
     PropertiesBackground->setGeometry(0, 0, 400, DesignHeight - 119);
     PropertiesBackground->hide();
     Anchor(PropertiesBackground, akLeft | akTop | akRight | akBottom);
-    // The property editor fills this area once it exists; until then the
-    // area is empty and lets the sheet show through.
-    PanelProperties->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    // The property editor fills this area and shows it while it is open.
+    PanelProperties->hide();
 
     PanelChannelArea = new QWidget(this);
     PanelChannelArea->setObjectName(QStringLiteral("PanelChannelArea"));
