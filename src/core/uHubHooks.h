@@ -124,6 +124,10 @@ struct THubHooks {
 
     // One pass of the GUI event loop so that a status change is painted.
     // Without a hook the hub runs one pass that leaves user input waiting.
+    // A registered pass must leave user input queued as well
+    // (QEventLoop::ExcludeUserInputEvents): a connect attempt and a
+    // connection test run it and must not see the interface list change or
+    // a page change start meanwhile (those check TTerminal::Busy()).
     std::function<void()> ProcessEvents;
 };
 

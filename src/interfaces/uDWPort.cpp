@@ -169,8 +169,9 @@ bool TDWPort::IsSkippedControl(unsigned char c, unsigned char previous)
 
 bool TDWPort::IsCommandStart(std::string_view packet, int pos)
 {
-    return pos <= 1 || static_cast<std::size_t>(pos) > packet.size() + 1 ||
-           packet[static_cast<std::size_t>(pos) - 2] != '/';
+    if (pos <= 1 || static_cast<std::size_t>(pos) - 2 >= packet.size())
+        return true;
+    return packet[static_cast<std::size_t>(pos) - 2] != '/';
 }
 
 void TDWPort::ScanPacket(std::string_view packet)

@@ -244,7 +244,7 @@ public:
     explicit TStreamFramer(TDWPort *port) : Port(port) {}
 
     // One byte read. When the port is monitored the byte goes to the
-    // monitor as well.
+    // monitor as well (the reading thread does not hand it on itself).
     void Feed(unsigned char c);
     // Bytes of one read, in order.
     void Feed(std::string_view bytes)

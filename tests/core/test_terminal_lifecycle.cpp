@@ -34,7 +34,12 @@ public:
         Log->push_back("ConnectAll");
         return ConnectResult;
     }
-    void DisconnectAll() override { Log->push_back("DisconnectAll"); }
+    void DisconnectAll() override
+    {
+        // The transmit thread has ended before any interface closes.
+        EXPECT_EQ(Terminal.TransmitThread, nullptr);
+        Log->push_back("DisconnectAll");
+    }
     void StartReceiveAll() override { Log->push_back("StartReceiveAll"); }
     void HideStatusAll() override { Log->push_back("HideStatusAll"); }
     bool CheckConnections() override
