@@ -33,6 +33,7 @@
 TMainForm *MainForm = nullptr;
 TTabBar *MainTabBar = nullptr;
 TSheetSelect *SheetSelect = nullptr;
+TPageHooks PageHooks;
 
 namespace
 {
@@ -1086,14 +1087,16 @@ void TSheetSelect::ShowOnly(QWidget *page)
 
 void TSheetSelect::HideChannelTable()
 {
-    if (MainForm && MainForm->PanelChannelArea)
+    if (PageHooks.HideChannelTable)
+        PageHooks.HideChannelTable();
+    else if (MainForm && MainForm->PanelChannelArea)
         MainForm->PanelChannelArea->hide();
 }
 
 void TSheetSelect::EndPropertyEdit()
 {
-    // An entry being edited in the property editor is ended here once the
-    // property editor is part of the program.
+    if (PageHooks.EndPropertyEdit)
+        PageHooks.EndPropertyEdit();
 }
 
 void TSheetSelect::CompileInputs()
@@ -1117,7 +1120,8 @@ void TSheetSelect::ShowRunPage()
     CompileInputs();
     TDWElement::ShowCompileStateAll();
     HideTileStatus();
-    // The sheet tabs leave their edit mode here once they exist.
+    if (PageHooks.SheetTabsEditMode)
+        PageHooks.SheetTabsEditMode(false);
 }
 
 void TSheetSelect::ShowEditPage()
@@ -1128,7 +1132,8 @@ void TSheetSelect::ShowEditPage()
     TDynaFunctionManager::SetHiddenElementsVisible(true);
     TSheet::SheetsToEditMode();
     HideTileStatus();
-    // The sheet tabs enter their edit mode here once they exist.
+    if (PageHooks.SheetTabsEditMode)
+        PageHooks.SheetTabsEditMode(true);
 }
 
 void TSheetSelect::ShowInterfacePage()
@@ -1136,8 +1141,8 @@ void TSheetSelect::ShowInterfacePage()
     EndPropertyEdit();
     HideChannelTable();
     ShowOnly(MainForm ? MainForm->InterfaceSheet.data() : nullptr);
-    // Deselecting the tiles and refreshing their information and the device
-    // and address lists come with the interface page.
+    if (PageHooks.InterfacePageShown)
+        PageHooks.InterfacePageShown();
 }
 
 void TSheetSelect::ShowTerminalPage()
@@ -1148,7 +1153,8 @@ void TSheetSelect::ShowTerminalPage()
     HubProcessEvents();
     CompileInputs();
     HideTileStatus();
-    // Refilling the monitor's interface list comes with the traffic monitor.
+    if (PageHooks.TerminalPageShown)
+        PageHooks.TerminalPageShown();
 }
 
 void TSheetSelect::ShowConsolePage()
@@ -1156,7 +1162,8 @@ void TSheetSelect::ShowConsolePage()
     EndPropertyEdit();
     HideChannelTable();
     ShowOnly(MainForm ? MainForm->ConsoleSheet.data() : nullptr);
-    // Scrolling the console text to its end comes with the console page.
+    if (PageHooks.ConsolePageShown)
+        PageHooks.ConsolePageShown();
     CompileInputs();
     HideTileStatus();
 }

@@ -277,6 +277,25 @@ private:
     std::vector<TAnchored> FAnchored;
 };
 
+// What the page switching asks of the units around the pages. Each is set by
+// its unit at start-up; an unset one does nothing.
+struct TPageHooks {
+    // End any property entry being edited.
+    std::function<void()> EndPropertyEdit;
+    // Hide the channel table (default: its area is hidden).
+    std::function<void()> HideChannelTable;
+    // The sheet tabs enter (true) or leave (false) their edit mode.
+    std::function<void(bool editMode)> SheetTabsEditMode;
+    // The interface page was shown: deselect and refresh the tiles, refresh
+    // the device and address lists.
+    std::function<void()> InterfacePageShown;
+    // The terminal page was shown: refill the monitor's interface list.
+    std::function<void()> TerminalPageShown;
+    // The console page was shown: scroll the console text to its end.
+    std::function<void()> ConsolePageShown;
+};
+extern TPageHooks PageHooks;
+
 // Selects the page forms when the main tab bar changes.
 class TSheetSelect
 {

@@ -269,46 +269,121 @@ void ArmSecondInit()
 }
 
 // The global initialisation, in order. A subsystem that is not part of the
-// program yet has no step; it takes its place in this list when it comes.
-const std::vector<TStartupStep> Steps = {
-    {"window title", InitWindowTitle}, //  1
+// program yet has no step here; its unit adds the step at its number through
+// AddStartupStep.
+const TStartupStep InitSteps[] = {
+    {1, "window title", InitWindowTitle},
     // 2  the millisecond tick is a process-wide object and needs no step
-    {"run sheet", InitRunSheet}, //  3
+    {3, "run sheet", InitRunSheet},
     // 4  edit-mode overlay class state
-    {"first sheet", InitFirstSheet}, //  5
+    {5, "first sheet", InitFirstSheet},
     // 6  sheet tabs on the run sheet
-    {"text measuring", InitTextMeasuring}, //  7
+    {7, "text measuring", InitTextMeasuring},
     // 8  element clipboard
-    {"sheet select", InitSheetSelect}, //  9
-    {"main tab bar", InitMainTabBar},  // 10
+    {9, "sheet select", InitSheetSelect},
+    {10, "main tab bar", InitMainTabBar},
     // 11 property editor class state
     // 12 sheet-background property page
     // 13 channel table
     // 14 interface page
     // 15 terminal page, character box and traffic monitor
     // 16 console page and console object
-    {"embedded dialogs", InitModalFormManager}, // 17
-    {"About box", InitAboutBox},                // 18
+    {17, "embedded dialogs", InitModalFormManager},
+    {18, "About box", InitAboutBox},
     // 19 settings dialog and its dialog item
     // 20 load/save progress window
     // 21 project-file section registry
-    {"sheet section", InitSheetSection, true}, // 22
+    {22, "sheet section", InitSheetSection, true},
     // 23 project general section DWGENERAL
-    {"interface sections", InitPortSections, true}, // 24
-    {"default interface", InitDefaultPort},         // 25
-    {"refresh list", InitRefreshList},              // 26
+    {24, "interface sections", InitPortSections, true},
+    {25, "default interface", InitDefaultPort},
+    {26, "refresh list", InitRefreshList},
     // 27 settings-file registry and global settings
-    {"expression tables", InitExpressionTables},         // 28
-    {"instrument classes", InitInstrumentClasses, true}, // 29
+    {28, "expression tables", InitExpressionTables},
+    {29, "instrument classes", InitInstrumentClasses, true},
     // 30 window modes
-    {"channel hub", InitHub}, // 31
+    {31, "channel hub", InitHub},
     // 32 file handling
-    {"options", InitOptions}, // 33 (language code and formats come with them)
+    {33, "options", InitOptions}, // language code and formats come with them
     // 34 serial device list of the interface page
-    {"edit page", SelectEditPage},          // 35
-    {"repaint sheet", RepaintCurrentSheet}, // 36
-    {"second init", ArmSecondInit},         // 37
+    {35, "edit page", SelectEditPage},
+    {36, "repaint sheet", RepaintCurrentSheet},
+    {37, "second init", ArmSecondInit},
 };
+
+void FillAboutTexts()
+{
+    if (FormAbout)
+        FormAbout->FillTexts();
+}
+
+void BringInstrumentsToFront()
+{
+    if (!CurrentSheet)
+        return;
+    for (TDWElement *e : CurrentSheet->Elements)
+        e->raise();
+    if (CurrentSheet->EditPanel)
+        CurrentSheet->EditPanel->raise();
+}
+
+void SmallLibraryText()
+{
+    if (!FormAbout)
+        return;
+    QFont f = FormAbout->MemoLibs->font();
+    f.setPointSize(7);
+    FormAbout->MemoLibs->setFont(f);
+}
+
+// The first pass of the event loop, in order.
+const TStartupStep SecondInitSteps[] = {
+    // 1  (the handler removes itself: SecondInit runs once)
+    {2, "repaint sheet", RepaintCurrentSheet},
+    {3, "About texts", FillAboutTexts},
+    // 4  settings file, with its stored language
+    // 5  start-up settings
+    // 6  command line
+    {7, "instruments to front", BringInstrumentsToFront},
+    {8, "About library text", SmallLibraryText},
+};
+
+void DisconnectHub()
+{
+    Terminal.Disconnect();
+}
+
+// Closing the main window, in order.
+const TStartupStep CloseSteps[] = {
+    {1, "disconnect", DisconnectHub},
+    // 2  write the settings file
+};
+
+// Steps added by other units, per phase.
+std::vector<TStartupStep> &AddedSteps(TStartupPhase phase)
+{
+    static std::vector<TStartupStep> added[4];
+    return added[static_cast<int>(phase)];
+}
+
+template <std::size_t N> void Append(std::vector<TStartupStep> &to, const TStartupStep (&from)[N])
+{
+    to.insert(to.end(), from, from + N);
+}
+
+void RunSteps(TStartupPhase phase)
+{
+    static std::vector<void (*)()> done;
+    for (const TStartupStep &step : StartupSteps(phase)) {
+        if (step.OncePerProcess) {
+            if (std::find(done.begin(), done.end(), step.Run) != done.end())
+                continue;
+            done.push_back(step.Run);
+        }
+        if (step.Run)
+            step.Run();
+    }
+}
 
 // ---- termination by signal -----------------------------------------------------------
 
@@ -325,22 +400,41 @@ extern "C" void OnTerminationSignal(int)
 
 } // namespace
 
-const std::vector<TStartupStep> &GlobalInitSteps()
+bool AddStartupStep(TStartupPhase phase, const TStartupStep &step)
 {
-    return Steps;
+    if (!step.Run || step.Position < 1)
+        return false;
+    AddedSteps(phase).push_back(step);
+    return true;
+}
+
+std::vector<TStartupStep> StartupSteps(TStartupPhase phase)
+{
+    std::vector<TStartupStep> steps;
+    switch (phase) {
+    case TStartupPhase::GlobalInit:
+        Append(steps, InitSteps);
+        break;
+    case TStartupPhase::SecondInit:
+        Append(steps, SecondInitSteps);
+        break;
+    case TStartupPhase::Close:
+        Append(steps, CloseSteps);
+        break;
+    case TStartupPhase::Done:
+        break;
+    }
+    const auto &added = AddedSteps(phase);
+    steps.insert(steps.end(), added.begin(), added.end());
+    std::stable_sort(steps.begin(), steps.end(), [](const TStartupStep &x, const TStartupStep &y) {
+        return x.Position < y.Position;
+    });
+    return steps;
 }
 
 void GlobalInit()
 {
-    static std::vector<const TStartupStep *> done;
-    for (const TStartupStep &step : Steps) {
-        if (step.OncePerProcess) {
-            if (std::find(done.begin(), done.end(), &step) != done.end())
-                continue;
-            done.push_back(&step);
-        }
-        step.Run();
-    }
+    RunSteps(TStartupPhase::GlobalInit);
 }
 
 bool TGlobal::SecondInitPending()
@@ -353,28 +447,12 @@ void TGlobal::SecondInit()
     if (!SecondInitDue)
         return;
     SecondInitDue = false;
-    RepaintCurrentSheet();
-    if (FormAbout)
-        FormAbout->FillTexts();
-    // The settings file with its stored language, the start-up settings and
-    // the command line are evaluated here once they are part of the program.
-    if (CurrentSheet) {
-        for (TDWElement *e : CurrentSheet->Elements)
-            e->raise();
-        if (CurrentSheet->EditPanel)
-            CurrentSheet->EditPanel->raise();
-    }
-    if (FormAbout) {
-        QFont f = FormAbout->MemoLibs->font();
-        f.setPointSize(7);
-        FormAbout->MemoLibs->setFont(f);
-    }
+    RunSteps(TStartupPhase::SecondInit);
 }
 
 void GlobalClose()
 {
-    Terminal.Disconnect();
-    // The settings file is written here once it is part of the program.
+    RunSteps(TStartupPhase::Close);
 }
 
 void GlobalDone()
@@ -392,6 +470,7 @@ void GlobalDone()
     if (MainTabBar)
         MainTabBar->OnChange = nullptr;
     MainTabBar = nullptr;
+    RunSteps(TStartupPhase::Done);
     TDWPort::FreeAll();
     delete AboutDialogItem;
     AboutDialogItem = nullptr;

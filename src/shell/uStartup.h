@@ -11,8 +11,19 @@ class TEmbeddedModalFormItem;
 // The dialog item of the About box (exists after the start-up).
 extern TEmbeddedModalFormItem *AboutDialogItem;
 
-// One step of the global initialisation.
+// The phases of the program's life that run a list of steps.
+enum class TStartupPhase {
+    GlobalInit, // before the event loop: the global objects, in a fixed order
+    SecondInit, // the first pass of the event loop: settings, command line
+    Close,      // the main window closes: disconnect, write the settings
+    Done,       // after the event loop, before the interfaces and the window go
+};
+
+// One step. Position is its number in the phase's fixed order (the lists in
+// uStartup.cpp name what belongs at each number); steps of the same number
+// run in the order they were added.
 struct TStartupStep {
+    int Position;
     const char *Name;
     void (*Run)();
     // Class-level state that a process declares once (file sections,
@@ -20,15 +31,21 @@ struct TStartupStep {
     bool OncePerProcess = false;
 };
 
-// The steps in the order GlobalInit runs them.
-const std::vector<TStartupStep> &GlobalInitSteps();
+// Adds a step of a unit that the fixed lists do not know, at its number.
+// Call it before the phase runs, e.g. from a step of an earlier phase or
+// from a static registration object of the unit. False without a function
+// or with a position below 1.
+bool AddStartupStep(TStartupPhase phase, const TStartupStep &step);
+
+// The steps of a phase in the order they run.
+std::vector<TStartupStep> StartupSteps(TStartupPhase phase);
 
 // Creates the global objects in their fixed order. MainForm must exist.
 // Ends by arranging TGlobal::SecondInit for the first pass of the event loop.
 void GlobalInit();
 
-// Close handling of the main window: disconnects the hub. Closing is always
-// allowed; the project is not saved.
+// Close handling of the main window: disconnects the hub (and runs the
+// other close steps). Closing is always allowed; the project is not saved.
 void GlobalClose();
 
 // After the event loop: the main window with its sheets, instruments and

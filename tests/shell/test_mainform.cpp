@@ -326,6 +326,34 @@ TEST_F(MainFormTest, EveryNamedControlStandsWhereItBelongs)
     EXPECT_EQ(RunSheet->PopupMenu1->actions().size(), 7); // two separators
 }
 
+TEST_F(MainFormTest, GroupMenuItemsAddTheirInstrumentToTheCurrentSheet)
+{
+    // The tray icon stands in for any class: its slot takes a probe class
+    // unless the real one is part of this program.
+    TDWElementClass probe;
+    probe.Name = "TDWTrayIcon";
+    probe.Construct = [](QWidget *owner) -> TDWElement * { return new TProbeElement(owner); };
+    RegisterElementClass(probe);
+    ASSERT_NE(FindElementClass("TDWTrayIcon"), nullptr);
+
+    auto *item =
+        MainForm->Popup_Erweitert->findChild<QAction *>(QStringLiteral("MenuItem_DWTRAYICON"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Taskleistensymbol"));
+    item->trigger();
+    ASSERT_EQ(CurrentSheet->Elements.size(), 1u);
+    EXPECT_NE(dynamic_cast<TProbeElement *>(CurrentSheet->Elements[0]), nullptr);
+
+    // A class that is not part of the program adds nothing.
+    if (!FindElementClass("TDWBmpSlider")) {
+        auto *slider =
+            MainForm->Popup_BmpInstr->findChild<QAction *>(QStringLiteral("MenuItem_DWBmpSlider"));
+        ASSERT_NE(slider, nullptr);
+        slider->trigger();
+        EXPECT_EQ(CurrentSheet->Elements.size(), 1u);
+    }
+}
+
 TEST_F(MainFormTest, AboutBoxOpensOnlyWhileDisconnected)
 {
     ASSERT_NE(ModalFormManager, nullptr);
@@ -477,6 +505,23 @@ TEST_F(MainFormTest, ConnectWithoutInterfacesCountsAsConnectedAndLocksTheEditTab
     EXPECT_TRUE(MainTabBar->Tabs[tabEdit]->isEnabled());
     PressTab(tabEdit);
     EXPECT_EQ(MainTabBar->TabIndex, tabEdit);
+}
+
+TEST_F(MainFormTest, PageSwitchesTellTheSheetTabsAndThePages)
+{
+    std::vector<std::string> log;
+    PageHooks.SheetTabsEditMode = [&](bool on) { log.push_back(on ? "tabs edit" : "tabs run"); };
+    PageHooks.EndPropertyEdit = [&] { log.push_back("end edit"); };
+    PageHooks.InterfacePageShown = [&] { log.push_back("interface"); };
+    PageHooks.TerminalPageShown = [&] { log.push_back("terminal"); };
+    PageHooks.ConsolePageShown = [&] { log.push_back("console"); };
+    for (int tab : {tabRun, tabEdit, tabConsole, tabTerminal, tabInterface})
+        MainTabBar->SetTabIndex(tab);
+    PageHooks = {};
+    const std::vector<std::string> expected = {"end edit", "tabs run", "tabs edit",
+                                               "end edit", "console",  "end edit",
+                                               "terminal", "end edit", "interface"};
+    EXPECT_EQ(log, expected);
 }
 
 TEST_F(MainFormTest, EditPageDisconnectsFirst)
@@ -643,6 +688,72 @@ TEST_F(MainFormTest, ClosingWhileConnectedDisconnectsAndJoinsEveryThread)
     EXPECT_FALSE(port->Running.load());
     EXPECT_FALSE(port->Worker.joinable());
     delete port;
+}
+
+namespace
+{
+std::vector<std::string> StepLog;
+void LogA()
+{
+    StepLog.push_back("A");
+}
+void LogB()
+{
+    StepLog.push_back("B");
+}
+void LogSecond()
+{
+    StepLog.push_back("second");
+}
+void LogClose()
+{
+    StepLog.push_back(Terminal.Connected.load() ? "close connected" : "close");
+}
+void LogDone()
+{
+    StepLog.push_back(MainForm ? "done with window" : "done");
+}
+} // namespace
+
+TEST(MainFormStartup, AddedStepsRunAtTheirPlace)
+{
+    // Step 6 belongs after the first sheet (5) and before the tab bar (10);
+    // two steps of one number keep the order they were added in.
+    ASSERT_TRUE(AddStartupStep(TStartupPhase::GlobalInit,
+                               {6, "probe A", [] {
+                                    LogA();
+                                    StepLog.push_back(CurrentSheet && !MainTabBar ? "in place"
+                                                                                  : "misplaced");
+                                }}));
+    ASSERT_TRUE(AddStartupStep(TStartupPhase::GlobalInit, {6, "probe B", LogB, true}));
+    ASSERT_TRUE(AddStartupStep(TStartupPhase::SecondInit, {4, "probe second", LogSecond}));
+    ASSERT_TRUE(AddStartupStep(TStartupPhase::Close, {2, "probe close", LogClose}));
+    ASSERT_TRUE(AddStartupStep(TStartupPhase::Done, {1, "probe done", LogDone}));
+    EXPECT_FALSE(AddStartupStep(TStartupPhase::Close, {0, "no place", LogClose}));
+    EXPECT_FALSE(AddStartupStep(TStartupPhase::Close, {3, "nothing to run", nullptr}));
+
+    const std::vector<TStartupStep> steps = StartupSteps(TStartupPhase::GlobalInit);
+    for (std::size_t i = 1; i < steps.size(); ++i)
+        EXPECT_LE(steps[i - 1].Position, steps[i].Position);
+
+    StepLog.clear();
+    new TMainForm;
+    GlobalInit();
+    QCoreApplication::processEvents();
+    Terminal.Connect();
+    MainForm->close();
+    GlobalDone();
+    const std::vector<std::string> expected = {"A",      "in place", "B",
+                                               "second", "close",    "done with window"};
+    EXPECT_EQ(StepLog, expected);
+
+    // A second run of the start-up skips what a process declares once.
+    StepLog.clear();
+    new TMainForm;
+    GlobalInit();
+    GlobalDone();
+    const std::vector<std::string> again = {"A", "in place", "done with window"};
+    EXPECT_EQ(StepLog, again);
 }
 
 TEST(MainFormShutdown, GlobalDoneWithAConnectedHubLeavesNothingRunning)
