@@ -1,0 +1,654 @@
+#include "elements/uEditMode.h"
+
+#include "core/uTerminal.h"
+#include "elements/uClipboard.h"
+#include "elements/uDWControls.h"
+#include "elements/uDrawHelpers.h"
+#include "elements/uSheet.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+#include <cstdlib>
+
+TEditUiHooks EditUiHooks;
+
+namespace
+{
+
+struct TSelected {
+    TEditComp *Handle;
+    TSelectionFrame *Frame;
+};
+
+// Program-wide edit state.
+struct TEditState {
+    bool Active = false;
+    std::vector<TSelected> Selection;
+    std::vector<TEditComp *> Handles; // mirror of Selection for callers
+    QPointer<TEditComp> PopupTarget;
+    bool LeftDown = false;
+    bool RightDown = false;
+    bool Dragging = false;
+    QPoint PressPoint;     // in sheet coordinates
+    QPoint PressHandlePos; // the handle's Left/Top at the press
+};
+TEditState State;
+
+void SyncHandleList()
+{
+    State.Handles.clear();
+    for (const TSelected &s : State.Selection)
+        State.Handles.push_back(s.Handle);
+}
+
+void FocusCurrentSheet()
+{
+    if (CurrentSheet && CurrentSheet->isVisible())
+        CurrentSheet->setFocus();
+}
+
+void HidePropertyEditor()
+{
+    if (SheetHooks.HidePropertyEditor)
+        SheetHooks.HidePropertyEditor();
+}
+
+void HideChannelTable()
+{
+    if (EditUiHooks.HideChannelTable)
+        EditUiHooks.HideChannelTable();
+}
+
+// Integer division rounding toward minus infinity.
+int FloorDiv(int a, int b)
+{
+    int q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
+// The instruments take their handles' places; a handle whose place the
+// instrument refused (beyond the coordinate limit) goes back to it.
+void ApplyHandlePositions()
+{
+    // The targets are read first: moving an instrument puts its handle back
+    // on the instrument's bounds.
+    struct TTarget {
+        QPointer<TEditComp> Handle;
+        QPoint Pos;
+    };
+    std::vector<TTarget> targets;
+    for (const TSelected &s : State.Selection)
+        targets.push_back({s.Handle, s.Handle->pos()});
+    for (const TTarget &t : targets) {
+        if (!t.Handle || !t.Handle->Element)
+            continue;
+        TDWElement *e = t.Handle->Element.data();
+        if (e->GetLeft() != t.Pos.x())
+            e->SetLeft(t.Pos.x());
+        if (e->GetTop() != t.Pos.y())
+            e->SetTop(t.Pos.y());
+        if (t.Handle)
+            t.Handle->UpdateBounds();
+    }
+    TEditPanel::UpdateSelectionFrames();
+}
+
+TEditPanel *PanelOf(TSheet *sheet)
+{
+    return sheet ? qobject_cast<TEditPanel *>(sheet->EditPanel) : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TSelectionFrame
+
+TSelectionFrame::TSelectionFrame(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TSelectionFrame::PlaceAround(const QWidget *handle)
+{
+    const QRect r(handle->x() - SelectionRing, handle->y() - SelectionRing,
+                  handle->width() + 2 * SelectionRing, handle->height() + 2 * SelectionRing);
+    setGeometry(r);
+    const int w = r.width();
+    const int h = r.height();
+    // Only the ring is part of the frame; the handle stays visible inside.
+    QRegion ring(0, 0, w, h);
+    ring -= QRegion(SelectionRing, SelectionRing, std::max(0, w - 2 * SelectionRing),
+                    std::max(0, h - 2 * SelectionRing));
+    setMask(ring);
+}
+
+void TSelectionFrame::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ColorToQColor(clSelectionFrame));
+}
+
+void TSelectionFrame::mousePressEvent(QMouseEvent *e)
+{
+    e->accept();
+}
+
+void TSelectionFrame::mouseReleaseEvent(QMouseEvent *e)
+{
+    e->accept();
+}
+
+// ---------------------------------------------------------------------------
+// TEditPanel
+
+TEditPanel::TEditPanel(TSheet *sheet)
+    : QWidget(sheet->Surface()), Sheet(sheet), Background(&sheet->Background)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setGeometry(sheet->Surface()->rect());
+    // Follows the sheet's surface; sees the sheet's keys first.
+    sheet->Surface()->installEventFilter(this);
+    sheet->installEventFilter(this);
+    setVisible(State.Active);
+    if (State.Active)
+        raise();
+}
+
+TEditPanel::~TEditPanel()
+{
+    // Handles that outlived their instruments' removal go first, while the
+    // panel is still whole.
+    const std::vector<TEditComp *> handles = Handles;
+    for (TEditComp *h : handles)
+        delete h;
+}
+
+void TEditPanel::Init()
+{
+    State = TEditState{};
+    EditModeHooks.CreateEditComp = [](TDWElement *e) -> QWidget * {
+        TSheet *sheet = e->Sheet() ? e->Sheet() : CurrentSheet;
+        if (!PanelOf(sheet))
+            return nullptr;
+        return new TEditComp(e);
+    };
+    EditModeHooks.UpdateBounds = [](QWidget *handle) {
+        if (auto *h = qobject_cast<TEditComp *>(handle))
+            h->UpdateBounds();
+    };
+    EditModeHooks.UpdateSelectionFrames = [] { UpdateSelectionFrames(); };
+    EditModeHooks.EditModeActive = [] { return State.Active; };
+    SheetHooks.CreateEditPanel = [](TSheet *sheet) -> QWidget * { return new TEditPanel(sheet); };
+    SheetHooks.UpdateEditComps = [](TSheet *sheet) { UpdateEditComps(sheet); };
+    SheetHooks.SetEditMode = [](bool on) { SetEditMode(on); };
+    SheetHooks.ClearSelection = [] { ClearSelection(); };
+}
+
+void TEditPanel::Done()
+{
+    ClearSelection();
+    State = TEditState{};
+    EditModeHooks.CreateEditComp = nullptr;
+    EditModeHooks.UpdateBounds = nullptr;
+    EditModeHooks.UpdateSelectionFrames = nullptr;
+    EditModeHooks.EditModeActive = nullptr;
+    SheetHooks.CreateEditPanel = nullptr;
+    SheetHooks.UpdateEditComps = nullptr;
+    SheetHooks.SetEditMode = nullptr;
+    SheetHooks.ClearSelection = nullptr;
+    EditUiHooks = {};
+}
+
+bool TEditPanel::EditModeActive()
+{
+    return State.Active;
+}
+
+void TEditPanel::SetEditMode(bool on)
+{
+    if (on == State.Active)
+        return;
+    State.Active = on;
+    for (TSheet *sheet : SheetList) {
+        TEditPanel *panel = PanelOf(sheet);
+        if (!panel)
+            continue;
+        panel->setVisible(on);
+        if (on)
+            panel->raise();
+    }
+    if (!on) {
+        ClearSelection();
+        State.LeftDown = State.RightDown = State.Dragging = false;
+    }
+}
+
+void TEditPanel::UpdateEditComps(TSheet *sheet)
+{
+    TEditPanel *panel = PanelOf(sheet);
+    if (!panel)
+        return;
+    const std::vector<TEditComp *> handles = panel->Handles;
+    for (TEditComp *h : handles)
+        h->UpdateBounds();
+}
+
+const std::vector<TEditComp *> &TEditPanel::SelectedHandles()
+{
+    return State.Handles;
+}
+
+void TEditPanel::SelectElement(TDWElement *e)
+{
+    if (!e)
+        return;
+    if (auto *h = qobject_cast<TEditComp *>(e->EditComp.data()))
+        AddToSelection(h);
+}
+
+void TEditPanel::AddToSelection(TEditComp *handle)
+{
+    if (!handle || static_cast<int>(State.Selection.size()) >= MaxSelection)
+        return;
+    for (const TSelected &s : State.Selection)
+        if (s.Handle == handle)
+            return;
+    auto *frame = new TSelectionFrame(handle->parentWidget());
+    frame->PlaceAround(handle);
+    frame->show();
+    frame->raise();
+    State.Selection.push_back({handle, frame});
+    SyncHandleList();
+}
+
+void TEditPanel::ClearSelection()
+{
+    const std::vector<TSelected> sel = std::move(State.Selection);
+    State.Selection.clear();
+    State.Handles.clear();
+    for (const TSelected &s : sel)
+        delete s.Frame;
+}
+
+TSelectionFrame *TEditPanel::SelectionFrame(const TEditComp *handle)
+{
+    for (const TSelected &s : State.Selection)
+        if (s.Handle == handle)
+            return s.Frame;
+    return nullptr;
+}
+
+void TEditPanel::UpdateSelectionFrames()
+{
+    for (const TSelected &s : State.Selection) {
+        s.Frame->PlaceAround(s.Handle);
+        s.Frame->show();
+        s.Frame->raise();
+    }
+}
+
+void TEditPanel::DeleteSelected()
+{
+    if (State.Selection.empty())
+        return;
+    // Instruments are freed only while the hub is disconnected.
+    if (Terminal.Connected.load())
+        return;
+    HidePropertyEditor();
+    std::vector<QPointer<TDWElement>> doomed;
+    for (const TSelected &s : State.Selection)
+        doomed.emplace_back(s.Handle->Element);
+    ClearSelection();
+    for (const QPointer<TDWElement> &e : doomed)
+        if (e)
+            delete e.data(); // its handle goes with it
+}
+
+void TEditPanel::CopySelected()
+{
+    if (State.Selection.empty() || !CopyPaste)
+        return;
+    TDWElement *e = State.Selection.front().Handle->Element.data();
+    if (e && TSheet::FindSheetOfElement(e) >= 0)
+        CopyPaste->Copy(e);
+}
+
+void TEditPanel::PasteElement()
+{
+    if (CopyPaste)
+        CopyPaste->PasteDuplicate();
+}
+
+TEditComp *TEditPanel::PopupTarget()
+{
+    return State.PopupTarget.data();
+}
+
+void TEditPanel::BringSelectedToFront()
+{
+    TEditComp *h = State.PopupTarget.data();
+    if (!h || !h->Element)
+        return;
+    TDWElement *e = h->Element.data();
+    e->raise();
+    h->raise();
+    if (TSheet *sheet = e->Sheet()) {
+        auto &list = sheet->Elements;
+        const auto it = std::find(list.begin(), list.end(), e);
+        if (it != list.end()) {
+            list.erase(it);
+            list.push_back(e);
+        }
+    }
+    if (TEditPanel *panel = h->Panel())
+        panel->raise();
+    UpdateSelectionFrames();
+}
+
+void TEditPanel::SendSelectedToBack()
+{
+    TEditComp *h = State.PopupTarget.data();
+    if (!h || !h->Element)
+        return;
+    TDWElement *e = h->Element.data();
+    e->lower();
+    h->lower();
+    if (TSheet *sheet = e->Sheet()) {
+        auto &list = sheet->Elements;
+        const auto it = std::find(list.begin(), list.end(), e);
+        if (it != list.end()) {
+            list.erase(it);
+            list.insert(list.begin(), e);
+        }
+    }
+    if (TEditPanel *panel = h->Panel())
+        panel->raise();
+    UpdateSelectionFrames();
+}
+
+bool TEditPanel::KeyDown(QKeyEvent *e)
+{
+    if (!State.Active)
+        return false;
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (ctrl && e->key() == Qt::Key_V) {
+        // Nothing else acts on Ctrl+V, so it is consumed here even without
+        // a selection (the sheet host would see it a second time otherwise).
+        PasteElement();
+        return true;
+    }
+    if (State.Selection.empty())
+        return false;
+
+    switch (e->key()) {
+    case Qt::Key_C:
+        if (ctrl)
+            CopySelected();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        for (const TSelected &s : State.Selection) {
+            TEditComp *h = s.Handle;
+            int x = h->x();
+            int y = h->y();
+            switch (e->key()) {
+            case Qt::Key_Left:
+                x = FloorDiv(x - 1, SnapStep) * SnapStep;
+                break;
+            case Qt::Key_Right:
+                x = FloorDiv(x, SnapStep) * SnapStep + SnapStep;
+                break;
+            case Qt::Key_Up:
+                y = FloorDiv(y - 1, SnapStep) * SnapStep;
+                break;
+            default:
+                y = FloorDiv(y, SnapStep) * SnapStep + SnapStep;
+                break;
+            }
+            h->move(x, y);
+        }
+        UpdateSelectionFrames();
+        ApplyHandlePositions();
+        break;
+    }
+    case Qt::Key_Delete:
+        DeleteSelected();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void TEditPanel::HandleMouseMove(const QPoint &sheetPoint, Qt::KeyboardModifiers mods)
+{
+    if (State.Selection.empty())
+        return;
+    if (!State.LeftDown && !State.RightDown)
+        return;
+    const int dx = sheetPoint.x() - State.PressPoint.x();
+    const int dy = sheetPoint.y() - State.PressPoint.y();
+    if (!State.Dragging && (std::abs(dx) > DragThreshold || std::abs(dy) > DragThreshold)) {
+        State.Dragging = true;
+        HidePropertyEditor();
+        HideChannelTable();
+    }
+    if (!State.LeftDown || !State.Dragging)
+        return;
+    const bool snap = mods & Qt::ControlModifier;
+    for (const TSelected &s : State.Selection) {
+        TDWElement *e = s.Handle->Element.data();
+        if (!e)
+            continue;
+        int x = e->GetLeft() + dx;
+        int y = e->GetTop() + dy;
+        if (snap) {
+            // Truncated toward zero, as the snapping always did.
+            x = x / SnapStep * SnapStep;
+            y = y / SnapStep * SnapStep;
+        }
+        s.Frame->hide();
+        s.Handle->move(x, y);
+    }
+}
+
+void TEditPanel::paintEvent(QPaintEvent *)
+{
+    // Drawn off-screen first, then copied in one go.
+    QImage img(size(), QImage::Format_RGB32);
+    if (img.isNull())
+        return;
+    {
+        QPainter p(&img);
+        p.fillRect(img.rect(), ColorToQColor(Background->BckColor));
+        if (!Background->Bitmap.isNull()) {
+            const QRect r = img.rect().intersected(Background->Bitmap.rect());
+            p.drawImage(r.topLeft(), Background->Bitmap, r);
+        }
+        const QColor major = ColorToQColor(clGridMajor);
+        const QColor minor = ColorToQColor(clGridMinor);
+        for (int x = GridStep; x < width(); x += GridStep)
+            p.fillRect(QRect(x, 0, 1, height()), x % GridMajorStep == 0 ? major : minor);
+        for (int y = GridStep; y < height(); y += GridStep)
+            p.fillRect(QRect(0, y, width(), 1), y % GridMajorStep == 0 ? major : minor);
+    }
+    QPainter p(this);
+    p.drawImage(0, 0, img);
+}
+
+void TEditPanel::mousePressEvent(QMouseEvent *e)
+{
+    e->accept();
+    if (!State.Active)
+        return;
+    ClearSelection();
+    HidePropertyEditor();
+    HideChannelTable();
+    FocusCurrentSheet();
+}
+
+void TEditPanel::mouseMoveEvent(QMouseEvent *e)
+{
+    e->accept();
+    HandleMouseMove(e->position().toPoint(), e->modifiers());
+}
+
+void TEditPanel::mouseReleaseEvent(QMouseEvent *e)
+{
+    e->accept();
+    if (!State.Active)
+        return;
+    if (e->button() == Qt::RightButton && EditUiHooks.ShowSheetMenu)
+        EditUiHooks.ShowSheetMenu(e->globalPosition().toPoint());
+}
+
+bool TEditPanel::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == Sheet->Surface() && e->type() == QEvent::Resize) {
+        setGeometry(Sheet->Surface()->rect());
+    } else if (watched == Sheet && e->type() == QEvent::KeyPress) {
+        // The sheet host sees every key of the sheet before the sheet does
+        // (a scroll area would take the arrow keys for itself).
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool used = EditUiHooks.PreviewKey ? EditUiHooks.PreviewKey(k) : KeyDown(k);
+        if (used) {
+            k->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------------------
+// TEditComp
+
+TEditComp::TEditComp(TDWElement *element)
+    : QWidget(PanelOf(element->Sheet() ? element->Sheet() : CurrentSheet)), Element(element),
+      FPanel(PanelOf(element->Sheet() ? element->Sheet() : CurrentSheet))
+{
+    if (TEditPanel *panel = FPanel.data())
+        panel->Handles.push_back(this);
+    UpdateBounds();
+    show();
+    // Raised among the handles, but under the rings of the selection.
+    for (const TSelected &s : State.Selection)
+        if (s.Frame->parentWidget() == parentWidget())
+            s.Frame->raise();
+    if (TEditPanel *panel = FPanel.data())
+        if (State.Active)
+            panel->raise();
+}
+
+TEditComp::~TEditComp()
+{
+    if (TEditPanel *panel = FPanel.data()) {
+        auto &list = panel->Handles;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    // A deleted instrument leaves the selection at once.
+    auto &sel = State.Selection;
+    for (auto it = sel.begin(); it != sel.end();) {
+        if (it->Handle == this) {
+            delete it->Frame;
+            it = sel.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    SyncHandleList();
+}
+
+void TEditComp::UpdateBounds()
+{
+    TDWElement *e = Element.data();
+    if (!e)
+        return;
+    setGeometry(e->geometry());
+    Picture = QPixmap();
+    if (e->width() > 0 && e->height() > 0) {
+        Picture = QPixmap(e->size());
+        Picture.fill(Qt::transparent);
+        e->render(&Picture, QPoint(0, 0), QRegion(),
+                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    update();
+}
+
+void TEditComp::paintEvent(QPaintEvent *)
+{
+    if (Picture.isNull())
+        return;
+    QPainter p(this);
+    p.drawPixmap(0, 0, Picture);
+}
+
+QPoint TEditComp::SheetPoint(const QMouseEvent *e) const
+{
+    // The panel covers its sheet's surface from (0, 0).
+    return mapToParent(e->position().toPoint());
+}
+
+void TEditComp::mousePressEvent(QMouseEvent *e)
+{
+    e->accept();
+    if (!State.Active)
+        return;
+    FocusCurrentSheet();
+    if (!(e->modifiers() & Qt::ControlModifier))
+        TEditPanel::ClearSelection();
+    TEditPanel::AddToSelection(this);
+    if (e->button() == Qt::LeftButton)
+        State.LeftDown = true;
+    else if (e->button() == Qt::RightButton)
+        State.RightDown = true;
+    State.PressPoint = SheetPoint(e);
+    State.PressHandlePos = pos();
+    State.Dragging = false;
+}
+
+void TEditComp::mouseMoveEvent(QMouseEvent *e)
+{
+    e->accept();
+    TEditPanel::HandleMouseMove(SheetPoint(e), e->modifiers());
+}
+
+void TEditComp::mouseReleaseEvent(QMouseEvent *e)
+{
+    e->accept();
+    if (!State.Active)
+        return;
+    QPointer<TEditComp> self(this);
+    TEditPanel::UpdateSelectionFrames();
+    const bool left = e->button() == Qt::LeftButton && State.LeftDown;
+    const bool right = e->button() == Qt::RightButton && State.RightDown;
+    if (left && State.Dragging) {
+        ApplyHandlePositions();
+    } else if (left) {
+        HideChannelTable();
+        if (State.Selection.size() == 1) {
+            TDWElement *el = State.Selection.front().Handle->Element.data();
+            if (el && EditUiHooks.ShowPropertyPage)
+                EditUiHooks.ShowPropertyPage(el);
+        } else {
+            HidePropertyEditor();
+        }
+    } else if (right && !State.Dragging) {
+        HidePropertyEditor();
+        HideChannelTable();
+        State.PopupTarget = this;
+        if (Element && EditUiHooks.ShowElementMenu)
+            EditUiHooks.ShowElementMenu(Element.data(), e->globalPosition().toPoint());
+    }
+    State.LeftDown = false;
+    State.RightDown = false;
+    if (self)
+        FocusCurrentSheet();
+}

@@ -1,0 +1,170 @@
+#pragma once
+// Edit mode: every sheet carries an overlay, the edit panel, that covers the
+// sheet while edit mode is on. On it lies one edit handle per instrument,
+// showing a picture of the instrument at its place. The mouse and the keys
+// act on the handles (select, drag, snap, arrow moves, delete, copy and
+// paste, z-order); the instruments follow when a gesture ends. Selection and
+// drag state are program-wide, since only the current sheet is edited.
+//
+// Start-up: TEditPanel::Init() before the first sheet is created; it
+// registers edit mode with the instrument base and the sheets. The shell
+// fills EditUiHooks (menus, property page, channel table, key preview).
+
+#include "core/uTypes.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QKeyEvent;
+class QMouseEvent;
+class TDWElement;
+class TEditComp;
+class TSheet;
+class TSheetBckgnd;
+
+// Colour of the ring around a selected handle ($BBGGRR).
+inline constexpr TColor clSelectionFrame = 0xCFC45A;
+// Grid of the edit panel: a line every 20 pixels, darker every 100.
+inline constexpr TColor clGridMajor = 0x808080;
+inline constexpr TColor clGridMinor = 0xC0C0C0;
+inline constexpr int GridStep = 20;
+inline constexpr int GridMajorStep = 100;
+// A press that moves no more than this (in x and in y) is a click.
+inline constexpr int DragThreshold = 4;
+// Ctrl-drag and the arrow keys work on multiples of this.
+inline constexpr int SnapStep = 10;
+inline constexpr int MaxSelection = 100;
+// Width of the ring and its distance to the handle.
+inline constexpr int SelectionRing = 3;
+
+// What edit mode asks of the shell; each is set at start-up, an unset one
+// does nothing.
+struct TEditUiHooks {
+    // Shows the property page of the instrument, bound to it.
+    std::function<void(TDWElement *)> ShowPropertyPage;
+    std::function<void()> HideChannelTable;
+    // Opens the instrument menu ("Nach Vorne" ... "Löschen") for the
+    // instrument at a global screen position; must not block.
+    std::function<void(TDWElement *, const QPoint &globalPos)> ShowElementMenu;
+    // Opens the menu of the empty sheet ("Einfügen"); must not block.
+    std::function<void(const QPoint &globalPos)> ShowSheetMenu;
+    // The sheet host's key handler (edit mode first, then its own
+    // shortcuts); true when the key was used. Unset: edit mode alone.
+    std::function<bool(QKeyEvent *)> PreviewKey;
+};
+extern TEditUiHooks EditUiHooks;
+
+// The ring around a selected handle: a 3-pixel border, nothing inside.
+class TSelectionFrame : public QWidget
+{
+public:
+    explicit TSelectionFrame(QWidget *parent);
+    // Places the ring 3 pixels around the handle.
+    void PlaceAround(const QWidget *handle);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    // A press on the ring does nothing (it must not reach the panel).
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+};
+
+// The overlay of one sheet: paints the background with the placement grid and
+// holds the handles.
+class TEditPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TEditPanel(TSheet *sheet);
+    ~TEditPanel() override;
+    TEditPanel(const TEditPanel &) = delete;
+    TEditPanel &operator=(const TEditPanel &) = delete;
+
+    TSheet *const Sheet;
+    std::vector<TEditComp *> Handles;
+    TSheetBckgnd *const Background;
+
+    // ---- program-wide ---------------------------------------------------------
+    // Registers edit mode with the instrument base and the sheets; edit mode
+    // starts off. Call before the first sheet exists.
+    static void Init();
+    // Takes the registrations back and forgets the selection (shutdown,
+    // tests). Panels and handles that still exist stay inert.
+    static void Done();
+
+    static bool EditModeActive();
+    // Shows (on) or hides (off) the panel of every sheet; off clears the
+    // selection. Nothing when unchanged.
+    static void SetEditMode(bool on);
+    // Every handle of the sheet takes its instrument's bounds and picture.
+    static void UpdateEditComps(TSheet *sheet);
+
+    // Selection, in the order of selecting; at most MaxSelection handles.
+    static const std::vector<TEditComp *> &SelectedHandles();
+    static void SelectElement(TDWElement *e);
+    static void AddToSelection(TEditComp *handle);
+    static void ClearSelection();
+    static void UpdateSelectionFrames();
+    // The ring of a selected handle (none when not selected).
+    static TSelectionFrame *SelectionFrame(const TEditComp *handle);
+
+    // Deletes the selected instruments; refused while the hub is connected.
+    static void DeleteSelected();
+    // Puts the first selected instrument on the element clipboard.
+    static void CopySelected();
+    // Duplicates the instrument on the clipboard onto the current sheet.
+    static void PasteElement();
+    // The instrument whose handle opened the instrument menu goes to the
+    // front (end of the sheet's saving order) or to the back (start).
+    static void BringSelectedToFront();
+    static void SendSelectedToBack();
+    static TEditComp *PopupTarget();
+
+    // The key handler of edit mode; true when the key was consumed. With a
+    // selection every key is consumed.
+    static bool KeyDown(QKeyEvent *e);
+
+    // Shared by the panel and the handles: a mouse move at a point of the
+    // sheet.
+    static void HandleMouseMove(const QPoint &sheetPoint, Qt::KeyboardModifiers mods);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+};
+
+// The handle of one instrument: its picture at its place.
+class TEditComp : public QWidget
+{
+    Q_OBJECT
+public:
+    // Creates the handle on the panel of the instrument's sheet.
+    explicit TEditComp(TDWElement *element);
+    ~TEditComp() override;
+    TEditComp(const TEditComp &) = delete;
+    TEditComp &operator=(const TEditComp &) = delete;
+
+    const QPointer<TDWElement> Element;
+    QPixmap Picture;
+
+    TEditPanel *Panel() const { return FPanel.data(); }
+    // Takes the instrument's bounds and paints a fresh picture of it.
+    void UpdateBounds();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    QPointer<TEditPanel> FPanel;
+    QPoint SheetPoint(const QMouseEvent *e) const;
+};
