@@ -1,0 +1,118 @@
+#include "elements/uDialogSeam.h"
+
+#include "elements/uDrawHelpers.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+TProjectPathHooks ProjectPathHooks;
+
+namespace
+{
+
+class TQtDialogs : public TDialogSeam
+{
+public:
+    bool ExecuteColor(QWidget *parent, TColorDialogData &d) override
+    {
+        const QColor c = QColorDialog::getColor(ColorToQColor(d.Color), parent, d.Title);
+        if (!c.isValid())
+            return false;
+        d.Color = QColorToColor(c);
+        return true;
+    }
+
+    bool ExecuteFont(QWidget *parent, TFontDialogData &d) override
+    {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, DWFontToQFont(d.Font), parent, d.Title);
+        if (!ok)
+            return false;
+        d.Font = QFontToDWFont(f, d.Font.Color);
+        return true;
+    }
+
+    bool ExecuteFile(QWidget *parent, TFileDialogData &d) override
+    {
+        QFileDialog dlg(parent, d.Title, QString::fromStdString(d.InitialDir),
+                        FilterToQt(d.Filter));
+        dlg.setAcceptMode(d.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dlg.setFileMode(d.MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        if (!d.FileName.empty())
+            dlg.selectFile(QFileInfo(QString::fromStdString(d.FileName)).fileName());
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return false;
+        const QString chosen = dlg.selectedFiles().constFirst();
+        d.FileName = chosen.toStdString();
+        d.InitialDir = QFileInfo(chosen).absolutePath().toStdString();
+        return true;
+    }
+
+    void ShowMessage(QWidget *parent, const QString &text) override
+    {
+        QMessageBox::information(parent, QString(), text);
+    }
+};
+
+TQtDialogs QtDialogs;
+TDialogSeam *Installed = nullptr;
+
+} // namespace
+
+TDialogSeam &Dialogs()
+{
+    return Installed ? *Installed : QtDialogs;
+}
+
+void SetDialogSeam(TDialogSeam *seam)
+{
+    Installed = seam;
+}
+
+QString FilterToQt(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i].trimmed();
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &p : patterns)
+            p = p.trimmed();
+        if (patterns.isEmpty())
+            continue;
+        out << QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+std::string EditorProjectDir()
+{
+    if (ProjectPathHooks.ProjectDir)
+        return ProjectPathHooks.ProjectDir();
+    return QDir::currentPath().toStdString();
+}
+
+std::string EditorRelativePath(const std::string &fileName)
+{
+    if (ProjectPathHooks.MakeRelativePath)
+        return ProjectPathHooks.MakeRelativePath(fileName);
+    return RelativeToDir(fileName, EditorProjectDir());
+}
+
+std::string RelativeToDir(const std::string &fileName, const std::string &dir)
+{
+    if (dir.empty() || fileName.empty())
+        return fileName;
+    const QString base = QDir::cleanPath(QDir(QString::fromStdString(dir)).absolutePath());
+    const QString file =
+        QDir::cleanPath(QFileInfo(QString::fromStdString(fileName)).absoluteFilePath());
+    const QString prefix = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');
+    if (!file.startsWith(prefix) || file.size() == prefix.size())
+        return fileName;
+    return file.mid(prefix.size()).toStdString();
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The colour, font and file dialogs of the property entries, and the message
+// box of the property editor, behind one small interface. The program uses
+// the Qt dialogs; a test installs its own answers instead.
+//
+// Each dialog keeps its state (colour, font, folder, file name, title) in a
+// data object owned by the entry, so a dialog remembers its last choice
+// between uses whatever implementation runs it.
+//
+// Also here: the project directory that chosen file names are made relative
+// to. The project-file code fills the two hooks once it exists; until then
+// the working directory serves as project directory.
+
+#include "core/uTypes.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class QWidget;
+
+struct TColorDialogData {
+    QString Title;
+    TColor Color = clBlack; // in: the colour offered; out: the colour chosen
+};
+
+struct TFontDialogData {
+    QString Title;
+    TDWFont Font; // in: the font offered; out: the font chosen (colour kept)
+};
+
+struct TFileDialogData {
+    QString Title;
+    // Filter in the "Name|*.a;*.b|Name2|*.c|" form; empty for all files.
+    QString Filter;
+    std::string InitialDir; // folder the dialog starts in
+    std::string FileName;   // out: the chosen file (absolute)
+    bool MustExist = false; // open dialogs: only an existing file can be chosen
+    bool Save = false;      // a save dialog
+};
+
+class TDialogSeam
+{
+public:
+    virtual ~TDialogSeam() = default;
+    // Each returns true when the user confirmed; the data is changed only then
+    // (a file dialog also remembers the folder of the chosen file).
+    virtual bool ExecuteColor(QWidget *parent, TColorDialogData &d) = 0;
+    virtual bool ExecuteFont(QWidget *parent, TFontDialogData &d) = 0;
+    virtual bool ExecuteFile(QWidget *parent, TFileDialogData &d) = 0;
+    // A modal message box with a fixed text.
+    virtual void ShowMessage(QWidget *parent, const QString &text) = 0;
+};
+
+// The dialogs in use (the Qt dialogs unless a replacement is installed).
+TDialogSeam &Dialogs();
+// Installs a replacement; nullptr puts the Qt dialogs back. The caller keeps
+// ownership and must uninstall it before freeing it.
+void SetDialogSeam(TDialogSeam *seam);
+
+// "Name|*.a;*.b|..." as a Qt name filter "Name (*.a *.b);;...".
+QString FilterToQt(const QString &filter);
+
+// ---------------------------------------------------------------------------
+// Project directory and relative file names.
+struct TProjectPathHooks {
+    // The directory relative file names refer to; empty when there is none.
+    std::function<std::string()> ProjectDir;
+    // A chosen file name as it is to be stored: relative to the project
+    // directory when the file lies inside it, otherwise unchanged.
+    std::function<std::string(const std::string &)> MakeRelativePath;
+};
+extern TProjectPathHooks ProjectPathHooks;
+
+// The registered hook, or the working directory.
+std::string EditorProjectDir();
+// The registered hook, or RelativeToDir with EditorProjectDir().
+std::string EditorRelativePath(const std::string &fileName);
+// `fileName` relative to `dir` when it lies inside it (sub-folders included),
+// otherwise unchanged. An empty dir changes nothing.
+std::string RelativeToDir(const std::string &fileName, const std::string &dir);

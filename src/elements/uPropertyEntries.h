@@ -1,0 +1,642 @@
+#pragma once
+// The rows of a property page: 28 kinds of entry, each a 380-pixel panel
+// with a caption and its controls, bound to a getter and a setter of the
+// class whose page it belongs to.
+//
+// Every kind has a class-level Add that the page builders call, one call per
+// row from top to bottom. In build mode Add creates the entry in the build
+// target at the running top; in rebuild mode (after a language change) it
+// takes the next existing entry of the current page and only re-applies its
+// texts. Getters and setters act on the page's bound object.
+//
+// Loading: LoadValue shows the object's current values. Storing: when the
+// user finishes an edit (Return or focus loss in a text field, every change
+// of a checkbox or choice box, a button click) the entry reads its control,
+// checks the value and calls the setter; a number text that does not parse
+// is never stored. Integers are strict decimal texts; real numbers accept
+// "," or "." as separator and are shown with the program's separator.
+//
+// Indexes: an entry with HasIndex of an indexed kind publishes its Index in
+// EEIndex before each getter or setter call; any other entry on a sub-page
+// publishes the sub-page's index instead.
+
+#include "core/uTypes.h"
+#include "elements/uDialogSeam.h"
+#include "files/uFileObject.h"
+
+#include <QLineEdit>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QTableWidget;
+class TEEListing;
+class TEESubListing;
+class TRibbonButton;
+
+inline constexpr int EntryWidth = 380;
+inline constexpr int EntryHeight = 40;
+inline constexpr TColor InputRowColor = 0xFEEDDC;
+inline constexpr TColor OutputRowColor = 0xDCFEDF;
+inline constexpr TColor SwatchInitialFill = 0x4080FF;
+inline constexpr TColor SwatchPen = 0xB4B4B4;
+inline constexpr TColor GreyedTitleColor = 0x808080;
+inline constexpr TColor LineColor = 0xC0C0C0;
+
+// A number as a real field shows it: general format, up to 15 significant
+// digits, the program's decimal separator.
+std::string EntryFloatText(double x);
+
+// ---------------------------------------------------------------------------
+// Controls of the entries.
+
+// A one-line text field that reports the end of an edit: Return (or Enter)
+// and every loss of the focus, except to a popup or another window.
+class TEEEdit : public QLineEdit
+{
+public:
+    explicit TEEEdit(QWidget *parent);
+    std::function<void()> OnEditDone;
+    // Reports the end of an edit now.
+    void FinishEdit();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+};
+
+// A colour rectangle that reacts to a click.
+class TEESwatch : public QWidget
+{
+public:
+    explicit TEESwatch(QWidget *parent);
+    TColor Fill() const { return FFill; }
+    void SetFill(TColor c);
+    std::function<void()> OnClick;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+
+private:
+    TColor FFill = SwatchInitialFill;
+};
+
+// ---------------------------------------------------------------------------
+// Base of every entry.
+class TEEEintrag : public QWidget
+{
+public:
+    ~TEEEintrag() override;
+
+    TEEListing *OwnerPage = nullptr;
+    bool HasIndex = false;
+    int Index = 0;
+
+    // Shows the object's current values (nothing for none).
+    virtual void LoadValue(TFileObject *obj);
+    // Publishes the entry's index (see the header comment).
+    void SelectIndex() const;
+    // The index a sub-page opened from this row shows.
+    int RowIndex() const;
+    // The caption as kept for the index title (at most 32 characters).
+    const QString &KeptCaption() const { return FKeptCaption; }
+    // The entry fills its page instead of being stacked (value viewer).
+    bool FillsPage() const { return FFillsPage; }
+
+protected:
+    // Creates the panel in the build target at the running top (build mode)
+    // or outside any page (a rebuild that found a different kind).
+    explicit TEEEintrag(int height = EntryHeight);
+    // Kinds that publish their own index when HasIndex is set.
+    virtual bool IndexedKind() const { return false; }
+    // The object stores go to (none once it was deleted).
+    static TFileObject *Bound();
+
+    void KeepCaption(const QString &caption, int maxChars = 32);
+    // Panel colour; the default colour means the page's colour.
+    void SetPanelColor(TColor c);
+    QLabel *MakeLabel(int left, int top, int width, int height, const QString &text,
+                      bool bold = false);
+    TEEEdit *MakeField(int left, int top, int width, int height, const QString &initial);
+    TRibbonButton *MakeArrowButton();
+    static void SetLabelText(QLabel *label, const QString &text);
+
+    QString FKeptCaption;
+    bool FFillsPage = false;
+};
+
+// ---------------------------------------------------------------------------
+// Titles, lines and text.
+
+class TEEETitel : public TEEEintrag
+{
+public:
+    static TEEETitel *Add(const QString &caption);
+    QLabel *Label = nullptr;
+
+protected:
+    explicit TEEETitel(bool bold = true);
+    void ApplyCaption(const QString &caption);
+};
+
+class TEEESubTitel : public TEEETitel
+{
+public:
+    static TEEESubTitel *Add(const QString &caption);
+
+protected:
+    TEEESubTitel() : TEEETitel(false) {}
+};
+
+// A bold title that reads its caption followed by EEIndex.
+class TEEEIndexTitel : public TEEETitel
+{
+public:
+    static TEEEIndexTitel *Add(const QString &caption);
+    void LoadValue(TFileObject *obj) override;
+};
+
+// A bold title with a switch; the ticked switch means the object is active.
+// The getter and setter read and write the disabled flag.
+class TEEETitelActive : public TEEEintrag
+{
+public:
+    static TEEETitelActive *Add(const QString &caption, TGetter<bool> getActive,
+                                TSetter<bool> setActive);
+    void LoadValue(TFileObject *obj) override;
+
+    QLabel *Label = nullptr;
+    QCheckBox *Check = nullptr;
+    TGetter<bool> GetActive;
+    TSetter<bool> SetActive;
+
+protected:
+    TEEETitelActive();
+    void CheckChanged(bool ticked);
+    void ShowTicked(bool ticked);
+};
+
+class TEEELinie : public TEEEintrag
+{
+public:
+    static TEEELinie *Add();
+
+protected:
+    TEEELinie();
+    void paintEvent(QPaintEvent *) override;
+};
+
+class TEEEZeichenfeld : public TEEEintrag
+{
+public:
+    static TEEEZeichenfeld *Add(const QString &caption, TGetter<std::string> getText,
+                                TSetter<std::string> setText);
+    void LoadValue(TFileObject *obj) override;
+
+    QLabel *Label = nullptr;
+    TEEEdit *Field = nullptr;
+    TGetter<std::string> GetText;
+    TSetter<std::string> SetText;
+
+protected:
+    TEEEZeichenfeld();
+    bool IndexedKind() const override { return true; }
+    void Store();
+};
+
+class TEEEZeichenUAuswahl : public TEEEintrag
+{
+public:
+    static TEEEZeichenUAuswahl *Add(const QString &caption, const QString &checkCaption,
+                                    TGetter<std::string> getText, TSetter<std::string> setText,
+                                    TGetter<bool> getActive, TSetter<bool> setActive);
+    void LoadValue(TFileObject *obj) override;
+
+    QLabel *Label = nullptr;
+    TEEEdit *Field = nullptr;
+    QCheckBox *Check = nullptr;
+    TGetter<std::string> GetText;
+    TSetter<std::string> SetText;
+    TGetter<bool> GetActive;
+    TSetter<bool> SetActive;
+
+protected:
+    TEEEZeichenUAuswahl();
+    bool IndexedKind() const override { return true; }
+    void ApplyTexts(const QString &caption, const QString &checkCaption);
+    void Bind(TGetter<std::string> getText, TSetter<std::string> setText, TGetter<bool> getActive,
+              TSetter<bool> setActive);
+};
+
+// Input expression with a "show" checkbox (light blue row).
+class TEEEEingangUAuswahl : public TEEEZeichenUAuswahl
+{
+public:
+    static TEEEEingangUAuswahl *Add(TGetter<std::string> getInput, TSetter<std::string> setInput,
+                                    TGetter<bool> getActive, TSetter<bool> setActive);
+    QLabel *EqLabel = nullptr;
+
+protected:
+    TEEEEingangUAuswahl();
+};
+
+// Output expression with a "show" checkbox (light green row).
+class TEEEAusgangUAuswahl : public TEEEZeichenUAuswahl
+{
+public:
+    static TEEEAusgangUAuswahl *Add(TGetter<std::string> getOutput, TSetter<std::string> setOutput,
+                                    TGetter<bool> getActive, TSetter<bool> setActive);
+    QLabel *EqLabel = nullptr;
+
+protected:
+    TEEEAusgangUAuswahl();
+};
+
+// Input expression (light blue row).
+class TEEEEingang : public TEEEintrag
+{
+public:
+    static TEEEEingang *Add(TGetter<std::string> getInput, TSetter<std::string> setInput);
+    void LoadValue(TFileObject *obj) override;
+
+    QLabel *Label = nullptr;
+    QLabel *EqLabel = nullptr;
+    TEEEdit *Field = nullptr;
+    TGetter<std::string> GetInput;
+    TSetter<std::string> SetInput;
+
+protected:
+    TEEEEingang();
+    bool IndexedKind() const override { return true; }
+};
+
+// Output expression (light green row).
+class TEEEAusgang : public TEEEEingang
+{
+public:
+    static TEEEAusgang *Add(TGetter<std::string> getOutput, TSetter<std::string> setOutput);
+};
+
+// ---------------------------------------------------------------------------
+// Number fields.
+
+// Caption and two small captioned fields.
+class TEEEPaarFeld : public TEEEintrag
+{
+public:
+    QLabel *Label = nullptr;
+    QLabel *Label1 = nullptr;
+    TEEEdit *Field1 = nullptr;
+    QLabel *Label2 = nullptr;
+    TEEEdit *Field2 = nullptr;
+
+    // Reads the field that finished its edit and stores it when valid.
+    virtual void StoreValue(QObject *sender);
+
+protected:
+    TEEEPaarFeld();
+    void ApplyTexts(const QString &caption, const QString &caption1, const QString &caption2);
+    QString FKept1, FKept2;
+};
+
+class TEEEIntPaar : public TEEEPaarFeld
+{
+public:
+    static TEEEIntPaar *Add(const QString &caption, const QString &caption1,
+                            const QString &caption2, TGetter<int> get1, TSetter<int> set1,
+                            TGetter<int> get2, TSetter<int> set2);
+    void LoadValue(TFileObject *obj) override;
+    void StoreValue(QObject *sender) override;
+
+    TGetter<int> Get1, Get2;
+    TSetter<int> Set1, Set2;
+};
+
+class TEEERealPaar : public TEEEPaarFeld
+{
+public:
+    static TEEERealPaar *Add(const QString &caption, const QString &caption1,
+                             const QString &caption2, TGetter<double> get1, TSetter<double> set1,
+                             TGetter<double> get2, TSetter<double> set2);
+    void LoadValue(TFileObject *obj) override;
+    void StoreValue(QObject *sender) override;
+
+    TGetter<double> Get1, Get2;
+    TSetter<double> Set1, Set2;
+};
+
+// Caption and one field.
+class TEEEEinfachFeld : public TEEEintrag
+{
+public:
+    QLabel *Label = nullptr;
+    TEEEdit *Field = nullptr;
+
+    virtual void StoreValue(QObject *sender);
+
+protected:
+    TEEEEinfachFeld();
+    void ApplyCaption(const QString &caption);
+};
+
+class TEEEIntFeld : public TEEEEinfachFeld
+{
+public:
+    static TEEEIntFeld *Add(const QString &caption, TGetter<int> get, TSetter<int> set);
+    void LoadValue(TFileObject *obj) override;
+    void StoreValue(QObject *sender) override;
+
+    TGetter<int> Get;
+    TSetter<int> Set;
+};
+
+class TEEERealFeld : public TEEEEinfachFeld
+{
+public:
+    static TEEERealFeld *Add(const QString &caption, TGetter<double> get, TSetter<double> set);
+    void LoadValue(TFileObject *obj) override;
+    void StoreValue(QObject *sender) override;
+
+    TGetter<double> Get;
+    TSetter<double> Set;
+};
+
+// Two captioned fields.
+class TEEEDoppelFeld : public TEEEintrag
+{
+public:
+    QLabel *Label1 = nullptr;
+    TEEEdit *Field1 = nullptr;
+    QLabel *Label2 = nullptr;
+    TEEEdit *Field2 = nullptr;
+
+    // Reads both fields and stores each valid one.
+    virtual void StoreValue(QObject *sender);
+
+protected:
+    TEEEDoppelFeld();
+    void ApplyTexts(const QString &caption1, const QString &caption2);
+};
+
+class TEEEIntDoppel : public TEEEDoppelFeld
+{
+public:
+    static TEEEIntDoppel *Add(const QString &caption1, const QString &caption2, TGetter<int> get1,
+                              TSetter<int> set1, TGetter<int> get2, TSetter<int> set2);
+    void LoadValue(TFileObject *obj) override;
+    void StoreValue(QObject *sender) override;
+
+    TGetter<int> Get1, Get2;
+    TSetter<int> Set1, Set2;
+};
+
+class TEEERealDoppel : public TEEEDoppelFeld
+{
+public:
+    static TEEERealDoppel *Add(const QString &caption1, const QString &caption2,
+                               TGetter<double> get1, TSetter<double> set1, TGetter<double> get2,
+                               TSetter<double> set2);
+    void LoadValue(TFileObject *obj) override;
+    void StoreValue(QObject *sender) override;
+
+    TGetter<double> Get1, Get2;
+    TSetter<double> Set1, Set2;
+};
+
+// ---------------------------------------------------------------------------
+// Checkbox and description.
+
+class TEEEAuswahlFeld : public TEEEintrag
+{
+public:
+    static TEEEAuswahlFeld *Add(const QString &caption, const QString &checkCaption,
+                                TGetter<bool> get, TSetter<bool> set);
+    void LoadValue(TFileObject *obj) override;
+    virtual void StoreValue(QObject *sender);
+
+    QLabel *Label = nullptr;
+    QCheckBox *Check = nullptr;
+    TGetter<bool> Get;
+    TSetter<bool> Set;
+
+protected:
+    TEEEAuswahlFeld();
+};
+
+// A read-only text of `height` pixels; the row takes that height.
+class TEEEBeschreibung : public TEEEintrag
+{
+public:
+    static TEEEBeschreibung *Add(int height, const QString &text);
+    QLabel *Memo = nullptr;
+
+protected:
+    explicit TEEEBeschreibung(int height);
+};
+
+// ---------------------------------------------------------------------------
+// Pickers (dialogs and lists) and navigation.
+
+// Colour as "$" and eight hex digits, a swatch and a colour dialog.
+class TEEEFarbe : public TEEEintrag
+{
+public:
+    static TEEEFarbe *Add(const QString &caption, TGetter<TColor> get, TSetter<TColor> set);
+    void LoadValue(TFileObject *obj) override;
+
+    QLabel *Label = nullptr;
+    TEEEdit *Field = nullptr;
+    TEESwatch *Swatch = nullptr;
+    TRibbonButton *Arrow = nullptr;
+    TColorDialogData ColorDialog;
+    TGetter<TColor> Get;
+    TSetter<TColor> Set;
+
+protected:
+    TEEEFarbe();
+    bool IndexedKind() const override { return true; }
+    void FieldDone();
+    void PickColor();
+};
+
+// Font name, size, colour swatch, font dialog and colour dialog.
+class TEEEFont : public TEEEintrag
+{
+public:
+    static TEEEFont *Add(const QString &caption, TGetter<TDWFont> get, TSetter<TDWFont> set);
+    void LoadValue(TFileObject *obj) override;
+
+    QLabel *Label = nullptr;
+    TEEEdit *NameField = nullptr;
+    TEEEdit *SizeField = nullptr;
+    TEESwatch *Swatch = nullptr;
+    TRibbonButton *Arrow = nullptr;
+    TFontDialogData FontDialog;   // the font loaded or applied last
+    TColorDialogData ColorDialog; // the colour chosen in it last
+    TGetter<TDWFont> Get;
+    TSetter<TDWFont> Set;
+
+protected:
+    TEEEFont();
+    void FieldDone();
+    void PickFont();
+    void PickColor();
+};
+
+// Common part of the three file name kinds.
+class TEEEFileNameEntry : public TEEEintrag
+{
+public:
+    void LoadValue(TFileObject *obj) override;
+
+    QLabel *Label = nullptr;
+    TEEEdit *Field = nullptr;
+    TRibbonButton *Arrow = nullptr;
+    std::string CurrentFile;
+    TGetter<std::string> Get;
+    TSetter<std::string> Set;
+
+    // The dialog the arrow button runs.
+    virtual TFileDialogData &FileDialog() = 0;
+
+protected:
+    TEEEFileNameEntry();
+    bool IndexedKind() const override { return true; }
+    void FieldDone();
+    void PickFile();
+    void Bind(const QString &caption, TGetter<std::string> get, TSetter<std::string> set,
+              bool created);
+};
+
+// File name with a save dialog of its own.
+class TEEEDateiauswahl : public TEEEFileNameEntry
+{
+public:
+    static TEEEDateiauswahl *Add(const QString &caption, TGetter<std::string> get,
+                                 TSetter<std::string> set);
+    TFileDialogData SaveDialog;
+    TFileDialogData &FileDialog() override { return SaveDialog; }
+
+protected:
+    TEEEDateiauswahl();
+};
+
+// File name with the open dialog that all entries of the kind share.
+class TEEEDateiOeffnen : public TEEEFileNameEntry
+{
+public:
+    static TEEEDateiOeffnen *Add(const QString &caption, TGetter<std::string> get,
+                                 TSetter<std::string> set);
+    static TFileDialogData &SharedDialog();
+    TFileDialogData &FileDialog() override { return SharedDialog(); }
+};
+
+// Picture file name with the picture dialog that all entries of the kind share.
+class TEEEBildDatei : public TEEEFileNameEntry
+{
+public:
+    static TEEEBildDatei *Add(const QString &caption, TGetter<std::string> get,
+                              TSetter<std::string> set);
+    static TFileDialogData &SharedDialog();
+    TFileDialogData &FileDialog() override { return SharedDialog(); }
+};
+
+// A choice box; the value is the 0-based item index.
+class TEEEAuswahlbox : public TEEEintrag
+{
+public:
+    static TEEEAuswahlbox *Add(const QString &caption, const QStringList &items, TGetter<int> get,
+                               TSetter<int> set);
+    void LoadValue(TFileObject *obj) override;
+
+    QLabel *Label = nullptr;
+    QComboBox *Box = nullptr;
+    TGetter<int> Get;
+    TSetter<int> Set;
+
+protected:
+    TEEEAuswahlbox();
+    bool IndexedKind() const override { return true; }
+    void SelectionChanged(int index);
+};
+
+// A row whose arrow button opens a sub-page.
+class TEEESubLister : public TEEEintrag
+{
+public:
+    static TEEESubLister *Add(const QString &caption);
+
+    QLabel *Label = nullptr;
+    TRibbonButton *Arrow = nullptr;
+    TEESubListing *SubPage = nullptr;
+
+    // The arrow button's click.
+    void OpenSub();
+
+protected:
+    TEEESubLister();
+    bool IndexedKind() const override { return true; }
+};
+
+// Input expression of one item, its colour, and an arrow to its sub-page.
+class TEEEEingColSub : public TEEEintrag
+{
+public:
+    static TEEEEingColSub *Add(const QString &caption, TGetter<std::string> getInput,
+                               TSetter<std::string> setInput, TGetter<TColor> getColor,
+                               TSetter<TColor> setColor);
+    void LoadValue(TFileObject *obj) override;
+
+    QLabel *Label = nullptr;
+    QLabel *EqLabel = nullptr;
+    TEEEdit *Field = nullptr;
+    TEESwatch *Swatch = nullptr;
+    TRibbonButton *Arrow = nullptr;
+    TEESubListing *SubPage = nullptr;
+    TColorDialogData ColorDialog;
+    TGetter<std::string> GetInput;
+    TSetter<std::string> SetInput;
+    TGetter<TColor> GetColor;
+    TSetter<TColor> SetColor;
+
+    void OpenSub();
+
+protected:
+    TEEEEingColSub();
+    bool IndexedKind() const override { return true; }
+    void PickColor();
+};
+
+// A read-only table of value pairs that fills its page.
+class TEEEArrayViewer : public TEEEintrag
+{
+public:
+    static TEEEArrayViewer *Add(TGetter<std::string> getCaption,
+                                TGetter<std::vector<double>> getXValues,
+                                TGetter<std::vector<double>> getYValues);
+    void LoadValue(TFileObject *obj) override;
+
+    QLabel *Label = nullptr;
+    QTableWidget *Grid = nullptr;
+    // The two columns, header text first.
+    QStringList Column1;
+    QStringList Column2;
+    TGetter<std::string> GetCaption;
+    TGetter<std::vector<double>> GetXValues;
+    TGetter<std::vector<double>> GetYValues;
+
+protected:
+    TEEEArrayViewer();
+    bool IndexedKind() const override { return true; }
+    void resizeEvent(QResizeEvent *e) override;
+    void FillGrid();
+};
