@@ -155,59 +155,6 @@ bool TCharBuffer::Get(char &c)
     return true;
 }
 
-TStringBuffer::TStringBuffer(int size) : TBufferBase(size)
-{
-    FData[0].resize(Size());
-    FData[1].resize(Size());
-}
-
-void TStringBuffer::Put(std::string_view s)
-{
-    std::lock_guard guard(Lock);
-    FData[WriteHalf()][WriteSlot()].assign(s);
-    IncWrite();
-}
-
-bool TStringBuffer::Get(std::string &s)
-{
-    if (!NextRead()) {
-        s.clear();
-        return false;
-    }
-    s = std::move(FData[ReadHalf()][ReadSlot()]);
-    return true;
-}
-
-TStringBoolBuffer::TStringBoolBuffer(int size) : TBufferBase(size)
-{
-    for (int half = 0; half < 2; ++half) {
-        FText[half].resize(Size());
-        FFlag[half].resize(Size());
-    }
-}
-
-void TStringBoolBuffer::Put(std::string_view s, bool b)
-{
-    std::lock_guard guard(Lock);
-    const int w = WriteHalf();
-    const int slot = WriteSlot();
-    FText[w][slot].assign(s);
-    FFlag[w][slot] = b;
-    IncWrite();
-}
-
-bool TStringBoolBuffer::Get(std::string &s, bool &b)
-{
-    if (!NextRead()) {
-        s.clear();
-        b = false;
-        return false;
-    }
-    s = std::move(FText[ReadHalf()][ReadSlot()]);
-    b = FFlag[ReadHalf()][ReadSlot()] != 0;
-    return true;
-}
-
 TDoubleRowBuffer::TDoubleRowBuffer(int size, int width)
     : TBufferBase(size), FWidth(std::max(width, 1))
 {
@@ -264,86 +211,80 @@ bool TDoubleRowBuffer::Get(std::vector<double> &row)
 }
 
 // ---------------------------------------------------------------------------
-// Growable leaf queues
+// Text and text-value leaves, fixed and growable
 
-TStringExtendBuffer::TStringExtendBuffer(int size) : TExtendBufferBase(size)
+template <class Base> TTextQueue<Base>::TTextQueue(int size) : Base(size)
 {
-    FData[0].resize(Size());
-    FData[1].resize(Size());
+    FData[0].resize(this->Size());
+    FData[1].resize(this->Size());
 }
 
-void TStringExtendBuffer::SetCapacityA(int n)
+template <class Base> void TTextQueue<Base>::Put(std::string_view s)
 {
-    ResizeStorage(FData[0], n);
-    TExtendBufferBase::SetCapacityA(n);
+    std::lock_guard guard(this->Lock);
+    FData[this->WriteHalf()][this->WriteSlot()].assign(s);
+    this->IncWrite();
 }
 
-void TStringExtendBuffer::SetCapacityB(int n)
+template <class Base> bool TTextQueue<Base>::Get(std::string &s)
 {
-    ResizeStorage(FData[1], n);
-    TExtendBufferBase::SetCapacityB(n);
-}
-
-void TStringExtendBuffer::Put(std::string_view s)
-{
-    std::lock_guard guard(Lock);
-    FData[WriteHalf()][WriteSlot()].assign(s);
-    IncWrite();
-}
-
-bool TStringExtendBuffer::Get(std::string &s)
-{
-    if (!NextRead()) {
+    if (!this->NextRead()) {
         s.clear();
         return false;
     }
-    s = std::move(FData[ReadHalf()][ReadSlot()]);
+    s = std::move(FData[this->ReadHalf()][this->ReadSlot()]);
     return true;
 }
 
-TStringIntExtendBuffer::TStringIntExtendBuffer(int size) : TExtendBufferBase(size)
+template <class Base> void TTextQueue<Base>::ResizeHalf(int half, int n)
+{
+    ResizeStorage(FData[half], n);
+}
+
+template <class Base, class V, class Stored>
+TTextValueQueue<Base, V, Stored>::TTextValueQueue(int size) : Base(size)
 {
     for (int half = 0; half < 2; ++half) {
-        FText[half].resize(Size());
-        FInt[half].resize(Size());
+        FText[half].resize(this->Size());
+        FValue[half].resize(this->Size());
     }
 }
 
-void TStringIntExtendBuffer::SetCapacityA(int n)
+template <class Base, class V, class Stored>
+void TTextValueQueue<Base, V, Stored>::Put(std::string_view s, V v)
 {
-    ResizeStorage(FText[0], n);
-    ResizeStorage(FInt[0], n);
-    TExtendBufferBase::SetCapacityA(n);
-}
-
-void TStringIntExtendBuffer::SetCapacityB(int n)
-{
-    ResizeStorage(FText[1], n);
-    ResizeStorage(FInt[1], n);
-    TExtendBufferBase::SetCapacityB(n);
-}
-
-void TStringIntExtendBuffer::Put(std::string_view s, int i)
-{
-    std::lock_guard guard(Lock);
-    const int w = WriteHalf();
-    const int slot = WriteSlot();
+    std::lock_guard guard(this->Lock);
+    const int w = this->WriteHalf();
+    const int slot = this->WriteSlot();
     FText[w][slot].assign(s);
-    FInt[w][slot] = i;
-    IncWrite();
+    FValue[w][slot] = static_cast<Stored>(v);
+    this->IncWrite();
 }
 
-bool TStringIntExtendBuffer::Get(std::string &s, int &i)
+template <class Base, class V, class Stored>
+bool TTextValueQueue<Base, V, Stored>::Get(std::string &s, V &v)
 {
-    if (!NextRead()) {
+    if (!this->NextRead()) {
         s.clear();
-        i = 0;
+        v = V();
         return false;
     }
-    s = std::move(FText[ReadHalf()][ReadSlot()]);
-    i = FInt[ReadHalf()][ReadSlot()];
+    s = std::move(FText[this->ReadHalf()][this->ReadSlot()]);
+    v = static_cast<V>(FValue[this->ReadHalf()][this->ReadSlot()]);
     return true;
 }
+
+template <class Base, class V, class Stored>
+void TTextValueQueue<Base, V, Stored>::ResizeHalf(int half, int n)
+{
+    ResizeStorage(FText[half], n);
+    ResizeStorage(FValue[half], n);
+}
+
+template class TTextQueue<TBufferBase>;
+template class TTextQueue<TExtendBufferBase>;
+template class TTextValueQueue<TBufferBase, bool, char>;
+template class TTextValueQueue<TExtendBufferBase, int>;
 
 // ---------------------------------------------------------------------------
 // TKombiArrayExtendBuffer

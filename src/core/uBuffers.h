@@ -118,6 +118,62 @@ private:
     int FCapacity[2];
 };
 
+// Leaves shared by the fixed and the growable queues (Base is TBufferBase or
+// TExtendBufferBase; defined in uBuffers.cpp for the queues below). Each half
+// starts with N slots; ResizeHalf lets a growable queue resize one half.
+
+// Texts.
+template <class Base> class TTextQueue : public Base
+{
+public:
+    explicit TTextQueue(int size);
+    void Put(std::string_view s);
+    // s is empty when not ok.
+    bool Get(std::string &s);
+
+protected:
+    void ResizeHalf(int half, int n);
+
+private:
+    std::vector<std::string> FData[2];
+};
+
+// Pairs of a text and a value V, kept as Stored in the queue.
+template <class Base, class V, class Stored = V> class TTextValueQueue : public Base
+{
+public:
+    explicit TTextValueQueue(int size);
+    void Put(std::string_view s, V v);
+    // s is empty and v is V() when not ok.
+    bool Get(std::string &s, V &v);
+
+protected:
+    void ResizeHalf(int half, int n);
+
+private:
+    std::vector<std::string> FText[2];
+    std::vector<Stored> FValue[2];
+};
+
+// A growable leaf: the storage of each half follows the half's capacity.
+template <class Leaf> class TGrowingLeaf : public Leaf
+{
+public:
+    using Leaf::Leaf;
+
+protected:
+    void SetCapacityA(int n) override
+    {
+        this->ResizeHalf(0, n);
+        TExtendBufferBase::SetCapacityA(n);
+    }
+    void SetCapacityB(int n) override
+    {
+        this->ResizeHalf(1, n);
+        TExtendBufferBase::SetCapacityB(n);
+    }
+};
+
 // Characters (traffic monitor).
 class TCharBuffer : public TBufferBase
 {
@@ -131,29 +187,17 @@ private:
 };
 
 // Texts (URL interface send texts).
-class TStringBuffer : public TBufferBase
+class TStringBuffer : public TTextQueue<TBufferBase>
 {
 public:
-    explicit TStringBuffer(int size);
-    void Put(std::string_view s);
-    // s is empty when not ok.
-    bool Get(std::string &s);
-
-private:
-    std::vector<std::string> FData[2];
+    using TTextQueue::TTextQueue;
 };
 
 // Text-and-flag pairs (received frames with their processed flag).
-class TStringBoolBuffer : public TBufferBase
+class TStringBoolBuffer : public TTextValueQueue<TBufferBase, bool, char>
 {
 public:
-    explicit TStringBoolBuffer(int size);
-    void Put(std::string_view s, bool b);
-    bool Get(std::string &s, bool &b);
-
-private:
-    std::vector<std::string> FText[2];
-    std::vector<char> FFlag[2];
+    using TTextValueQueue::TTextValueQueue;
 };
 
 // Rows of Width() doubles (2 by default), each half one flat array. Get hands
@@ -198,37 +242,18 @@ public:
 };
 
 // Growable queue of texts (traffic monitor sent frames, console texts).
-class TStringExtendBuffer : public TExtendBufferBase
+class TStringExtendBuffer : public TGrowingLeaf<TTextQueue<TExtendBufferBase>>
 {
 public:
-    explicit TStringExtendBuffer(int size);
-    void Put(std::string_view s);
-    bool Get(std::string &s);
-
-protected:
-    void SetCapacityA(int n) override;
-    void SetCapacityB(int n) override;
-
-private:
-    std::vector<std::string> FData[2];
+    using TGrowingLeaf::TGrowingLeaf;
 };
 
 // Growable queue of (text, integer) pairs: the hub's send queue of (frame,
 // channel).
-class TStringIntExtendBuffer : public TExtendBufferBase
+class TStringIntExtendBuffer : public TGrowingLeaf<TTextValueQueue<TExtendBufferBase, int>>
 {
 public:
-    explicit TStringIntExtendBuffer(int size);
-    void Put(std::string_view s, int i);
-    bool Get(std::string &s, int &i);
-
-protected:
-    void SetCapacityA(int n) override;
-    void SetCapacityB(int n) override;
-
-private:
-    std::vector<std::string> FText[2];
-    std::vector<int> FInt[2];
+    using TGrowingLeaf::TGrowingLeaf;
 };
 
 // Growable queue of rows of Width() cells (2 by default); each cell holds a

@@ -139,6 +139,30 @@ std::size_t FindFirstSeparator(std::string_view s)
     return s.find_first_of(",.");
 }
 
+// The rest of an integer text after its sign: one or more decimal digits and
+// nothing else, negated when neg; values beyond 32 bits are rejected. Result
+// 0 when not ok.
+int DecimalDigitsToInt(std::string_view digits, bool neg, bool &ok)
+{
+    ok = false;
+    if (digits.empty())
+        return 0;
+    std::int64_t v = 0;
+    for (char c : digits) {
+        if (!IsDigit(c))
+            return 0;
+        v = v * 10 + (c - '0');
+        if (v > std::int64_t{1} << 31)
+            return 0;
+    }
+    if (neg)
+        v = -v;
+    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
+        return 0;
+    ok = true;
+    return static_cast<int>(v);
+}
+
 } // namespace
 
 void ClampInt(int &v, int min, int max)
@@ -151,29 +175,8 @@ void ClampInt(int &v, int min, int max)
 
 int StrToIntStrict(std::string_view s, bool &ok)
 {
-    ok = false;
-    std::size_t i = 0;
-    bool neg = false;
-    if (i < s.size() && s[i] == '-') {
-        neg = true;
-        ++i;
-    }
-    if (i == s.size())
-        return 0;
-    std::int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (!IsDigit(s[i]))
-            return 0;
-        v = v * 10 + (s[i] - '0');
-        if (v > std::int64_t{1} << 31)
-            return 0;
-    }
-    if (neg)
-        v = -v;
-    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
-        return 0;
-    ok = true;
-    return static_cast<int>(v);
+    const bool neg = !s.empty() && s[0] == '-';
+    return DecimalDigitsToInt(s.substr(neg ? 1 : 0), neg, ok);
 }
 
 int StrToIntChk(std::string_view s, bool &ok)
@@ -204,22 +207,7 @@ int StrToIntChk(std::string_view s, bool &ok)
         ok = true;
         return static_cast<int>(u);
     }
-    if (i == s.size())
-        return 0;
-    std::int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (!IsDigit(s[i]))
-            return 0;
-        v = v * 10 + (s[i] - '0');
-        if (v > std::int64_t{1} << 31)
-            return 0;
-    }
-    if (neg)
-        v = -v;
-    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
-        return 0;
-    ok = true;
-    return static_cast<int>(v);
+    return DecimalDigitsToInt(s.substr(i), neg, ok);
 }
 
 double StrToFloatChk(std::string_view s, bool &ok)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -47,6 +48,40 @@ struct TickLog {
     }
 };
 
+// Runs the timer until the log holds n ticks (or the wait gives up), then
+// disables it.
+bool TickUntil(TCompareTimer &timer, TickLog &log, std::size_t n)
+{
+    timer.SetEnabled(true);
+    const bool reached = log.WaitFor(n);
+    timer.SetEnabled(false);
+    return reached;
+}
+
+// An OnTick that stays inside for a while, and a wait until a tick is
+// inside it.
+struct SlowTick {
+    std::atomic<bool> inside{false};
+    std::atomic<int> calls{0};
+
+    std::function<void(std::int64_t)> Handler(std::chrono::milliseconds stay)
+    {
+        return [this, stay](std::int64_t) {
+            inside = true;
+            std::this_thread::sleep_for(stay);
+            inside = false;
+            ++calls;
+        };
+    }
+    bool WaitInside()
+    {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!inside && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
+        return inside;
+    }
+};
+
 TEST(CompareTimer, ThreadHasFourMiBStack)
 {
     TCompareTimer timer;
@@ -63,9 +98,7 @@ TEST(CompareTimer, TicksKeepTheirScheduleDespiteSlowOnTick)
         log.Add(e);
         std::this_thread::sleep_for(15ms);
     });
-    timer.SetEnabled(true);
-    ASSERT_TRUE(log.WaitFor(50));
-    timer.SetEnabled(false);
+    ASSERT_TRUE(TickUntil(timer, log, 50));
 
     const auto ticks = log.Snapshot();
     std::int64_t minLateLag = INT64_MAX;
@@ -90,9 +123,7 @@ TEST(CompareTimer, LateTicksAreCaughtUpAtOnce)
         if (log.Size() == 1)
             std::this_thread::sleep_for(1000ms);
     });
-    timer.SetEnabled(true);
-    ASSERT_TRUE(log.WaitFor(4));
-    timer.SetEnabled(false);
+    ASSERT_TRUE(TickUntil(timer, log, 4));
     const auto t = log.Snapshot();
     EXPECT_GE(t[0], 300);
     EXPECT_GE(t[1], t[0] + 1000);
@@ -106,18 +137,14 @@ TEST(CompareTimer, PauseKeepsElapsedTime)
     TCompareTimer timer;
     timer.Interval = 50;
     timer.SetOnTick([&](std::int64_t e) { log.Add(e); });
-    timer.SetEnabled(true);
-    ASSERT_TRUE(log.WaitFor(5));
-    timer.SetEnabled(false);
+    ASSERT_TRUE(TickUntil(timer, log, 5));
     const std::size_t n = log.Size();
     const std::int64_t last = log.Snapshot().back();
 
     std::this_thread::sleep_for(1000ms);
     EXPECT_EQ(log.Size(), n) << "ticked while disabled";
 
-    timer.SetEnabled(true);
-    ASSERT_TRUE(log.WaitFor(n + 1));
-    timer.SetEnabled(false);
+    ASSERT_TRUE(TickUntil(timer, log, n + 1));
     const std::int64_t resumed = log.Snapshot()[n];
     EXPECT_GE(resumed, last + 50);
     EXPECT_LT(resumed, last + 50 + 600) << "the pause was counted";
@@ -137,9 +164,7 @@ TEST(CompareTimer, ResetRestartsElapsedTime)
         if (log.Size() == 3)
             timer.Reset(); // while enabled, from the tick itself
     });
-    timer.SetEnabled(true);
-    ASSERT_TRUE(log.WaitFor(4));
-    timer.SetEnabled(false);
+    ASSERT_TRUE(TickUntil(timer, log, 4));
     auto t = log.Snapshot();
     EXPECT_GE(t[2], 300);
     EXPECT_GE(t[3], 100);
@@ -148,9 +173,7 @@ TEST(CompareTimer, ResetRestartsElapsedTime)
     // Reset while disabled: enabling starts again from 0.
     timer.Reset();
     const std::size_t n = log.Size();
-    timer.SetEnabled(true);
-    ASSERT_TRUE(log.WaitFor(n + 1));
-    timer.SetEnabled(false);
+    ASSERT_TRUE(TickUntil(timer, log, n + 1));
     t = log.Snapshot();
     EXPECT_GE(t[n], 100);
     EXPECT_LT(t[n], 100 + 400);
@@ -158,50 +181,32 @@ TEST(CompareTimer, ResetRestartsElapsedTime)
 
 TEST(CompareTimer, DisablingWaitsForRunningTick)
 {
-    std::atomic<bool> inside{false};
-    std::atomic<int> calls{0};
+    SlowTick tick;
     TCompareTimer timer;
     timer.Interval = 10;
-    timer.SetOnTick([&](std::int64_t) {
-        inside = true;
-        std::this_thread::sleep_for(300ms);
-        inside = false;
-        ++calls;
-    });
+    timer.SetOnTick(tick.Handler(300ms));
     timer.SetEnabled(true);
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (!inside && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(inside);
+    ASSERT_TRUE(tick.WaitInside());
     timer.SetEnabled(false);
-    EXPECT_FALSE(inside);
-    const int n = calls;
+    EXPECT_FALSE(tick.inside);
+    const int n = tick.calls;
     std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(calls, n);
+    EXPECT_EQ(tick.calls, n);
 }
 
 TEST(CompareTimer, DestructionJoinsTheThread)
 {
-    std::atomic<bool> inside{false};
-    std::atomic<int> calls{0};
+    SlowTick tick;
     auto timer = std::make_unique<TCompareTimer>();
     timer->Interval = 10;
-    timer->SetOnTick([&](std::int64_t) {
-        inside = true;
-        std::this_thread::sleep_for(200ms);
-        inside = false;
-        ++calls;
-    });
+    timer->SetOnTick(tick.Handler(200ms));
     timer->SetEnabled(true);
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (!inside && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(inside);
+    ASSERT_TRUE(tick.WaitInside());
     timer.reset(); // still enabled and inside OnTick
-    EXPECT_FALSE(inside);
-    const int n = calls;
+    EXPECT_FALSE(tick.inside);
+    const int n = tick.calls;
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(calls, n);
+    EXPECT_EQ(tick.calls, n);
 
     // A timer that never ticked stops as well.
     auto idle = std::make_unique<TCompareTimer>();

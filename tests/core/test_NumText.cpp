@@ -27,6 +27,24 @@ struct FloatCase {
 
 const double kInf = std::numeric_limits<double>::infinity();
 
+// A text, whether it reads as an integer and the value it reads as.
+struct IntCase {
+    const char *text;
+    bool ok;
+    int value;
+};
+
+// Reads every case through read(text, ok); ok starts out as the opposite of
+// the expected flag, so that a reader that leaves it alone fails.
+template <class Read, std::size_t N> void CheckIntCases(Read read, const IntCase (&cases)[N])
+{
+    for (const IntCase &c : cases) {
+        bool ok = !c.ok;
+        EXPECT_EQ(read(c.text, ok), c.value) << c.text;
+        EXPECT_EQ(ok, c.ok) << c.text;
+    }
+}
+
 const FloatCase kFloatCases[] = {
     {12.5, "12.5"},
     {100, "100"},
@@ -136,11 +154,7 @@ TEST_F(NumText, StrToFloatChkLongTexts)
 
 TEST_F(NumText, StrToIntStrictCases)
 {
-    struct Case {
-        const char *text;
-        bool ok;
-        int value;
-    } cases[] = {
+    const IntCase cases[] = {
         {"007", true, 7},
         {"-5", true, -5},
         {"0", true, 0},
@@ -157,20 +171,12 @@ TEST_F(NumText, StrToIntStrictCases)
         {"+5", false, 0},
         {"--5", false, 0},
     };
-    for (const Case &c : cases) {
-        bool ok = !c.ok;
-        EXPECT_EQ(StrToIntStrict(c.text, ok), c.value) << c.text;
-        EXPECT_EQ(ok, c.ok) << c.text;
-    }
+    CheckIntCases(StrToIntStrict, cases);
 }
 
 TEST_F(NumText, StrToIntChkDecimalAndDollarHex)
 {
-    struct Case {
-        const char *text;
-        bool ok;
-        int value;
-    } cases[] = {
+    const IntCase cases[] = {
         {"42", true, 42},         {"-42", true, -42},
         {"+42", true, 42},        {"$FF", true, 255},
         {"$ff", true, 255},       {"$00C0C0C0", true, 0xC0C0C0},
@@ -181,11 +187,7 @@ TEST_F(NumText, StrToIntChkDecimalAndDollarHex)
         {"", false, 0},           {"1.5", false, 0},
         {"12x", false, 0},
     };
-    for (const Case &c : cases) {
-        bool ok = !c.ok;
-        EXPECT_EQ(StrToIntChk(c.text, ok), c.value) << c.text;
-        EXPECT_EQ(ok, c.ok) << c.text;
-    }
+    CheckIntCases(StrToIntChk, cases);
     bool ok = false;
     for (std::uint32_t v : {0u, 0xC0C0C0u, 0x20000000u, 0xFFFFFFFFu}) {
         EXPECT_EQ(static_cast<std::uint32_t>(StrToIntChk(IntToHex8Str(v), ok)), v);
@@ -197,37 +199,24 @@ TEST_F(NumText, StrToIntChkDecimalAndDollarHex)
 
 TEST_F(NumText, BinAndHexTexts)
 {
-    struct Case {
-        const char *text;
-        bool ok;
-        int value;
-    } bin[] =
-        {
-            {"0b101", true, 5},
-            {"0b101 \t\r\n", true, 5},
-            {"0b", false, 0},
-            {"0b12", false, 0},
-            {"0B101", false, 0},
-            {" 0b1", false, 0},
-            {"0b11111111111111111111111111111111", true, -1},
-            {"0b100000000000000000000000000000001", true, 1}, // 33 digits wrap
-        },
-      hex[] = {
-          {"0xFF", true, 255},      {"0xff", true, 255},
-          {"0XfF\n", true, 255},    {"0x", false, 0},
-          {"0xg", false, 0},        {"ff", false, 0},
-          {"0xFFFFFFFF", true, -1}, {"0x123456789", true, 0x23456789}, // 9 digits wrap
-      };
-    for (const Case &c : bin) {
-        bool ok = !c.ok;
-        EXPECT_EQ(BinStrToInt(c.text, ok), c.value) << c.text;
-        EXPECT_EQ(ok, c.ok) << c.text;
-    }
-    for (const Case &c : hex) {
-        bool ok = !c.ok;
-        EXPECT_EQ(HexStrToInt(c.text, ok), c.value) << c.text;
-        EXPECT_EQ(ok, c.ok) << c.text;
-    }
+    const IntCase bin[] = {
+        {"0b101", true, 5},
+        {"0b101 \t\r\n", true, 5},
+        {"0b", false, 0},
+        {"0b12", false, 0},
+        {"0B101", false, 0},
+        {" 0b1", false, 0},
+        {"0b11111111111111111111111111111111", true, -1},
+        {"0b100000000000000000000000000000001", true, 1}, // 33 digits wrap
+    };
+    const IntCase hex[] = {
+        {"0xFF", true, 255},      {"0xff", true, 255},
+        {"0XfF\n", true, 255},    {"0x", false, 0},
+        {"0xg", false, 0},        {"ff", false, 0},
+        {"0xFFFFFFFF", true, -1}, {"0x123456789", true, 0x23456789}, // 9 digits wrap
+    };
+    CheckIntCases(BinStrToInt, bin);
+    CheckIntCases(HexStrToInt, hex);
 }
 
 TEST_F(NumText, BoolTexts)
