@@ -1,0 +1,479 @@
+#include "shell/uProjectCommands.h"
+
+#include "core/uTerminal.h"
+#include "elements/uDWControls.h"
+#include "elements/uIconButton.h"
+#include "elements/uLangText.h"
+#include "elements/uSheet.h"
+#include "elements/uTabBar.h"
+#include "files/uFileLoad.h"
+#include "files/uFileSet.h"
+#include "files/uGlobalSettings.h"
+#include "files/uPaths.h"
+#include "files/uProjectGeneral.h"
+#include "interfaces/uDWPort.h"
+#include "shell/uMainForm.h"
+#include "shell/uRunSheet.h"
+#include "shell/uFormLoadSave.h"
+#include "shell/uSettingsDialog.h"
+#include "shell/uStartup.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+std::unique_ptr<TFileHandling> FileHandling;
+TProjectDialogs TFileHandling::Dialogs = TFileHandling::StandardDialogs();
+TProjectCommandHooks TFileHandling::Hooks;
+TCmdLineOptions TCmdArgs::Options;
+TCmdArgs::THooks TCmdArgs::Hooks;
+
+namespace
+{
+
+QString OpenErrorText()
+{
+    return RegisterLangText("ufilehandling.sfilemsgopenerror", "Fehler beim Öffnen der Datei.");
+}
+
+QString SaveErrorText()
+{
+    return RegisterLangText("ufilehandling.sfilemsgsaveerror",
+                            "Fehler beim Speichern: Datei kann nicht geöffnet werden.");
+}
+
+void SelectMainTab(int index)
+{
+    if (MainTabBar)
+        MainTabBar->SetTabIndex(index);
+}
+
+// The sections the saver writes after the general section.
+void CollectInterfaces(std::vector<TProjectItem> &items)
+{
+    for (TDWPort *p : TDWPort::PortList)
+        items.push_back({p->FileSet, p, true, true});
+}
+
+void CollectSheets(std::vector<TProjectItem> &items)
+{
+    for (TSheet *s : SheetList) {
+        items.push_back({SheetFileSet, s, false, true});
+        for (TDWElement *e : s->Elements)
+            items.push_back({e->FileSet, e, true, !e->Embedded});
+    }
+}
+
+// The general options that live on the main window, unless their owner
+// registered its own accessors first.
+void BindGeneralOptions()
+{
+    TProjectGeneralSettings *g = TProjectGeneralSettings::Instance();
+    if (!g)
+        return;
+    if (!g->ShowCompileState.Set) {
+        g->ShowCompileState.Get = [] { return TDWElement::CompileStateOption; };
+        g->ShowCompileState.Set = [](const bool &b) {
+            TDWElement::CompileStateOption = b;
+            if (MainForm && MainForm->CheckBoxCompileState)
+                MainForm->CheckBoxCompileState->setChecked(b);
+        };
+    }
+    if (!g->ConsoleActive.Set) {
+        g->ConsoleActive.Get = [g] { return g->Kept.ConsoleActive; };
+        g->ConsoleActive.Set = [g](const bool &b) {
+            g->Kept.ConsoleActive = b;
+            if (MainForm && MainForm->CheckBoxConsActive)
+                MainForm->CheckBoxConsActive->setChecked(b);
+        };
+    }
+    if (!g->ConsoleRecActive.Set) {
+        g->ConsoleRecActive.Get = [g] { return g->Kept.ConsoleRecActive; };
+        g->ConsoleRecActive.Set = [g](const bool &b) {
+            g->Kept.ConsoleRecActive = b;
+            if (MainForm && MainForm->CheckBoxConsRec)
+                MainForm->CheckBoxConsRec->setChecked(b);
+        };
+    }
+    if (!g->ConsoleFont.Set) {
+        g->ConsoleFont.Get = [g] { return g->Kept.ConsoleFont; };
+        g->ConsoleFont.Set = [g](const TDWFont &f) {
+            g->Kept.ConsoleFont = f;
+            if (MainForm && MainForm->ConsFontColor)
+                MainForm->ConsFontColor->SetBrushColor(f.Color);
+        };
+    }
+    if (!g->ConsoleBackColor.Set) {
+        g->ConsoleBackColor.Get = [g] { return g->Kept.ConsoleBackColor; };
+        g->ConsoleBackColor.Set = [g](const TColor &c) {
+            g->Kept.ConsoleBackColor = c;
+            if (MainForm && MainForm->ConsBackColor)
+                MainForm->ConsBackColor->SetBrushColor(c);
+        };
+    }
+}
+
+void BindFileLoad()
+{
+    TFileLoad::SetCollector("interfaces", CollectInterfaces);
+    TFileLoad::SetCollector("sheets", CollectSheets);
+    TFileLoad::Hooks.EndPropertyEdit = [] {
+        if (SheetHooks.HidePropertyEditor)
+            SheetHooks.HidePropertyEditor();
+    };
+    TFileLoad::Hooks.BeginLoad = [] {
+        if (RunSheet)
+            RunSheet->setUpdatesEnabled(false);
+    };
+    TFileLoad::Hooks.EndLoad = [] {
+        if (RunSheet)
+            RunSheet->setUpdatesEnabled(true);
+        if (CurrentSheet && SheetHooks.UpdateEditComps)
+            SheetHooks.UpdateEditComps(CurrentSheet);
+    };
+    TFileLoad::Hooks.ShowMessage = [](const std::string &text) {
+        if (TFileHandling::Dialogs.ShowMessage)
+            TFileHandling::Dialogs.ShowMessage(QString::fromStdString(text));
+    };
+    if (!SheetHooks.MakeAbsolutePath)
+        SheetHooks.MakeAbsolutePath = [](const std::string &p) { return MakeAbsolutePath(p); };
+}
+
+void BindMainWindow()
+{
+    if (MainForm) {
+        QObject::connect(MainForm->IconButtonNeu, &TIconButton::clicked, MainForm, [] {
+            if (FileHandling)
+                FileHandling->NewProject();
+        });
+        QObject::connect(MainForm->IconButtonOeffnen, &TIconButton::clicked, MainForm, [] {
+            if (FileHandling)
+                FileHandling->OpenProject();
+        });
+        QObject::connect(MainForm->IconButtonSaveAs, &TIconButton::clicked, MainForm, [] {
+            if (FileHandling)
+                FileHandling->SaveProjectAs();
+        });
+        QObject::connect(MainForm->IconButtonSave, &TIconButton::clicked, MainForm, [] {
+            if (FileHandling)
+                FileHandling->SaveProject();
+        });
+        if (auto *settings = MainForm->findChild<QAction *>(QStringLiteral("MenuItem_Settings")))
+            QObject::connect(settings, &QAction::triggered, MainForm, [] {
+                if (FormGlobalSettings)
+                    FormGlobalSettings->Execute();
+            });
+    }
+    if (RunSheet) {
+        RunSheet->Hooks.SaveProject = [] {
+            if (FileHandling)
+                FileHandling->SaveProject();
+        };
+        RunSheet->Hooks.OpenProject = [] {
+            if (FileHandling)
+                FileHandling->OpenProject();
+        };
+    }
+}
+
+} // namespace
+
+// ---- TFileHandling -----------------------------------------------------------------
+
+TFileHandling::TFileHandling()
+{
+    OpenDialogDir = QDir::currentPath().toStdString();
+    SaveDialogDir = OpenDialogDir;
+}
+
+TProjectDialogs TFileHandling::StandardDialogs()
+{
+    TProjectDialogs d;
+    d.OpenFile = [](const QString &title, const std::string &dir) -> std::string {
+        QFileDialog dlg(RunSheet, title, QString::fromStdString(dir),
+                        QStringLiteral("Dashwerk Projekt (*.dash)"));
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode(QFileDialog::ExistingFile);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return {};
+        return dlg.selectedFiles().front().toStdString();
+    };
+    d.SaveFile = [](const QString &title, const std::string &dir) -> std::string {
+        QFileDialog dlg(RunSheet, title, QString::fromStdString(dir),
+                        QStringLiteral("Dashwerk Projekt (*.dash)"));
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        dlg.setDefaultSuffix(QStringLiteral("dash"));
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+            return {};
+        return dlg.selectedFiles().front().toStdString();
+    };
+    d.ShowMessage = [](const QString &text) {
+        QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1("Dashwerk"), text,
+                        QMessageBox::Ok, MainForm);
+        box.exec();
+    };
+    return d;
+}
+
+void TFileHandling::SetWindowTitle(bool withName)
+{
+    if (MainForm)
+        MainForm->setWindowTitle(QString::fromStdString(ProjectWindowTitle(withName)));
+}
+
+void TFileHandling::EndPropertyEdit()
+{
+    if (Hooks.EndPropertyEdit)
+        Hooks.EndPropertyEdit();
+    else if (SheetHooks.HidePropertyEditor)
+        SheetHooks.HidePropertyEditor();
+}
+
+void TFileHandling::ShowError(const QString &text)
+{
+    if (Dialogs.ShowMessage)
+        Dialogs.ShowMessage(text);
+}
+
+void TFileHandling::NewProject()
+{
+    // Nothing may free what a running load or save uses.
+    if (ProjectLoading || ProjectSaving)
+        return;
+    Terminal.Disconnect();
+    if (SheetHooks.ClearSelection)
+        SheetHooks.ClearSelection();
+    EndPropertyEdit();
+    if (CurrentSheet)
+        CurrentSheet->hide();
+    TDWPort::FreeAll();
+    for (int i = static_cast<int>(SheetList.size()) - 1; i >= 1; --i)
+        TSheet::SheetDelete(i);
+    TSheet *first = SheetList.empty() ? nullptr : SheetList.front();
+    if (first) {
+        first->ClearElements();
+        if (Hooks.ClearSheetTabs)
+            Hooks.ClearSheetTabs();
+        else
+            first->SetName("Blatt 1");
+        CurrentSheet = first;
+        first->Background.Reset();
+        first->show();
+        TSheet::UpdateTabColor();
+    }
+    SheetReuseFirst = true;
+    ProjectFileName.clear();
+    SelectMainTab(tabEdit);
+    SetWindowTitle(false);
+}
+
+bool TFileHandling::LoadProjectFile(const std::string &fileName)
+{
+    NewProject();
+    ProjectFileName = fileName;
+    ProjectDir = ExtractDir(fileName);
+    return TFileLoad::LoadProject();
+}
+
+void TFileHandling::ShowLoadedProject()
+{
+    SelectMainTab(tabEdit);
+    TSheet::SelectSheetTab(0);
+    SetWindowTitle(true);
+    // The edit overlay lies above the loaded instruments.
+    if (CurrentSheet && CurrentSheet->EditPanel) {
+        CurrentSheet->EditPanel->lower();
+        CurrentSheet->EditPanel->raise();
+    }
+}
+
+void TFileHandling::OpenProject()
+{
+    if (ProjectLoading || ProjectSaving || !Dialogs.OpenFile)
+        return;
+    const std::string name =
+        Dialogs.OpenFile(RegisterLangText("ufilehandling.sfileopen", "Öffnen"), OpenDialogDir);
+    if (name.empty())
+        return;
+    if (!LoadProjectFile(name))
+        ShowError(OpenErrorText());
+    ShowLoadedProject();
+}
+
+void TFileHandling::SaveProjectAs()
+{
+    // The value typed last into the property editor is saved as well.
+    EndPropertyEdit();
+    const std::string name =
+        Dialogs.SaveFile
+            ? Dialogs.SaveFile(RegisterLangText("ufilehandling.sfilesave", "Speichern unter"),
+                               SaveDialogDir)
+            : std::string();
+    if (!name.empty()) {
+        ProjectFileName = name;
+        ProjectDir = ExtractDir(name);
+        const bool ok = TFileLoad::SaveProject();
+        SetWindowTitle(true);
+        if (!ok)
+            ShowError(SaveErrorText());
+    }
+    EndPropertyEdit();
+}
+
+void TFileHandling::SaveProject()
+{
+    EndPropertyEdit();
+    if (ProjectFileName.empty()) {
+        SaveProjectAs();
+        return;
+    }
+    if (!TFileLoad::SaveProject())
+        ShowError(SaveErrorText());
+    EndPropertyEdit();
+}
+
+void TFileHandling::LangUpdate()
+{
+    SetWindowTitle(!ProjectFileName.empty());
+}
+
+void TFileHandling::Init()
+{
+    FileHandling = std::make_unique<TFileHandling>();
+    BindGeneralOptions();
+    BindFileLoad();
+    BindMainWindow();
+    TGlobalSettings::Hooks.SetDialogDir = [](const std::string &dir) {
+        if (FileHandling) {
+            FileHandling->OpenDialogDir = dir;
+            FileHandling->SaveDialogDir = dir;
+        }
+    };
+}
+
+// ---- start-up ------------------------------------------------------------------------
+
+void ApplyOnStart()
+{
+    if (!GlobalSettings || !FileHandling)
+        return;
+    if (!GlobalSettings->AutoLoadProject) {
+        ProjectFileName.clear();
+    } else if (!ProjectFileName.empty()) {
+        const std::string name = ProjectFileName;
+        FileHandling->NewProject();
+        ProjectFileName = name;
+        if (TFileLoad::LoadProject()) {
+            TFileHandling::SetWindowTitle(true);
+        } else {
+            ProjectFileName.clear();
+            FileHandling->NewProject();
+        }
+    }
+    if (GlobalSettings->StartInRunMode)
+        SelectMainTab(tabRun);
+}
+
+void TCmdArgs::Proceed()
+{
+    std::vector<std::string> args;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i)
+        args.push_back(all[i].toStdString());
+    Proceed(args);
+}
+
+void TCmdArgs::Proceed(const std::vector<std::string> &args)
+{
+    Options = ParseCmdLine(args);
+    const TCmdLineOptions &o = Options;
+    if (!o.Any)
+        return;
+    if (!o.Language.empty()) {
+        LanguageCode = o.Language;
+        if (Hooks.SetLanguage)
+            Hooks.SetLanguage(o.Language);
+    }
+    if (o.WindowMaximized && Hooks.WindowMaximized)
+        Hooks.WindowMaximized();
+    if (o.WindowMinimized && Hooks.WindowMinimized)
+        Hooks.WindowMinimized();
+    if (o.FullScreen && Hooks.FullScreen)
+        Hooks.FullScreen();
+    if (o.FullWindow && Hooks.FullWindow)
+        Hooks.FullWindow();
+    if (o.FirstIsOption)
+        return;
+
+    if (!o.ProjectArg.empty() && FileHandling) {
+        const std::string file =
+            CmdLineProjectFile(o.ProjectArg, QDir::currentPath().toStdString());
+        if (!FileHandling->LoadProjectFile(file) && TFileHandling::Dialogs.ShowMessage)
+            TFileHandling::Dialogs.ShowMessage(
+                QStringLiteral("Fehler beim Öffnen der Datei \"%1\"")
+                    .arg(QString::fromStdString(ProjectFileName)));
+        FileHandling->ShowLoadedProject();
+    }
+    if (o.MinimizedStart) {
+        SelectMainTab(tabRun);
+        if (Hooks.TrayStart)
+            Hooks.TrayStart();
+    }
+    if (o.RunMode)
+        SelectMainTab(tabRun);
+    if (o.Connect) {
+        SelectMainTab(tabRun);
+        Terminal.Connect();
+    }
+}
+
+// ---- the steps of the start-up and shutdown ---------------------------------------
+
+namespace
+{
+
+void LoadSettingsStep()
+{
+    TSettingLoad::LoadSettings();
+}
+
+void CommandLineStep()
+{
+    TCmdArgs::Proceed();
+}
+
+void SaveSettingsStep()
+{
+    TSettingLoad::SaveSettings();
+}
+
+void ProjectFilesDone()
+{
+    FileHandling.reset();
+    TGlobalSettings::Hooks.SetDialogDir = nullptr;
+}
+
+const bool StepsRegistered = [] {
+    const auto init = TStartupPhase::GlobalInit;
+    AddStartupStep(init, {19, "settings dialog", &TFormGlobalSettings::Init});
+    AddStartupStep(init, {20, "load/save window", &TFormLoadSave::Init});
+    AddStartupStep(init, {21, "project sections", &TFileLoad::Init});
+    AddStartupStep(init, {23, "general section", &TProjectGeneralSettings::Init});
+    AddStartupStep(init, {27, "global settings", &TGlobalSettings::Init});
+    AddStartupStep(init, {32, "file handling", &TFileHandling::Init});
+    const auto second = TStartupPhase::SecondInit;
+    AddStartupStep(second, {4, "settings file", LoadSettingsStep});
+    AddStartupStep(second, {5, "start-up settings", ApplyOnStart});
+    AddStartupStep(second, {6, "command line", CommandLineStep});
+    AddStartupStep(TStartupPhase::Close, {2, "write settings", SaveSettingsStep});
+    AddStartupStep(TStartupPhase::Done, {1, "project files", ProjectFilesDone});
+    return true;
+}();
+
+} // namespace
