@@ -2,12 +2,9 @@
 // set the program, interpret, read the result.
 
 #include "core/uLists.h"
-#include "expression/uBuiltinFunctions.h"
-#include "expression/uDynaFunctions.h"
 #include "expression/uInterpreter.h"
 #include "expression/uLexer.h"
 #include "expression/uMemFunctions.h"
-#include "expression/uOperators.h"
 #include "expression/uParser.h"
 
 #include <benchmark/benchmark.h>
@@ -32,11 +29,7 @@ void Setup()
     if (done)
         return;
     done = true;
-    InitOperatorTable();
-    InitFunctionDefins();
-    TMemFunction::RegisterAll();
-    CreateDynaFunctionList();
-    TInterpreter::CreateStack();
+    InitExpressionEngine();
     SetChannelValueSource(Channels);
 }
 

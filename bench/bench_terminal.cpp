@@ -16,12 +16,8 @@
 
 #include "core/uLists.h"
 #include "core/uTerminal.h"
-#include "expression/uBuiltinFunctions.h"
-#include "expression/uDynaFunctions.h"
 #include "expression/uInterpreter.h"
 #include "expression/uLexer.h"
-#include "expression/uMemFunctions.h"
-#include "expression/uOperators.h"
 #include "expression/uParser.h"
 
 namespace
@@ -82,11 +78,7 @@ void Setup()
     if (done)
         return;
     done = true;
-    InitOperatorTable();
-    InitFunctionDefins();
-    TMemFunction::RegisterAll();
-    CreateDynaFunctionList();
-    TInterpreter::CreateStack();
+    InitExpressionEngine();
     SetChannelValueSource(&Terminal.Channels[0].Value, sizeof(TKanal));
     HubHooks.Calculate = Calculate;
     for (int i = 0; i < 10; ++i) {

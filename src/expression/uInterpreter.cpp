@@ -1,6 +1,10 @@
 #include "expression/uInterpreter.h"
 
+#include "expression/uBuiltinFunctions.h"
+#include "expression/uDynaFunctions.h"
 #include "expression/uLexer.h"
+#include "expression/uMemFunctions.h"
+#include "expression/uOperators.h"
 
 TUPNStack UPNStack;
 
@@ -48,6 +52,15 @@ void TUPNStack::ReportUnderflow()
 void TInterpreter::CreateStack()
 {
     UPNStack.Clear();
+}
+
+void InitExpressionEngine()
+{
+    InitOperatorTable();
+    InitFunctionDefins();
+    TMemFunction::RegisterAll();
+    CreateDynaFunctionList();
+    TInterpreter::CreateStack();
 }
 
 void TInterpreter::Interprete()

@@ -80,3 +80,8 @@ public:
     static double CalcAns;              // what the built-in "ans" returns
     static double CalcResult;           // result of the last run
 };
+
+// Global initialisation of the whole engine, once at start: the operator
+// table, the built-in and memory functions, an empty run-time function list
+// and the evaluation stack.
+void InitExpressionEngine();

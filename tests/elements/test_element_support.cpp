@@ -1,10 +1,6 @@
 #include "test_element_support.h"
 
-#include "expression/uBuiltinFunctions.h"
-#include "expression/uDynaFunctions.h"
 #include "expression/uInterpreter.h"
-#include "expression/uMemFunctions.h"
-#include "expression/uOperators.h"
 #include "files/uFileObject.h"
 
 TFLSet *TTestInstrument::ClassFileSet = nullptr;
@@ -47,11 +43,7 @@ void EnsureTestClasses()
         return;
     done = true;
 
-    InitOperatorTable();
-    InitFunctionDefins();
-    TMemFunction::RegisterAll();
-    CreateDynaFunctionList();
-    TInterpreter::CreateStack();
+    InitExpressionEngine();
 
     TDWElementClass instr;
     instr.Name = "TDWNumericDisp";

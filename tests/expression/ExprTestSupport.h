@@ -132,11 +132,7 @@ class ExprTest : public ::testing::Test
 public:
     static void SetUpTestSuite()
     {
-        InitOperatorTable();
-        InitFunctionDefins();
-        TMemFunction::RegisterAll();
-        CreateDynaFunctionList();
-        TInterpreter::CreateStack();
+        InitExpressionEngine();
     }
 
 protected:
