@@ -563,7 +563,10 @@ TEEListing::~TEEListing()
 {
     // Sub-pages first: their boxes are separate children of the panel.
     FOwnedSubs.clear();
-    delete FBox.data();
+    // Widgets can only be freed while the application exists; after it the
+    // process is ending anyway.
+    if (QCoreApplication::instance())
+        delete FBox.data();
 }
 
 TEEListing *TEEListing::Create()
@@ -638,9 +641,13 @@ TEEListing *TEEListing::BeginPage(TEEListing *&page)
 
 void TEEListing::EndPage(TEEListing *page)
 {
-    if (page && page->ScrollBox())
+    if (!page)
+        return;
+    if (page->ScrollBox())
         page->ScrollBox()->hide();
-    Relayout();
+    ArrangeEntries(page);
+    for (TEESubListing *sub : page->SubPages)
+        ArrangeEntries(sub);
 }
 
 // ---------------------------------------------------------------------------

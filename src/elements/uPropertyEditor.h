@@ -22,10 +22,13 @@
 // The panel docks right (or left, see PlacePanel) and keeps its height by
 // PanelResizeRule whenever the main window resizes.
 //
-// The builder pattern every class with a page follows:
-//     TEEListing::BeginPage(ClassPage);        // creates or starts a rebuild
+// The builder pattern every class with a page follows (rows first, then the
+// sub-pages, each bracketed; the same calls in the same order every time):
+//     TEEListing::BeginPage(ClassPage);        // creates, or starts a rebuild
 //     TEEETitelActive::Add(...); TEEELinie::Add(); ...   // one Add per row
-//     auto *row = TEEESubLister::Add(caption); row->HasIndex = true; row->Index = 1;
+//     TEEESubLister *row = TEEESubLister::Add(caption);
+//     row->HasIndex = true; row->Index = 1;    // the item the row opens
+//     ...the remaining rows...
 //     row->SubPage = TEESubListing::BeginSubPage(ClassSub, ClassPage, ClassPage);
 //     ...Add calls of the sub-page...
 //     TEESubListing::EndSub();
@@ -186,7 +189,8 @@ public:
     static void EnableEntries(TEEListing *page, bool enabled);
 
     // Builder steps: a rebuild of `page` when it exists, else a new page
-    // stored in `page`; and the end of a page (hidden, stacked).
+    // stored in `page`; and the end of a page (hidden; it and its sub-pages
+    // stacked).
     static TEEListing *BeginPage(TEEListing *&page);
     static void EndPage(TEEListing *page);
 

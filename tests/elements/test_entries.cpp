@@ -405,8 +405,8 @@ TEST_F(EntryFixture, ValueViewerShowsPairsOrThePlaceholder)
     std::vector<double> xs;
     std::vector<double> ys;
     TEEListing *page = TEEListing::Create();
-    TEESubListing *sub = TEESubListing::CreateSub(page, page);
     auto *row = TEEESubLister::Add("Tabelle");
+    TEESubListing *sub = TEESubListing::CreateSub(page, page);
     row->SubPage = sub;
     TEESubListing::BeginSub(sub);
     auto *viewer = TEEEArrayViewer::Add([](TFileObject *) { return std::string("Kennlinie"); },
@@ -416,6 +416,8 @@ TEST_F(EntryFixture, ValueViewerShowsPairsOrThePlaceholder)
     TEEListing::EndPage(page);
     Show(page);
     EXPECT_EQ(viewer->Column1.size(), 5) << "before the first load";
+    EXPECT_EQ(row->OwnerPage, page);
+    EXPECT_EQ(viewer->OwnerPage, sub);
 
     row->Arrow->Click();
     EXPECT_EQ(viewer->Label->text(), "Kennlinie");
