@@ -83,8 +83,8 @@ TFormLoadSave::TFormLoadSave(QWidget *parent) : QWidget(parent)
     ProgbarBckgnd = new TBarFrame(PanelProgressBar);
     ProgbarBckgnd->setObjectName(QStringLiteral("ProgbarBckgnd"));
     ProgbarBckgnd->setGeometry(0, 0, 484, 32);
-    ImageProgDisabled = Picture(PanelProgressBar, BarPicture(QColor(0xE8, 0xE8, 0xE8),
-                                                             QColor(0xC4, 0xC4, 0xC4)));
+    ImageProgDisabled =
+        Picture(PanelProgressBar, BarPicture(QColor(0xE8, 0xE8, 0xE8), QColor(0xC4, 0xC4, 0xC4)));
     ImageProgDisabled->setObjectName(QStringLiteral("ImageProgDisabled"));
     const QPixmap enabled = BarPicture(QColor(0x9C, 0xD8, 0x8C), QColor(0x3C, 0x9C, 0x34));
     ImageProgEnabled = Picture(PanelProgressBar, enabled);

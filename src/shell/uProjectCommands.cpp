@@ -12,9 +12,9 @@
 #include "files/uPaths.h"
 #include "files/uProjectGeneral.h"
 #include "interfaces/uDWPort.h"
+#include "shell/uFormLoadSave.h"
 #include "shell/uMainForm.h"
 #include "shell/uRunSheet.h"
-#include "shell/uFormLoadSave.h"
 #include "shell/uSettingsDialog.h"
 #include "shell/uStartup.h"
 
@@ -214,8 +214,8 @@ TProjectDialogs TFileHandling::StandardDialogs()
         return dlg.selectedFiles().front().toStdString();
     };
     d.ShowMessage = [](const QString &text) {
-        QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1("Dashwerk"), text,
-                        QMessageBox::Ok, MainForm);
+        QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1("Dashwerk"), text, QMessageBox::Ok,
+                        MainForm);
         box.exec();
     };
     return d;
@@ -415,9 +415,8 @@ void TCmdArgs::Proceed(const std::vector<std::string> &args)
         const std::string file =
             CmdLineProjectFile(o.ProjectArg, QDir::currentPath().toStdString());
         if (!FileHandling->LoadProjectFile(file) && TFileHandling::Dialogs.ShowMessage)
-            TFileHandling::Dialogs.ShowMessage(
-                QStringLiteral("Fehler beim Öffnen der Datei \"%1\"")
-                    .arg(QString::fromStdString(ProjectFileName)));
+            TFileHandling::Dialogs.ShowMessage(QStringLiteral("Fehler beim Öffnen der Datei \"%1\"")
+                                                   .arg(QString::fromStdString(ProjectFileName)));
         FileHandling->ShowLoadedProject();
     }
     if (o.MinimizedStart) {

@@ -116,4 +116,3 @@ public:
     };
     static THooks Hooks;
 };
-

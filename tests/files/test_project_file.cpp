@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <linux/capability.h>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -149,6 +152,45 @@ public:
     std::vector<int> Percents;
     int StepCount = 0;
     int Steps = 0;
+};
+
+// While it lives, the calling thread has no right to pass over file
+// permissions, so the root user meets a read-only folder like anyone else
+// (other users need nothing).
+class TReadOnlyRespected
+{
+public:
+    TReadOnlyRespected()
+    {
+        if (::geteuid() != 0) {
+            Active = true;
+            return;
+        }
+        Header.version = _LINUX_CAPABILITY_VERSION_3;
+        Header.pid = 0;
+        if (::syscall(SYS_capget, &Header, Saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2];
+        std::memcpy(lowered, Saved, sizeof lowered);
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            lowered[cap / 32].effective &= ~(1u << (cap % 32));
+        Lowered = ::syscall(SYS_capset, &Header, lowered) == 0;
+        Active = Lowered;
+    }
+    ~TReadOnlyRespected()
+    {
+        if (Lowered)
+            ::syscall(SYS_capset, &Header, Saved);
+    }
+    TReadOnlyRespected(const TReadOnlyRespected &) = delete;
+    TReadOnlyRespected &operator=(const TReadOnlyRespected &) = delete;
+
+    bool Active = false;
+
+private:
+    __user_cap_header_struct Header{};
+    __user_cap_data_struct Saved[2]{};
+    bool Lowered = false;
 };
 
 std::string ReadFile(const QString &name)
@@ -501,16 +543,22 @@ TEST_F(ProjectFile, FailedSavesKeepTheOldFile)
     UseFile("folder.dash");
     EXPECT_FALSE(TFileLoad::SaveProject());
 
-    // A read-only folder (root may write anywhere, so only checked for others).
-    if (::geteuid() != 0) {
-        const QString ro = Path("ro");
-        ASSERT_TRUE(QDir().mkdir(ro));
-        ASSERT_TRUE(QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner));
-        ProjectFileName = (ro + QStringLiteral("/p.dash")).toStdString();
-        EXPECT_FALSE(TFileLoad::SaveProject());
-        EXPECT_TRUE(QDir(ro).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
-        QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A read-only folder: the file in it stays as it was, nothing is added.
+    const QString ro = Path("ro");
+    ASSERT_TRUE(QDir().mkdir(ro));
+    WriteFile(ro + QStringLiteral("/p.dash"), "old");
+    ASSERT_TRUE(QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner));
+    ProjectFileName = (ro + QStringLiteral("/p.dash")).toStdString();
+    {
+        TReadOnlyRespected readOnly;
+        if (readOnly.Active) {
+            EXPECT_FALSE(TFileLoad::SaveProject());
+            EXPECT_EQ(QDir(ro).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                      QStringList{QStringLiteral("p.dash")});
+        }
     }
+    EXPECT_EQ(ReadFile(ro + QStringLiteral("/p.dash")), "old");
+    QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(progress.Calls.end(),
               std::find(progress.Calls.begin(), progress.Calls.end(), "finish"));
 }

@@ -11,10 +11,14 @@
 #include "files/uFileLoad.h"
 #include "files/uFileSet.h"
 #include "files/uGlobalSettings.h"
+#include "files/uLineIO.h"
 #include "files/uPaths.h"
 #include "files/uProjectGeneral.h"
 #include "interfaces/uComPort.h"
 #include "interfaces/uDWPort.h"
+#include "interfaces/uTCPConnectionPort.h"
+#include "interfaces/uTCPServerPort.h"
+#include "interfaces/uUDPPort.h"
 #include "shell/uEmbeddedModal.h"
 #include "shell/uFormLoadSave.h"
 #include "shell/uMainForm.h"
@@ -37,8 +41,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <linux/capability.h>
 #include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <vector>
 
 // Readable texts in failure messages.
@@ -83,9 +91,8 @@ void DeclareGauge()
 {
     if (TPrjGauge::Set)
         return;
-    TPrjGauge::Set = TFLSet::Create("DWPRJGAUGE", [] {
-        return static_cast<TFileObject *>(new TPrjGauge(CurrentSheet));
-    });
+    TPrjGauge::Set = TFLSet::Create(
+        "DWPRJGAUGE", [] { return static_cast<TFileObject *>(new TPrjGauge(CurrentSheet)); });
     TFLEString::Create(
         "name",
         [](TFileObject *o) {
@@ -125,6 +132,45 @@ bool HasStep(TStartupPhase phase, const char *name)
             return true;
     return false;
 }
+
+// While it lives, the calling thread has no right to pass over file
+// permissions, so the root user meets a read-only folder like anyone else
+// (other users need nothing).
+class TReadOnlyRespected
+{
+public:
+    TReadOnlyRespected()
+    {
+        if (::geteuid() != 0) {
+            Active = true;
+            return;
+        }
+        Header.version = _LINUX_CAPABILITY_VERSION_3;
+        Header.pid = 0;
+        if (::syscall(SYS_capget, &Header, Saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2];
+        std::memcpy(lowered, Saved, sizeof lowered);
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            lowered[cap / 32].effective &= ~(1u << (cap % 32));
+        Lowered = ::syscall(SYS_capset, &Header, lowered) == 0;
+        Active = Lowered;
+    }
+    ~TReadOnlyRespected()
+    {
+        if (Lowered)
+            ::syscall(SYS_capset, &Header, Saved);
+    }
+    TReadOnlyRespected(const TReadOnlyRespected &) = delete;
+    TReadOnlyRespected &operator=(const TReadOnlyRespected &) = delete;
+
+    bool Active = false;
+
+private:
+    __user_cap_header_struct Header{};
+    __user_cap_data_struct Saved[2]{};
+    bool Lowered = false;
+};
 
 std::string ReadFile(const QString &name)
 {
@@ -224,7 +270,9 @@ TEST(ProjectStartup, StepsTakeTheirPlaces)
     std::vector<std::string> names;
     for (const TStartupStep &s : StartupSteps(TStartupPhase::GlobalInit))
         names.push_back(s.Name);
-    auto at = [&](const char *n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+    auto at = [&](const char *n) {
+        return std::find(names.begin(), names.end(), n) - names.begin();
+    };
     EXPECT_LT(at("About box"), at("settings dialog"));
     EXPECT_LT(at("settings dialog"), at("load/save window"));
     EXPECT_LT(at("project sections"), at("sheet section"));
@@ -284,13 +332,25 @@ TEST_F(ProjectCommands, ThreeSheetsRoundTripByteForByte)
     AddGauge("Strom", 50);
     AddGauge("Leistung", 60);
     MainForm->CheckBoxCompileState->setChecked(false);
-    new TComPort; // one interface
+    // One interface of every kind.
+    TComPort::PortCreate()->Baudrate = 9600;
+    TUDPPort::PortCreate()->ClientPort = "16000";
+    TTCPServer::PortCreate()->SetFilterActive(true);
+    TTCPConnection::PortCreate()->SetAutoReconnect(true);
 
     NextSave = PathS("drei.dash");
     FileHandling->SaveProjectAs();
     ASSERT_TRUE(Messages.empty());
     const std::string first = ReadFile(Path("drei.dash"));
     EXPECT_NE(first.find("showCompileState false\n"), std::string::npos);
+    std::vector<std::string> tags;
+    for (const std::string &line : SplitLines(first))
+        if (!line.empty() && line[0] == 'D')
+            tags.push_back(line);
+    EXPECT_EQ(tags, (std::vector<std::string>{"DWGENERAL", "DWCOMPORT", "DWUDPPORT", "DWTCPSERVER",
+                                              "DWTCPCONNECTION", "DWSHEET", "DWPRJGAUGE",
+                                              "DWPRJGAUGE", "DWSHEET", "DWPRJGAUGE", "DWSHEET",
+                                              "DWPRJGAUGE", "DWPRJGAUGE", "DWPRJGAUGE"}));
 
     MainForm->CheckBoxCompileState->setChecked(true);
     NextOpen = PathS("drei.dash");
@@ -298,7 +358,11 @@ TEST_F(ProjectCommands, ThreeSheetsRoundTripByteForByte)
     ASSERT_TRUE(Messages.empty());
     EXPECT_FALSE(MainForm->CheckBoxCompileState->isChecked());
     EXPECT_FALSE(TDWElement::CompileStateOption);
-    ASSERT_EQ(TDWPort::PortList.size(), 1u);
+    ASSERT_EQ(TDWPort::PortList.size(), 4u);
+    EXPECT_EQ(dynamic_cast<TComPort &>(*TDWPort::PortList[0]).Baudrate, 9600);
+    EXPECT_EQ(dynamic_cast<TUDPPort &>(*TDWPort::PortList[1]).ClientPort, "16000");
+    EXPECT_TRUE(dynamic_cast<TTCPServer &>(*TDWPort::PortList[2]).GetFilterActive());
+    EXPECT_TRUE(dynamic_cast<TTCPConnection &>(*TDWPort::PortList[3]).GetAutoReconnect());
     ASSERT_EQ(SheetList.size(), 3u);
     const std::vector<std::vector<std::string>> names = {
         {"Druck", "Temperatur"}, {"Pumpe 1"}, {"Spannung", "Strom", "Leistung"}};
@@ -335,7 +399,8 @@ TEST_F(ProjectCommands, PartsAreCountedButNotWrittenAndClasslessInstrumentsRepor
     EXPECT_NE(text.find("name \"Haupt\""), std::string::npos);
     EXPECT_EQ(text.find("Teil"), std::string::npos);
     EXPECT_EQ(text.find("ohne Klasse"), std::string::npos);
-    EXPECT_EQ(Messages, std::vector<QString>{QStringLiteral("DWFileLoadSet not assigned in Unit uInit!")});
+    EXPECT_EQ(Messages,
+              std::vector<QString>{QStringLiteral("DWFileLoadSet not assigned in Unit uInit!")});
     ASSERT_TRUE(FormLoadSave);
     EXPECT_EQ(FormLoadSave->StepCount, 1 + 3);
 }
@@ -380,7 +445,8 @@ TEST_F(ProjectCommands, FailedSavesShowTheErrorAndNeverSuccess)
     EXPECT_TRUE(ProjectFileName.empty());
     EXPECT_EQ(ends, 2); // before and after, also when cancelled
 
-    const QString error = QStringLiteral("Fehler beim Speichern: Datei kann nicht geöffnet werden.");
+    const QString error =
+        QStringLiteral("Fehler beim Speichern: Datei kann nicht geöffnet werden.");
     NextSave = "/proc/dashwerk-no-such-dir/anlage.dash";
     FileHandling->SaveProjectAs();
     EXPECT_EQ(Messages, std::vector<QString>{error});
@@ -390,19 +456,21 @@ TEST_F(ProjectCommands, FailedSavesShowTheErrorAndNeverSuccess)
     FileHandling->SaveProject();
     EXPECT_EQ(Messages, std::vector<QString>{error});
 
-    // A read-only folder: the error, and no file left behind (root writes
-    // anywhere, so this part only runs for other users).
-    if (::geteuid() != 0) {
-        const QString ro = Path("ro");
-        ASSERT_TRUE(QDir().mkdir(ro));
-        ASSERT_TRUE(QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner));
+    // A read-only folder: the error, and no file left behind.
+    const QString ro = Path("ro");
+    ASSERT_TRUE(QDir().mkdir(ro));
+    ASSERT_TRUE(QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner));
+    {
+        TReadOnlyRespected readOnly;
+        ASSERT_TRUE(readOnly.Active);
         Messages.clear();
         NextSave = (ro + QStringLiteral("/anlage.dash")).toStdString();
         FileHandling->SaveProjectAs();
-        EXPECT_EQ(Messages, std::vector<QString>{error});
-        EXPECT_TRUE(QDir(ro).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
-        QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    EXPECT_EQ(Messages, std::vector<QString>{error});
+    EXPECT_TRUE(QDir(ro).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_EQ(Title(), "anlage - Dashwerk"); // the new name stays the project's
+    QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(ProjectCommands, SaveTakesThePendingPropertyEditFirst)
