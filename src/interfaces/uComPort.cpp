@@ -13,25 +13,16 @@ TFLSet *TComPort::FileSetDecl = nullptr;
 
 void TComThread::Send(std::string_view text)
 {
-    TPortLock::SendGuard g(Lock, Terminated);
-    if (!g.Owns())
-        return;
-    Serial.SendText(text); // a failing write shows up in the next read
+    SendLocked([&] { Serial.SendText(text); }); // a failing write shows up in the next read
 }
 
 TComThread::TRecv TComThread::RecvChar(unsigned char &c)
 {
     while (!StopRequested()) {
         std::uint8_t b = 0;
-        bool ok;
-        int err;
-        {
-            TPortLock::ReceiveGuard g(Lock);
-            ok = Serial.RecvByte(b, 10);
-            err = ok ? 0 : Serial.LastError();
-        }
-        LastError.store(err, std::memory_order_relaxed);
-        if (ok) {
+        const int err =
+            ReceiveLocked([&] { return Serial.RecvByte(b, 10) ? 0 : Serial.LastError(); });
+        if (err == 0) {
             c = b;
             return TRecv::Byte;
         }
@@ -95,35 +86,11 @@ void TComPort::Connect()
     TDWPort::Connect();
 }
 
-void TComPort::Disconnect()
-{
-    if (Thread == nullptr)
-        return;
-    Connected.store(false);
-    Thread->RequestStop();
-    Thread->Join(); // ends within one 10 ms read; at once when never started
-    Thread->Serial.Close();
-    delete Thread;
-    Thread = nullptr;
-}
-
-void TComPort::StartReceive()
-{
-    if (Thread != nullptr && !Thread->isRunning() && !Thread->isFinished())
-        Thread->StartChecked();
-}
-
 bool TComPort::ConnectionLost()
 {
     if (!Terminal.Connected.load())
         return true;
     return Thread != nullptr && Thread->LastError.load(std::memory_order_relaxed) == SerialErrLost;
-}
-
-void TComPort::Send(std::string_view text)
-{
-    if (Connected.load() && Thread != nullptr)
-        Thread->Send(text);
 }
 
 std::string TComPort::GetCaption()

@@ -16,21 +16,23 @@
 class TComPort;
 class TFLSet;
 
-class TComThread : public TPortThread
+// LastError of the last read: 0, SerialErrTimeout, SerialErrLost (5) or
+// another errno.
+class TComThread : public TLinkThread
 {
 public:
     explicit TComThread(TComPort *owner) : OwnerPort(owner) {}
 
     TComPort *OwnerPort;
     TSerialLine Serial;
-    TPortLock Lock;
-    // Error of the last read: 0, SerialErrTimeout, SerialErrLost (5) or
-    // another errno.
-    std::atomic<int> LastError{0};
 
     // Writes the text (transmit thread). Nothing once the thread was told
     // to stop.
     void Send(std::string_view text);
+    // Nothing to wake: the loop looks at the stop request after every
+    // 10 ms read.
+    void WakeUp() {}
+    void CloseLink() { Serial.Close(); }
 
     enum class TRecv { Byte, Lost, Error, Stopped };
     // Reads the next byte; waits in reads of 10 ms until one arrives, the
@@ -41,13 +43,12 @@ protected:
     void Execute() override;
 };
 
-class TComPort : public TDWPort
+class TComPort : public TSingleThreadPort<TComThread>
 {
 public:
     TComPort();
     ~TComPort() override;
 
-    TComThread *Thread = nullptr; // between Connect and Disconnect
     std::string PortName = "COM5";
     char Parity = 'N'; // N, E, O, M, S
     int Baudrate = 115200;
@@ -58,11 +59,8 @@ public:
     static TComPort *PortCreate();
 
     void Connect() override;
-    void Disconnect() override;
-    void StartReceive() override;
     // The hub is not connected, or the line has gone away.
     bool ConnectionLost() override;
-    void Send(std::string_view text) override;
     // "COM5 | 115200"
     std::string GetCaption() override;
 

@@ -2,11 +2,18 @@
 // Base of the connection threads of the serial, UDP and TCP interfaces: a
 // QThread with a 4 MiB stack that is created not running and stopped by
 // request (its Terminated flag), a wake-up of whatever it waits on, and a
-// join.
+// join. Also the common part of the interfaces that own one such thread.
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <string_view>
+#include <thread>
 
 #include <QThread>
+
+#include "interfaces/uDWPort.h"
+#include "interfaces/uSockets.h"
 
 class TPortThread : public QThread
 {
@@ -26,6 +33,12 @@ public:
     {
         start();
         return isRunning() || isFinished();
+    }
+    // Starts the thread unless it was started before: it runs once.
+    void StartOnce()
+    {
+        if (!isRunning() && !isFinished())
+            StartChecked();
     }
 
     // Waits until the thread has ended (at once when it never ran). Once it
@@ -48,4 +61,121 @@ private:
     }
 
     std::atomic<bool> FDone{false};
+};
+
+// A connection thread with one link (serial line or socket) that the
+// transmit thread writes to as well: every receive call and every send hold
+// Lock, one at a time.
+class TLinkThread : public TPortThread
+{
+public:
+    TPortLock Lock;
+    // Error of the last receive call (0 when it got data).
+    std::atomic<int> LastError{0};
+
+protected:
+    // One receive call under the receive lock; call() answers its error
+    // code, which is stored in LastError and returned.
+    template <class F> int ReceiveLocked(F call)
+    {
+        int err;
+        {
+            TPortLock::ReceiveGuard g(Lock);
+            err = call();
+        }
+        LastError.store(err, std::memory_order_relaxed);
+        return err;
+    }
+    // Runs send() under the send lock; nothing once the thread was told to
+    // stop.
+    template <class F> void SendLocked(F send)
+    {
+        TPortLock::SendGuard g(Lock, Terminated);
+        if (g.Owns())
+            send();
+    }
+};
+
+// A connection thread on a socket: shutting the socket down wakes a pending
+// wait; the descriptor is closed after the join.
+template <class TSocket> class TSocketThread : public TLinkThread
+{
+public:
+    TSocketThread() = default;
+    // Takes over an accepted connection.
+    explicit TSocketThread(int acceptedFd) : Socket(acceptedFd) {}
+
+    TSocket Socket;
+
+    void WakeUp() { Socket.Abort(); }
+    void CloseLink() { Socket.Close(); }
+};
+
+// A TCP connection thread (the client interface's, or one per client of the
+// server): cuts the stream into frames across any number of reads.
+class TTcpStreamThread : public TSocketThread<TTcpSocket>
+{
+public:
+    static constexpr int ChunkSize = 8192;
+    static constexpr int ReceiveTimeoutMs = 20;
+
+    using TSocketThread::TSocketThread;
+
+protected:
+    // One read of at most ChunkSize bytes within ReceiveTimeoutMs: what
+    // arrived goes to the framer, followed by a packet end for the port's
+    // monitor; after a read that got nothing the thread pauses for 10 ms.
+    // Answers the read's error: 0, SockErrTimeout, or that of a connection
+    // that was closed or broke.
+    int ReadStream(TStreamFramer &framer, TDWPort &port)
+    {
+        char buf[ChunkSize];
+        int n = 0;
+        const int err = ReceiveLocked([&] {
+            n = Socket.Recv(buf, sizeof(buf), ReceiveTimeoutMs);
+            return Socket.LastError();
+        });
+        if (err == SockErrTimeout)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (err != 0)
+            return err;
+        framer.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
+        port.MonitorPacketEnd();
+        return 0;
+    }
+};
+
+// An interface with one connection thread (serial, UDP, TCP client), which
+// exists between Connect and Disconnect. TThread is a TLinkThread with
+// Send(text), WakeUp() (ends a pending wait of the thread) and CloseLink()
+// (releases the device once the thread has ended). The derived class's
+// destructor calls Disconnect: the thread may use the derived class's
+// fields until it is joined.
+template <class TThread> class TSingleThreadPort : public TDWPort
+{
+public:
+    TThread *Thread = nullptr; // between Connect and Disconnect
+
+    void Disconnect() override
+    {
+        if (Thread == nullptr)
+            return;
+        Connected.store(false);
+        Thread->RequestStop();
+        Thread->WakeUp();
+        Thread->Join(); // at once when the thread never started
+        Thread->CloseLink();
+        delete Thread;
+        Thread = nullptr;
+    }
+    void StartReceive() override
+    {
+        if (Thread != nullptr)
+            Thread->StartOnce();
+    }
+    void Send(std::string_view text) override
+    {
+        if (Connected.load() && Thread != nullptr)
+            Thread->Send(text);
+    }
 };

@@ -10,6 +10,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "interfaces/uWriteAll.h"
+
 namespace
 {
 
@@ -159,33 +161,26 @@ bool TSerialLine::SendByte(std::uint8_t b, int timeoutMs)
 
 bool TSerialLine::SendText(std::string_view text, int timeoutMs)
 {
-    const char *p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        if (FHandle < 0)
-            return Fail(EBADF);
-        const ssize_t n = ::write(FHandle, p, left);
-        if (n > 0) {
-            p += n;
-            left -= static_cast<std::size_t>(n);
-            continue;
+    const auto write = [this](const char *p, std::size_t len) -> ssize_t {
+        if (FHandle < 0) {
+            errno = EBADF;
+            return -1;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd pf{FHandle, POLLOUT, 0};
-            const int rc = ::poll(&pf, 1, timeoutMs < 0 ? 0 : timeoutMs);
-            if (rc == 0)
-                return Fail(ETIMEDOUT);
-            if (rc < 0 && errno != EINTR)
-                return Fail(errno);
-            if (rc > 0 && (pf.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pf.revents & POLLOUT))
-                return Fail(SerialErrLost);
-            continue;
-        }
-        return Fail(n < 0 ? errno : EIO);
-    }
-    return Succeed();
+        return ::write(FHandle, p, len);
+    };
+    const auto waitRoom = [this, timeoutMs] {
+        pollfd pf{FHandle, POLLOUT, 0};
+        const int rc = ::poll(&pf, 1, timeoutMs < 0 ? 0 : timeoutMs);
+        if (rc == 0)
+            return ETIMEDOUT;
+        if (rc < 0)
+            return errno != EINTR ? errno : 0;
+        if ((pf.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(pf.revents & POLLOUT))
+            return SerialErrLost;
+        return 0;
+    };
+    const int err = WriteAll(text, write, waitRoom);
+    return err == 0 ? Succeed() : Fail(err);
 }
 
 void TSerialLine::Close()

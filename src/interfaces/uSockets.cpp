@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "interfaces/uWriteAll.h"
+
 namespace
 {
 
@@ -34,6 +36,18 @@ int RemainingMs(Clock::time_point deadline)
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// The local (getsockname) or the remote (getpeername) address of fd; false
+// when there is none.
+bool EndpointOf(int fd, bool remote, sockaddr_in &sa)
+{
+    sa = sockaddr_in{};
+    socklen_t len = sizeof(sa);
+    if (fd < 0)
+        return false;
+    auto *a = reinterpret_cast<sockaddr *>(&sa);
+    return (remote ? ::getpeername(fd, a, &len) : ::getsockname(fd, a, &len)) == 0;
 }
 
 } // namespace
@@ -220,22 +234,14 @@ int TSocketBase::WaitFor(short events, int timeoutMs, short &revents)
 
 std::string TSocketBase::LocalAddress() const
 {
-    sockaddr_in sa{};
-    socklen_t len = sizeof(sa);
-    const int fd = Handle();
-    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
-        return {};
-    return IPv4ToStr(sa.sin_addr);
+    sockaddr_in sa;
+    return EndpointOf(Handle(), false, sa) ? IPv4ToStr(sa.sin_addr) : std::string();
 }
 
 int TSocketBase::LocalPort() const
 {
-    sockaddr_in sa{};
-    socklen_t len = sizeof(sa);
-    const int fd = Handle();
-    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
-        return 0;
-    return ntohs(sa.sin_port);
+    sockaddr_in sa;
+    return EndpointOf(Handle(), false, sa) ? ntohs(sa.sin_port) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -340,32 +346,23 @@ int TTcpSocket::Accept()
 
 bool TTcpSocket::SendText(std::string_view text, int timeoutMs)
 {
-    const char *p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
+    const auto write = [this](const char *p, std::size_t len) -> ssize_t {
         const int fd = Handle();
-        if (fd < 0)
-            return Fail(EBADF);
-        const ssize_t n = ::send(fd, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            p += n;
-            left -= static_cast<std::size_t>(n);
-            continue;
+        if (fd < 0) {
+            errno = EBADF;
+            return -1;
         }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            short rev = 0;
-            const int rc = WaitFor(POLLOUT, timeoutMs, rev);
-            if (rc < 0)
-                return false;
-            if (rc == 0)
-                return Fail(ETIMEDOUT);
-            continue;
-        }
-        return Fail(n < 0 ? errno : EIO);
-    }
-    return Succeed();
+        return ::send(fd, p, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+    };
+    const auto waitRoom = [this, timeoutMs] {
+        short rev = 0;
+        const int rc = WaitFor(POLLOUT, timeoutMs, rev);
+        if (rc < 0)
+            return LastError();
+        return rc == 0 ? ETIMEDOUT : 0;
+    };
+    const int err = WriteAll(text, write, waitRoom);
+    return err == 0 ? Succeed() : Fail(err);
 }
 
 int TTcpSocket::Recv(char *buf, int size, int timeoutMs)
@@ -398,22 +395,14 @@ int TTcpSocket::Recv(char *buf, int size, int timeoutMs)
 
 std::string TTcpSocket::RemoteAddress() const
 {
-    sockaddr_in sa{};
-    socklen_t len = sizeof(sa);
-    const int fd = Handle();
-    if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
-        return {};
-    return IPv4ToStr(sa.sin_addr);
+    sockaddr_in sa;
+    return EndpointOf(Handle(), true, sa) ? IPv4ToStr(sa.sin_addr) : std::string();
 }
 
 int TTcpSocket::RemotePort() const
 {
-    sockaddr_in sa{};
-    socklen_t len = sizeof(sa);
-    const int fd = Handle();
-    if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr *>(&sa), &len) != 0)
-        return 0;
-    return ntohs(sa.sin_port);
+    sockaddr_in sa;
+    return EndpointOf(Handle(), true, sa) ? ntohs(sa.sin_port) : 0;
 }
 
 // ---------------------------------------------------------------------------

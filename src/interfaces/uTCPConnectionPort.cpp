@@ -9,8 +9,6 @@ TFLSet *TTCPConnection::FileSetDecl = nullptr;
 
 namespace
 {
-constexpr int ChunkSize = 8192;
-constexpr int ReceiveTimeoutMs = 20;
 constexpr int ReconnectPauseMs = 100;
 } // namespace
 
@@ -24,10 +22,10 @@ TTCPThread::TTCPThread(TTCPConnection *owner) : OwnerPort(owner)
 
 void TTCPThread::Send(std::string_view text)
 {
-    TPortLock::SendGuard g(Lock, Terminated);
-    if (!g.Owns() || ReconnectNeeded.load(std::memory_order_acquire))
-        return;
-    Socket.SendText(text);
+    SendLocked([&] {
+        if (!ReconnectNeeded.load(std::memory_order_acquire))
+            Socket.SendText(text);
+    });
 }
 
 bool TTCPThread::BindAndConnect()
@@ -55,7 +53,6 @@ bool TTCPThread::DoReconnect()
 void TTCPThread::Execute()
 {
     TStreamFramer framer(OwnerPort);
-    char buf[ChunkSize];
     while (!StopRequested()) {
         if (ReconnectNeeded.load(std::memory_order_acquire)) {
             framer.Reset();
@@ -65,28 +62,14 @@ void TTCPThread::Execute()
                 continue;
             }
         }
-        int n;
-        int err;
-        {
-            TPortLock::ReceiveGuard g(Lock);
-            n = Socket.Recv(buf, sizeof(buf), ReceiveTimeoutMs);
-            err = Socket.LastError();
-        }
-        LastError.store(err, std::memory_order_relaxed);
-        if (err == SockErrTimeout) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int err = ReadStream(framer, *OwnerPort);
+        if (err == 0 || err == SockErrTimeout)
             continue;
-        }
-        if (err != 0) {
-            // A partly received frame is lost with the connection.
-            framer.Reset();
-            ReconnectNeeded.store(true, std::memory_order_release);
-            if (!OwnerPort->AutoReconnect)
-                break;
-            continue;
-        }
-        framer.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
-        OwnerPort->MonitorPacketEnd();
+        // A partly received frame is lost with the connection.
+        framer.Reset();
+        ReconnectNeeded.store(true, std::memory_order_release);
+        if (!OwnerPort->AutoReconnect)
+            break;
     }
     OwnerPort->MonitorPortClosed();
 }
@@ -119,36 +102,11 @@ void TTCPConnection::Connect()
     TDWPort::Connect();
 }
 
-void TTCPConnection::Disconnect()
-{
-    if (Thread == nullptr)
-        return;
-    Connected.store(false);
-    Thread->RequestStop();
-    Thread->Socket.Abort(); // wakes a receive or a connect attempt
-    Thread->Join();
-    Thread->Socket.Close();
-    delete Thread;
-    Thread = nullptr;
-}
-
-void TTCPConnection::StartReceive()
-{
-    if (Thread != nullptr && !Thread->isRunning() && !Thread->isFinished())
-        Thread->StartChecked();
-}
-
 bool TTCPConnection::ConnectionLost()
 {
     if (AutoReconnect)
         return false;
     return Thread != nullptr && Thread->ReconnectNeeded.load(std::memory_order_acquire);
-}
-
-void TTCPConnection::Send(std::string_view text)
-{
-    if (Connected.load() && Thread != nullptr)
-        Thread->Send(text);
 }
 
 std::string TTCPConnection::GetCaption()

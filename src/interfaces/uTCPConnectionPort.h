@@ -19,7 +19,7 @@ class TFLSet;
 namespace uTCPConnectionPort
 {
 
-class TTCPThread : public TPortThread
+class TTCPThread : public TTcpStreamThread
 {
 public:
     // A connect attempt takes at most this long.
@@ -28,13 +28,10 @@ public:
     explicit TTCPThread(TTCPConnection *owner);
 
     TTCPConnection *OwnerPort;
-    TTcpSocket Socket;
     // The socket must be bound and connected again before the next receive.
     // Written by this thread, read by the GUI thread (ConnectionLost) and by
     // Send: while it is set, sends are dropped.
     std::atomic<bool> ReconnectNeeded{false};
-    TPortLock Lock;
-    std::atomic<int> LastError{0};
 
     // Writes the text (transmit thread); dropped while the connection is
     // down; write errors are ignored.
@@ -52,7 +49,7 @@ protected:
 
 } // namespace uTCPConnectionPort
 
-class TTCPConnection : public TDWPort
+class TTCPConnection : public TSingleThreadPort<uTCPConnectionPort::TTCPThread>
 {
 public:
     using TConnThread = uTCPConnectionPort::TTCPThread;
@@ -60,7 +57,6 @@ public:
     TTCPConnection();
     ~TTCPConnection() override;
 
-    TConnThread *Thread = nullptr;      // between Connect and Disconnect
     std::string Ip = "127.0.0.1";       // local address
     std::string Port = "15005";         // local port
     std::string ClientIp = "127.0.0.1"; // server address
@@ -72,11 +68,8 @@ public:
     // With AutoReconnect the interface always counts as connected; its
     // thread makes the connection later.
     void Connect() override;
-    void Disconnect() override;
-    void StartReceive() override;
     // Without AutoReconnect: the connection failed or broke.
     bool ConnectionLost() override;
-    void Send(std::string_view text) override;
     // "TCP 127.0.0.1 /8008"
     std::string GetCaption() override;
 

@@ -13,8 +13,6 @@ TFLSet *TTCPServer::FileSetDecl = nullptr;
 
 namespace
 {
-constexpr int ChunkSize = 8192;
-constexpr int ReceiveTimeoutMs = 20;
 constexpr int AcceptWaitMs = 1000;
 } // namespace
 
@@ -23,38 +21,26 @@ constexpr int AcceptWaitMs = 1000;
 namespace uTCPServerPort
 {
 
-TTCPThread::TTCPThread(TTCPServer *owner, int acceptedFd) : OwnerPort(owner), Socket(acceptedFd) {}
+TTCPThread::TTCPThread(TTCPServer *owner, int acceptedFd)
+    : TTcpStreamThread(acceptedFd), OwnerPort(owner)
+{
+}
 
 void TTCPThread::Send(std::string_view text)
 {
-    TPortLock::SendGuard g(Lock, Terminated);
-    if (!g.Owns())
-        return;
-    if (!Socket.SendText(text))
-        RequestStop(); // the client is dropped
+    SendLocked([&] {
+        if (!Socket.SendText(text))
+            RequestStop(); // the client is dropped
+    });
 }
 
 void TTCPThread::Execute()
 {
     TStreamFramer framer(OwnerPort);
-    char buf[ChunkSize];
     while (!StopRequested()) {
-        int n;
-        int err;
-        {
-            TPortLock::ReceiveGuard g(Lock);
-            n = Socket.Recv(buf, sizeof(buf), ReceiveTimeoutMs);
-            err = Socket.LastError();
-        }
-        LastError.store(err, std::memory_order_relaxed);
-        if (err == SockErrTimeout) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
-        }
-        if (err != 0)
+        const int err = ReadStream(framer, *OwnerPort);
+        if (err != 0 && err != SockErrTimeout)
             break; // the client closed the connection, or it broke
-        framer.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
-        OwnerPort->MonitorPacketEnd();
     }
     RequestStop();
     OwnerPort->MonitorPortClosed();
@@ -155,8 +141,8 @@ void TTCPServer::Connect()
 
 void TTCPServer::StartReceive()
 {
-    if (Scanner != nullptr && !Scanner->isRunning() && !Scanner->isFinished())
-        Scanner->StartChecked();
+    if (Scanner != nullptr)
+        Scanner->StartOnce();
 }
 
 void TTCPServer::Disconnect()
@@ -169,7 +155,7 @@ void TTCPServer::Disconnect()
         std::lock_guard<std::mutex> lk(ClientsLock);
         for (TClientThread *c : Clients) {
             c->RequestStop();
-            c->Socket.Abort();
+            c->WakeUp();
         }
     }
     // Every client ends within one receive call and moves itself to

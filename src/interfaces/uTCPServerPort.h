@@ -21,7 +21,7 @@ namespace uTCPServerPort
 {
 
 // One accepted client.
-class TTCPThread : public TPortThread
+class TTCPThread : public TTcpStreamThread
 {
 public:
     // Takes over the accepted connection. Not running yet: the accept
@@ -29,9 +29,6 @@ public:
     TTCPThread(TTCPServer *owner, int acceptedFd);
 
     TTCPServer *OwnerPort;
-    TTcpSocket Socket;
-    TPortLock Lock;
-    std::atomic<int> LastError{0};
 
     // Writes the text to the client (transmit thread). A failing write
     // drops the client.

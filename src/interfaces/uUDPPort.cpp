@@ -13,24 +13,18 @@ TUDPThread::TUDPThread(TUDPPort *owner) : OwnerPort(owner), FBuf(65536) {}
 
 void TUDPThread::Send(std::string_view text)
 {
-    TPortLock::SendGuard g(Lock, Terminated);
-    if (!g.Owns())
-        return;
-    Socket.SendText(text);
+    SendLocked([&] { Socket.SendText(text); });
 }
 
 void TUDPThread::Execute()
 {
     while (!StopRequested()) {
         sockaddr_in from{};
-        int n;
-        int err;
-        {
-            TPortLock::ReceiveGuard g(Lock);
+        int n = 0;
+        const int err = ReceiveLocked([&] {
             n = Socket.Recv(FBuf.data(), static_cast<int>(FBuf.size()), 10, &from);
-            err = Socket.LastError();
-        }
-        LastError.store(err, std::memory_order_relaxed);
+            return Socket.LastError();
+        });
         if (err != 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
@@ -69,31 +63,6 @@ void TUDPPort::Connect()
     const bool ok = Thread->Socket.Bind(Ip, Port) && Thread->Socket.SetPeer(ClientIp, ClientPort);
     Connected.store(ok);
     TDWPort::Connect();
-}
-
-void TUDPPort::Disconnect()
-{
-    if (Thread == nullptr)
-        return;
-    Connected.store(false);
-    Thread->RequestStop();
-    Thread->Socket.Abort();
-    Thread->Join();
-    Thread->Socket.Close();
-    delete Thread;
-    Thread = nullptr;
-}
-
-void TUDPPort::StartReceive()
-{
-    if (Thread != nullptr && !Thread->isRunning() && !Thread->isFinished())
-        Thread->StartChecked();
-}
-
-void TUDPPort::Send(std::string_view text)
-{
-    if (Connected.load() && Thread != nullptr)
-        Thread->Send(text);
 }
 
 std::string TUDPPort::GetCaption()

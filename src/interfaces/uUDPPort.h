@@ -15,15 +15,12 @@
 class TUDPPort;
 class TFLSet;
 
-class TUDPThread : public TPortThread
+class TUDPThread : public TSocketThread<TUdpSocket>
 {
 public:
     explicit TUDPThread(TUDPPort *owner);
 
     TUDPPort *OwnerPort;
-    TUdpSocket Socket;
-    TPortLock Lock;
-    std::atomic<int> LastError{0};
 
     // One datagram to the peer (transmit thread); errors are ignored.
     void Send(std::string_view text);
@@ -35,13 +32,12 @@ private:
     std::vector<char> FBuf;
 };
 
-class TUDPPort : public TDWPort
+class TUDPPort : public TSingleThreadPort<TUDPThread>
 {
 public:
     TUDPPort();
     ~TUDPPort() override;
 
-    TUDPThread *Thread = nullptr;         // between Connect and Disconnect
     std::string Ip = "192.168.2.8";       // local address
     std::string Port = "15005";           // local port
     std::string ClientIp = "192.168.2.7"; // peer address
@@ -51,9 +47,6 @@ public:
 
     // Binds Ip/Port and resolves the peer; names are resolved here only.
     void Connect() override;
-    void Disconnect() override;
-    void StartReceive() override;
-    void Send(std::string_view text) override;
     // "UDP 192.168.2.7 /15005"
     std::string GetCaption() override;
 
