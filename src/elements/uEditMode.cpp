@@ -4,6 +4,7 @@
 #include "elements/uClipboard.h"
 #include "elements/uDWControls.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uPropertyEditor.h"
 #include "elements/uSheet.h"
 
 #include <QKeyEvent>
@@ -637,6 +638,8 @@ void TEditComp::mouseReleaseEvent(QMouseEvent *e)
             TDWElement *el = State.Selection.front().Handle->Element.data();
             if (el && EditUiHooks.ShowPropertyPage)
                 EditUiHooks.ShowPropertyPage(el);
+            else if (el)
+                TPropertyEditor::ShowListing(el->GetEditorListing(), el);
         } else {
             HidePropertyEditor();
         }

@@ -42,9 +42,10 @@ inline constexpr int MaxSelection = 100;
 inline constexpr int SelectionRing = 3;
 
 // What edit mode asks of the shell; each is set at start-up, an unset one
-// does nothing.
+// does nothing (unless told otherwise).
 struct TEditUiHooks {
-    // Shows the property page of the instrument, bound to it.
+    // Shows the property page of the instrument, bound to it. Unset: the
+    // property editor shows the instrument's own page.
     std::function<void(TDWElement *)> ShowPropertyPage;
     std::function<void()> HideChannelTable;
     // Opens the instrument menu ("Nach Vorne" ... "Löschen") for the

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <ostream>
 
 namespace
 {
@@ -33,6 +34,11 @@ struct ClickCase {
     QPoint Offset;
     bool IsDrag;
 };
+
+void PrintTo(const ClickCase &c, std::ostream *os)
+{
+    *os << "(" << c.Offset.x() << ", " << c.Offset.y() << (c.IsDrag ? ") drag" : ") click");
+}
 
 class EditClickTest : public EditFixture, public ::testing::WithParamInterface<ClickCase>
 {
@@ -60,10 +66,14 @@ TEST_P(EditClickTest, MovesOnlyBeyondFourPixels)
     EXPECT_EQ(TEditPanel::SelectedHandles(), std::vector<TEditComp *>{h});
 }
 
-INSTANTIATE_TEST_SUITE_P(Threshold, EditClickTest,
-                         ::testing::Values(ClickCase{{4, 0}, false}, ClickCase{{0, -4}, false},
-                                           ClickCase{{4, 4}, false}, ClickCase{{5, 0}, true},
-                                           ClickCase{{0, -5}, true}, ClickCase{{-7, 9}, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Threshold, EditClickTest,
+    ::testing::Values(ClickCase{{4, 0}, false}, ClickCase{{0, -4}, false}, ClickCase{{4, 4}, false},
+                      ClickCase{{5, 0}, true}, ClickCase{{0, -5}, true}, ClickCase{{-7, 9}, true}),
+    [](const ::testing::TestParamInfo<ClickCase> &info) {
+        auto n = [](int v) { return (v < 0 ? "m" : "") + std::to_string(std::abs(v)); };
+        return "dx" + n(info.param.Offset.x()) + "_dy" + n(info.param.Offset.y());
+    });
 
 // ---- snapping --------------------------------------------------------------------
 
