@@ -15,6 +15,7 @@
 #include "expression/uInterpreter.h"
 #include "expression/uMemFunctions.h"
 #include "expression/uOperators.h"
+#include "instruments/uInstrumentClasses.h"
 #include "interfaces/uComPort.h"
 #include "interfaces/uDWPort.h"
 #include "interfaces/uTCPConnectionPort.h"
@@ -300,6 +301,7 @@ const TStartupStep InitSteps[] = {
     {26, "refresh list", InitRefreshList},
     // 27 settings-file registry and global settings
     {28, "expression tables", InitExpressionTables},
+    {29, "instrument registry", RegisterInstrumentClasses, true},
     {29, "instrument classes", InitInstrumentClasses, true},
     // 30 window modes
     {31, "channel hub", InitHub},

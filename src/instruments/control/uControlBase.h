@@ -1,0 +1,73 @@
+#pragma once
+// The send path that every sending instrument shares: it sends only while
+// the hub is connected and the output compiled, builds the frame "#",
+// channel, payload, ";", queues it with the hub and turns the hub's answer
+// into a send result, which the instrument shows as its send animation.
+// Numbers that are not finite are never sent.
+//
+// Send results: 1 queued and some connected interface accepts the channel,
+// 2 the hub is not connected or no interface accepts the channel, 3 the
+// output is not compiled (or the number is not finite).
+//
+// The caption rules of the control instruments (name and output with the
+// class's own separators) are here as well.
+
+#include "elements/uDWControls.h"
+#include "elements/uSendAnimation.h"
+
+#include <string>
+#include <string_view>
+
+// Height of the send animation's bar.
+inline constexpr int SendAnimationHeight = 6;
+
+// "#", the channel in decimal, the payload, ";".
+std::string BuildFrame(int channel, std::string_view payload);
+// "F" and the number text with the separator of the settings.
+std::string NumberPayload(double x);
+// "S" and the text.
+std::string TextPayload(std::string_view text);
+
+// One send attempt on the compiled output of `output`; any thread. The frame
+// is queued exactly when the hub is connected and the output compiled; the
+// result then says whether some interface accepts the channel (1) or not (2).
+int SendPayloadOn(const TDWElement &output, std::string_view payload);
+// The same for a number: a NaN or an infinity gives 3 while connected and
+// compiled, and nothing is sent.
+int SendNumberOn(const TDWElement &output, double x);
+
+// How a control instrument composes the caption of its name and output.
+struct TCaptionRule {
+    std::string_view NameSuffix;      // after the name when it is shown
+    std::string_view SourceAfterName; // before the output when the name is shown too
+    std::string_view SourceAlone;     // before the output when it is shown alone
+    bool SkipEmpty = false;           // an empty name or output counts as not shown
+};
+
+std::string ComposeCaption(bool showName, const std::string &name, bool showSource,
+                           const std::string &source, const TCaptionRule &rule);
+
+// Base of the control instruments: the send path on the GUI thread with the
+// animation on the instrument itself.
+class TDWControl : public TDWAnimElement
+{
+    Q_OBJECT
+public:
+    explicit TDWControl(QWidget *owner);
+
+    // The element whose compiled output channel the frames go to: the
+    // instrument itself unless its class keeps the output in a hidden part.
+    virtual const TDWElement &OutputElement() const { return *this; }
+
+    // Sends the payload (the frame between the channel and ";") and shows
+    // the result when ShowAnim is set. Returns the send result.
+    int Send(std::string_view payload);
+    int SendNumber(double x);
+    int SendText(std::string_view text) { return Send(TextPayload(text)); }
+
+    // The send animation with that result, when ShowAnim is set.
+    void ShowSendResult(int result);
+
+    // The result of the last send (0 before the first one).
+    int LastSendResult = 0;
+};

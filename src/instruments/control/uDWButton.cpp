@@ -1,0 +1,257 @@
+#include "instruments/control/uDWButton.h"
+
+#include "core/uNumText.h"
+#include "elements/uDrawHelpers.h"
+#include "elements/uLangText.h"
+#include "elements/uPropertyEditor.h"
+#include "elements/uPropertyEntries.h"
+#include "files/uFileSet.h"
+#include "instruments/uInstrumentHelpers.h"
+
+#include <QEvent>
+#include <QPushButton>
+
+#include <algorithm>
+
+TFLSet *TDWButton::ClassFileSet = nullptr;
+TEEListing *TDWButton::ClassPage = nullptr;
+TFLEintrag *TDWButton::FreeTextKey = nullptr;
+TFLEintrag *TDWButton::FreeNumberKey = nullptr;
+QWidget *TDWButton::FreeTextRow = nullptr;
+QWidget *TDWButton::FreeNumberRow = nullptr;
+
+namespace
+{
+const TCaptionRule ButtonCaption{"", " =>", "=>", false};
+} // namespace
+
+TDWButton::TDWButton(QWidget *owner) : TDWControl(owner)
+{
+    TypeNumber = 8;
+    TypeName = "DWButton";
+    InputKind = ikOutputChannel;
+    FileSet = ClassFileSet;
+    resize(100, 50);
+    FFont = TDWFont{"default", 0, clDefault, 0};
+
+    PushButton = new QPushButton(this);
+    PushButton->setObjectName(QStringLiteral("PushButton"));
+    PushButton->setGeometry(6, 6, width() - 12, height() - 12);
+    ApplyDWFont(PushButton, FFont);
+    PushButton->show();
+    PushButton->installEventFilter(this);
+    connect(PushButton, &QPushButton::clicked, this, [this] { ButtonClick(); });
+
+    FrameShape->SetBrushColor(BackgroundFill);
+    InstallResizeHandler();
+    PanelResize(this);
+    CreateEditComp();
+    Denom = RegisterLangText("udwbutton.sbuttitel", "Taster").toStdString();
+    ShowDenom = true;
+    NameChanged();
+    SyncEditComp();
+    WantsRefresh = false;
+    Mode = bmStandard;
+    ShowAnim = true;
+}
+
+bool TDWButton::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == PushButton) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: // the second press of a double click
+            ButtonMouseDown();
+            break;
+        case QEvent::MouseButtonRelease:
+            ButtonMouseUp();
+            break;
+        default:
+            break;
+        }
+    }
+    return TDWControl::eventFilter(watched, e);
+}
+
+void TDWButton::ButtonClick()
+{
+    switch (Mode) {
+    case bmStandard:
+        Send("F1");
+        break;
+    case bmFreeText:
+        SendText(FreeText);
+        break;
+    case bmFreeNumber:
+        SendNumber(FreeNumber);
+        break;
+    default:
+        break;
+    }
+}
+
+void TDWButton::ButtonMouseDown()
+{
+    if (Mode == bmDoubleNotify)
+        Send("F1");
+}
+
+void TDWButton::ButtonMouseUp()
+{
+    if (Mode == bmDoubleNotify)
+        Send("F0");
+}
+
+void TDWButton::PanelResize(QWidget *)
+{
+    const int fw = FrameWidth;
+    PushButton->setGeometry(fw - 1, fw - 1, std::max(0, width() - 2 * fw + 2),
+                            std::max(0, height() - 2 * fw + 2));
+}
+
+void TDWButton::NameChanged()
+{
+    PushButton->setText(QStr(ComposeCaption(ShowDenom, Denom, ShowSource, Source, ButtonCaption)));
+}
+
+void TDWButton::SetShowSource(bool b)
+{
+    ShowSource = b;
+    NameChanged();
+    SyncEditComp();
+}
+
+void TDWButton::SetShowDenom(bool b)
+{
+    ShowDenom = b;
+    NameChanged();
+    SyncEditComp();
+}
+
+int TDWButton::GetMode() const
+{
+    UpdateModeEditor(Mode);
+    return Mode;
+}
+
+void TDWButton::SetMode(int m)
+{
+    ClampInt(m, bmStandard, bmFreeNumber);
+    Mode = m;
+    UpdateModeEditor(Mode);
+}
+
+void TDWButton::UpdateModeEditor(int mode)
+{
+    const bool text = mode == bmFreeText;
+    const bool number = mode == bmFreeNumber;
+    if (FreeTextKey)
+        FreeTextKey->Enabled = text;
+    if (FreeNumberKey)
+        FreeNumberKey->Enabled = number;
+    if (FreeTextRow)
+        FreeTextRow->setVisible(text);
+    if (FreeNumberRow)
+        FreeNumberRow->setVisible(number);
+    RelayoutPropertyPage();
+}
+
+void TDWButton::SetFont(const TDWFont &f)
+{
+    CopyFont(FFont, f);
+    ApplyDWFont(PushButton, FFont);
+    SyncEditComp();
+}
+
+TEEListing *TDWButton::GetEditorListing()
+{
+    return ClassPage;
+}
+
+TFLSet *TDWButton::InitFileSet()
+{
+    using C = TDWButton;
+    ClassFileSet = TFLSet::Create("DWBUTTON", ElementFactory("TDWButton"));
+    KeyDisabled<C>();
+    KeyDenom<C>();
+    KeySource<C>();
+    TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
+    TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
+    KeyPosition<C>();
+    KeySize<C>();
+    TFLEEnum::Create("mode", {"standard", "doubleNotify", "freeText", "freeNumber"},
+                     GetterOf<C>(&C::GetMode), SetterOf<C>(&C::SetMode));
+    FreeTextKey =
+        TFLEString::Create("freeText", GetterOf<C>(&C::GetFreeText), SetterOf<C>(&C::SetFreeText));
+    FreeNumberKey = TFLEReal::Create("freeNumber", GetterOf<C>(&C::GetFreeNumber),
+                                     SetterOf<C>(&C::SetFreeNumber));
+    TFLEFont::Create("font", GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
+    KeyFrameColor<C>();
+    KeyFrameWidth<C>();
+    TFLEBool::Create("showAnim", GetterOf<C>(&TDWAnimElement::GetShowAnim),
+                     SetterOf<C>(&TDWAnimElement::SetShowAnim));
+    UpdateModeEditor(bmStandard);
+    return ClassFileSet;
+}
+
+void TDWButton::InitEditorListing()
+{
+    using C = TDWButton;
+    TEEListing::BeginPage(ClassPage);
+    AddTitleRow(DWText("udwbutton.sbuttitel", "Taster"));
+    TEEELinie::Add();
+    TEEEZeichenUAuswahl::Add(DWText("udwcontrols.sdwname", "Name"),
+                             DWText("udwcontrols.sdwshow", "zeigen"),
+                             GetterOf<C>(&TDWElement::GetDenom), SetterOf<C>(&TDWElement::SetDenom),
+                             GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
+    TEEEAusgangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
+                             SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
+                             SetterOf<C>(&C::SetShowSource));
+    TEEELinie::Add();
+    AddPositionRow();
+    AddSizeRow();
+    TEEELinie::Add();
+    TEEEAuswahlbox::Add(DWText("udwcontrols.sdwmodus", "Modus"),
+                        {DWText("udwbutton.sbutstandard", "Standard (F1)"),
+                         DWText("udwbutton.sbutonoff", "Ein-Aus-Signal (F1+F0)"),
+                         DWText("udwbutton.sbutfreitext", "Freitext Zeichen (S)"),
+                         DWText("udwbutton.sbutfreizahl", "Freitext Zahl (F)")},
+                        GetterOf<C>(&C::GetMode), SetterOf<C>(&C::SetMode));
+    FreeTextRow = TEEEZeichenfeld::Add(DWText("udwbutton.sbutausgabetext", "Ausgabetext (S):"),
+                                       GetterOf<C>(&C::GetFreeText), SetterOf<C>(&C::SetFreeText));
+    FreeTextRow->hide();
+    FreeNumberRow =
+        TEEERealFeld::Add(DWText("udwbutton.sbutausgabewert", "Ausgabewert (F):"),
+                          GetterOf<C>(&C::GetFreeNumber), SetterOf<C>(&C::SetFreeNumber));
+    FreeNumberRow->hide();
+    TEEELinie::Add();
+    TEEEAuswahlFeld::Add(DWText("udwcontrols.sdwanimation", "Sendeanimation"),
+                         DWText("udwcontrols.sdwshow", "zeigen"),
+                         GetterOf<C>(&TDWAnimElement::GetShowAnim),
+                         SetterOf<C>(&TDWAnimElement::SetShowAnim));
+    TEEELinie::Add();
+    AddFontRow(GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
+    AddFrameColorRow();
+    AddFrameWidthRow();
+    TEEELinie::Add();
+    TEEEBeschreibung::Add(
+        140, DWText("udwbutton.sbutdescr",
+                    "Sendet beim Drücken des Tasters den Wert 1 als Zahlenwert (\"F\"). Im Modus "
+                    "\"Ein-Aus-Signal\" wird beim Durchdrücken des Tasters der Wert 1 und beim "
+                    "Loslassen der Wert 0 gesendet.\r\nBsp: Mit Ausgang \"#5\" erzeugt ein "
+                    "Drücken den Befehl \"#5F1;\""));
+    TEEELinie::Add();
+    TEEListing::EndPage(ClassPage);
+    if (TDWElementClass *cls = FindElementClass("TDWButton"))
+        cls->EditorListing = ClassPage;
+}
+
+void TDWButton::Register()
+{
+    TDWElementClass cls;
+    cls.Name = "TDWButton";
+    cls.Construct = [](QWidget *owner) -> TDWElement * { return new TDWButton(owner); };
+    cls.InitFileSet = &TDWButton::InitFileSet;
+    cls.InitEditorListing = &TDWButton::InitEditorListing;
+    RegisterElementClass(std::move(cls));
+}

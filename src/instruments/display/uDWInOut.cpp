@@ -1,0 +1,282 @@
+#include "instruments/display/uDWInOut.h"
+
+#include "core/uTerminal.h"
+#include "elements/uLangText.h"
+#include "elements/uPropertyEditor.h"
+#include "elements/uPropertyEntries.h"
+#include "elements/uSendAnimation.h"
+#include "elements/uSheet.h"
+#include "files/uFileSet.h"
+#include "instruments/control/uControlBase.h"
+#include "instruments/uInstrumentHelpers.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+
+TFLSet *TDWInOut::ClassFileSet = nullptr;
+TEEListing *TDWInOut::ClassPage = nullptr;
+QWidget *TDWInOut::SizeRow = nullptr;
+
+namespace
+{
+constexpr int LabelHeight = 20;
+} // namespace
+
+TDWInOut::TDWInOut(QWidget *owner) : TDWElement(owner)
+{
+    TypeNumber = 0;
+    TypeName = "DWInOut";
+    InputKind = ikExpressionText;
+    FileSet = ClassFileSet;
+    resize(160, 60);
+    FrameWidth = 4;
+    FrameShape->SetPenWidth(FrameWidth);
+    FrameColor = PanelColor;
+    FrameShape->SetPenColor(PanelColor);
+    FrameShape->SetBrushColor(PanelColor);
+    WantsRefresh = false;
+    HiddenInRun = false;
+
+    OutputPart = new TDWElement(this);
+    OutputPart->TypeName = "DWInOutLineOut";
+    OutputPart->InputKind = ikOutputChannel;
+    OutputPart->Embedded = true;
+    OutputPart->hide();
+
+    NameLabel = new QLabel(this);
+    NameLabel->setObjectName(QStringLiteral("NameLabel"));
+    InputLabel = new QLabel(this);
+    InputLabel->setObjectName(QStringLiteral("InputLabel"));
+    OutputLabel = new QLabel(this);
+    OutputLabel->setObjectName(QStringLiteral("OutputLabel"));
+    NameLabel->move(3, 0);
+    InputLabel->move(28, 20);
+    OutputLabel->move(28, 40);
+    for (QLabel *l : {NameLabel, InputLabel, OutputLabel}) {
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        l->resize(width() - 3, LabelHeight);
+        l->show();
+    }
+    Icon = new QLabel(this);
+    Icon->setObjectName(QStringLiteral("Icon"));
+    Icon->setGeometry(6, 27, 20, 28);
+    Icon->setPixmap(QPixmap::fromImage(ForwardPicture()));
+    Icon->show();
+
+    InstallResizeHandler();
+    CreateEditComp();
+    ShowDenom = true;
+    FShowAnim = false;
+    Denom = RegisterLangText("udwinout.siotitel", "E/A-Kanal").toStdString();
+    NameChanged();
+    SourceChanged();
+
+    if (TSheet *sheet = Sheet())
+        sheet->installEventFilter(this);
+    UpdateShown();
+}
+
+TDWInOut::~TDWInOut()
+{
+    delete OutputPart;
+    OutputPart = nullptr;
+}
+
+QImage TDWInOut::ForwardPicture()
+{
+    // A green arrow pointing right on the element's silver.
+    QImage img(20, 28, QImage::Format_RGB32);
+    img.fill(QColor(0xC0, 0xC0, 0xC0));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QColor body(0x00, 0x80, 0x00);
+    p.fillRect(QRect(1, 10, 10, 8), body);
+    const QPoint head[] = {QPoint(10, 4), QPoint(19, 14), QPoint(10, 24)};
+    p.setPen(Qt::NoPen);
+    p.setBrush(body);
+    p.drawPolygon(head, 3);
+    return img;
+}
+
+// ---- receiving --------------------------------------------------------------------------
+
+void TDWInOut::AnimateIfWanted(int result)
+{
+    if (FShowAnim.load() && FShown.load() && FOutputGiven.load())
+        PostSendAnimation(this, result);
+}
+
+void TDWInOut::ReceiveValue(double x)
+{
+    TDWElement::ReceiveValue(x);
+    int result;
+    if (!Terminal.Connected.load())
+        result = SendResultNotSent;
+    else if (!CompiledOk)
+        result = SendResultNotCompiled;
+    else
+        result = SendNumberOn(*OutputPart, x);
+    AnimateIfWanted(result);
+}
+
+void TDWInOut::ReceiveString(const std::string &s)
+{
+    TDWElement::ReceiveString(s);
+    if (Terminal.Connected.load() && CompiledOk)
+        SendPayloadOn(*OutputPart, TextPayload(s));
+}
+
+// ---- look -------------------------------------------------------------------------------
+
+void TDWInOut::NameChanged()
+{
+    NameLabel->setText(ShowDenom ? QStr(Denom) : QStringLiteral(" "));
+    InputLabel->setText(QStr(Source));
+    OutputLabel->setText(QStr(OutputPart->Source));
+}
+
+void TDWInOut::SourceChanged()
+{
+    NameChanged();
+}
+
+void TDWInOut::PanelResize(QWidget *)
+{
+    for (QLabel *l : {NameLabel, InputLabel, OutputLabel})
+        l->resize(std::max(0, width() - 3), LabelHeight);
+}
+
+void TDWInOut::ShowCompileState()
+{
+    TColor c;
+    if (Disabled || (SourceEmpty && OutputPart->SourceEmpty))
+        c = clCompileNone;
+    else if (CompiledOk && (OutputPart->CompiledOk || OutputPart->SourceEmpty))
+        c = clCompiledOk;
+    else
+        c = clCompileError;
+    FrameShape->SetPenColor(c);
+}
+
+bool TDWInOut::event(QEvent *e)
+{
+    const bool r = TDWElement::event(e);
+    if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
+        UpdateShown();
+    return r;
+}
+
+bool TDWInOut::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == Sheet() &&
+        (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent))
+        UpdateShown();
+    return TDWElement::eventFilter(watched, e);
+}
+
+void TDWInOut::UpdateShown()
+{
+    const TSheet *sheet = Sheet();
+    FShown.store(!isHidden() && (!sheet || !sheet->isHidden()));
+}
+
+// ---- keys -------------------------------------------------------------------------------
+
+std::string TDWInOut::GetOutSource() const
+{
+    return OutputPart->Source;
+}
+
+void TDWInOut::SetOutSource(const std::string &s)
+{
+    OutputPart->SetSource(s);
+    FOutputGiven.store(!OutputPart->Source.empty());
+    SourceChanged();
+    SyncEditComp();
+}
+
+void TDWInOut::SetShowDenom(bool b)
+{
+    if (b == ShowDenom)
+        return;
+    ShowDenom = b;
+    NameLabel->setVisible(b);
+    InputLabel->move(InputLabel->x(), b ? 20 : 0);
+    OutputLabel->move(OutputLabel->x(), b ? 40 : 20);
+    Icon->move(Icon->x(), b ? 27 : 7);
+    SetHeight(b ? 60 : 40);
+    RefreshPropertyRow(SizeRow, this);
+    NameChanged();
+    SyncEditComp();
+}
+
+TEEListing *TDWInOut::GetEditorListing()
+{
+    return ClassPage;
+}
+
+TFLSet *TDWInOut::InitFileSet()
+{
+    using C = TDWInOut;
+    ClassFileSet = TFLSet::Create("DWINOUT", ElementFactory("TDWInOut"));
+    KeyDisabled<C>();
+    KeyDenom<C>();
+    KeySource<C>("inSource");
+    TFLEString::Create("outSource", GetterOf<C>(&C::GetOutSource), SetterOf<C>(&C::SetOutSource));
+    TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
+    KeyPosition<C>();
+    KeySize<C>();
+    KeyHideInRun<C>();
+    TFLEBool::Create("showAnim", GetterOf<C>(&C::GetShowAnim), SetterOf<C>(&C::SetShowAnim));
+    return ClassFileSet;
+}
+
+void TDWInOut::InitEditorListing()
+{
+    using C = TDWInOut;
+    TEEListing::BeginPage(ClassPage);
+    AddTitleRow(DWText("udwinout.siohead", "Eingabe/Ausgabe"));
+    TEEELinie::Add();
+    TEEEZeichenUAuswahl::Add(DWText("udwcontrols.sdwname", "Name"),
+                             DWText("udwcontrols.sdwshow", "zeigen"),
+                             GetterOf<C>(&TDWElement::GetDenom), SetterOf<C>(&TDWElement::SetDenom),
+                             GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
+    TEEEEingang::Add(GetterOf<C>(&TDWElement::GetSource), SetterOf<C>(&TDWElement::SetSource));
+    TEEEAusgang::Add(GetterOf<C>(&C::GetOutSource), SetterOf<C>(&C::SetOutSource));
+    TEEELinie::Add();
+    AddPositionRow();
+    SizeRow = AddSizeRow();
+    TEEELinie::Add();
+    TEEEAuswahlFeld::Add(
+        DWText("udwinout.siohide", "Beim Ausführen"), DWText("udwinout.siohidecheck", "ausblenden"),
+        GetterOf<C>(&TDWElement::GetHiddenInRun), SetterOf<C>(&TDWElement::SetHiddenInRun));
+    TEEEAuswahlFeld::Add(DWText("udwcontrols.sdwanimation", "Sendeanimation"),
+                         DWText("udwcontrols.sdwshow", "zeigen"), GetterOf<C>(&C::GetShowAnim),
+                         SetterOf<C>(&C::SetShowAnim));
+    TEEELinie::Add();
+    TEEEBeschreibung::Add(
+        160, DWText("udwinout.siodescr",
+                    "Eingehende Werte werden berechnet und sofort an den Ausgang geleitet. Auf "
+                    "diese Weise können von der Gegenstelle ausgelöste Berechungen durchgeführt "
+                    "werden oder auch Werte von einer Schnittstelle an die nächste weitergeleitet "
+                    "werden.\r\nWenn kein Ausgang angegeben ist, wird der Eingang dennoch "
+                    "berechnet."));
+    TEEELinie::Add();
+    TEEListing::EndPage(ClassPage);
+    if (TDWElementClass *cls = FindElementClass("TDWInOut"))
+        cls->EditorListing = ClassPage;
+}
+
+void TDWInOut::Register()
+{
+    TDWElementClass cls;
+    cls.Name = "TDWInOut";
+    cls.Construct = [](QWidget *owner) -> TDWElement * { return new TDWInOut(owner); };
+    cls.InitFileSet = &TDWInOut::InitFileSet;
+    cls.InitEditorListing = &TDWInOut::InitEditorListing;
+    RegisterElementClass(std::move(cls));
+}

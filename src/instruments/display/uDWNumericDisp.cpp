@@ -1,0 +1,221 @@
+#include "instruments/display/uDWNumericDisp.h"
+
+#include "core/uNumText.h"
+#include "elements/uDrawHelpers.h"
+#include "elements/uPropertyEditor.h"
+#include "elements/uPropertyEntries.h"
+#include "files/uFileSet.h"
+#include "instruments/uInstrumentHelpers.h"
+
+#include <QLabel>
+
+#include <algorithm>
+
+TFLSet *TDWNumericDisp::ClassFileSet = nullptr;
+TEEListing *TDWNumericDisp::ClassPage = nullptr;
+
+TDWNumericDisp::TDWNumericDisp(QWidget *owner) : TDWElement(owner)
+{
+    TypeNumber = 2;
+    TypeName = "DWNumericDisp";
+    InputKind = ikExpression;
+    FileSet = ClassFileSet;
+    resize(200, 40);
+    Decimal = 2;
+    FFont = TDWFont{"default", 12, clDefault, 0};
+
+    ValueLabel = new QLabel(this);
+    ValueLabel->setObjectName(QStringLiteral("ValueLabel"));
+    ValueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ValueLabel->setText(QStringLiteral("0"));
+    NameLabel = new QLabel(this);
+    NameLabel->setObjectName(QStringLiteral("NameLabel"));
+    NameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (QLabel *l : {ValueLabel, NameLabel}) {
+        l->setGeometry(8, 8, width() - 16, height() - 16);
+        ApplyDWFont(l, FFont);
+        l->show();
+    }
+
+    InstallResizeHandler();
+    CreateEditComp();
+    SetValue(0);
+    NumberReceived = true;
+    WantsRefresh = true;
+    Refresh();
+}
+
+std::string TDWNumericDisp::ValueText(double x) const
+{
+    std::string t = WithLocalSeparator(FloatToStrComma(x));
+    t = FormatDecimals(t, Decimal, FixedDecimal);
+    if (ShowUnit)
+        t += Unit;
+    return t;
+}
+
+void TDWNumericDisp::Refresh()
+{
+    TDWElement::Refresh();
+    if (NumberReceived.load())
+        ValueLabel->setText(QStr(ValueText(GetValue())));
+}
+
+void TDWNumericDisp::ResetToInit()
+{
+    SetValue(0);
+    Refresh();
+}
+
+void TDWNumericDisp::NameChanged()
+{
+    std::string t;
+    if (ShowName && !Denom.empty())
+        t = Denom + "=";
+    if (ShowSource && !Source.empty())
+        t += Source + "=";
+    NameLabel->setText(QStr(t));
+    PanelResize(this);
+}
+
+void TDWNumericDisp::PanelResize(QWidget *)
+{
+    const int fw = FrameWidth;
+    const int w = GetTextWidth(NameLabel->text(), NameLabel->font());
+    NameLabel->setGeometry(fw + 3, fw, w, height() - 2 * fw);
+    ValueLabel->setGeometry(w + fw - 3, fw, std::max(0, width() - 2 * fw - w), height() - 2 * fw);
+}
+
+void TDWNumericDisp::SetUnit(const std::string &s)
+{
+    Unit = Utf8Left(s, MaxUnitChars);
+    Refresh();
+    SyncEditComp();
+}
+
+void TDWNumericDisp::SetShowName(bool b)
+{
+    ShowName = b;
+    NameChanged();
+    SyncEditComp();
+}
+
+void TDWNumericDisp::SetShowSource(bool b)
+{
+    ShowSource = b;
+    NameChanged();
+    SyncEditComp();
+}
+
+void TDWNumericDisp::SetShowUnit(bool b)
+{
+    ShowUnit = b;
+    Refresh();
+    SyncEditComp();
+}
+
+void TDWNumericDisp::SetDecimal(int d)
+{
+    ClampInt(d, 0, MaxDecimal);
+    Decimal = d;
+    ReceiveValue(GetValue());
+    Refresh();
+    SyncEditComp();
+}
+
+void TDWNumericDisp::SetFixedDecimal(bool b)
+{
+    FixedDecimal = b;
+    Refresh();
+    SyncEditComp();
+}
+
+void TDWNumericDisp::SetFont(const TDWFont &f)
+{
+    CopyFont(FFont, f);
+    ApplyDWFont(ValueLabel, FFont);
+    ApplyDWFont(NameLabel, FFont);
+    PanelResize(this);
+    SyncEditComp();
+}
+
+TEEListing *TDWNumericDisp::GetEditorListing()
+{
+    return ClassPage;
+}
+
+TFLSet *TDWNumericDisp::InitFileSet()
+{
+    using C = TDWNumericDisp;
+    ClassFileSet = TFLSet::Create("DWNUMERICDISP", ElementFactory("TDWNumericDisp"));
+    KeyDisabled<C>();
+    KeyDenom<C>();
+    KeySource<C>();
+    TFLEString::Create("unit", GetterOf<C>(&C::GetUnit), SetterOf<C>(&C::SetUnit));
+    KeyPosition<C>();
+    KeySize<C>();
+    TFLEBool::Create("showName", GetterOf<C>(&C::GetShowName), SetterOf<C>(&C::SetShowName));
+    TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
+    TFLEBool::Create("showUnit", GetterOf<C>(&C::GetShowUnit), SetterOf<C>(&C::SetShowUnit));
+    TFLEInteger::Create("decimal", GetterOf<C>(&C::GetDecimal), SetterOf<C>(&C::SetDecimal));
+    TFLEBool::Create("fixedDecimal", GetterOf<C>(&C::GetFixedDecimal),
+                     SetterOf<C>(&C::SetFixedDecimal));
+    TFLEFont::Create("font", GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
+    KeyBckGndColor<C>();
+    KeyFrameColor<C>();
+    KeyFrameWidth<C>();
+    return ClassFileSet;
+}
+
+void TDWNumericDisp::InitEditorListing()
+{
+    using C = TDWNumericDisp;
+    TEEListing::BeginPage(ClassPage);
+    AddTitleRow(DWText("udwnumericdisp.snumititel", "Numerische Digitalanzeige"));
+    TEEELinie::Add();
+    TEEEZeichenUAuswahl::Add(DWText("udwcontrols.sdwname", "Name"),
+                             DWText("udwcontrols.sdwshow", "zeigen"),
+                             GetterOf<C>(&TDWElement::GetDenom), SetterOf<C>(&TDWElement::SetDenom),
+                             GetterOf<C>(&C::GetShowName), SetterOf<C>(&C::SetShowName));
+    TEEEEingangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
+                             SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
+                             SetterOf<C>(&C::SetShowSource));
+    TEEEZeichenUAuswahl::Add(DWText("udwnumericdisp.snumiunit", "Einheit"),
+                             DWText("udwcontrols.sdwshow", "zeigen"), GetterOf<C>(&C::GetUnit),
+                             SetterOf<C>(&C::SetUnit), GetterOf<C>(&C::GetShowUnit),
+                             SetterOf<C>(&C::SetShowUnit));
+    TEEELinie::Add();
+    AddPositionRow();
+    AddSizeRow();
+    TEEELinie::Add();
+    TEEEIntFeld::Add(DWText("udwnumericdisp.snumidecimal", "Nachkommastellen"),
+                     GetterOf<C>(&C::GetDecimal), SetterOf<C>(&C::SetDecimal));
+    TEEEAuswahlFeld::Add(DWText("udwnumericdisp.snumifixed", "Feste Kommastellen"), QString(),
+                         GetterOf<C>(&C::GetFixedDecimal), SetterOf<C>(&C::SetFixedDecimal));
+    TEEELinie::Add();
+    AddFontRow(GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
+    AddBckGndColorRow();
+    AddFrameColorRow();
+    AddFrameWidthRow();
+    TEEELinie::Add();
+    TEEEBeschreibung::Add(
+        140, DWText("udwnumericdisp.snumidescr",
+                    "Zeigt Zahlenwert numerisch an, der sich aus der in Eingang definierten "
+                    "Berechnungsvorschrift bestimmt. Eingangswerte müssen als Zahlenwert "
+                    "(\"F\") formatiert sein \rBsp: Eingang \"#5+1\" führt mit Befehl "
+                    "\"#5F12,3;\" zur Anzeige \"13,3\""));
+    TEEELinie::Add();
+    TEEListing::EndPage(ClassPage);
+    if (TDWElementClass *cls = FindElementClass("TDWNumericDisp"))
+        cls->EditorListing = ClassPage;
+}
+
+void TDWNumericDisp::Register()
+{
+    TDWElementClass cls;
+    cls.Name = "TDWNumericDisp";
+    cls.Construct = [](QWidget *owner) -> TDWElement * { return new TDWNumericDisp(owner); };
+    cls.InitFileSet = &TDWNumericDisp::InitFileSet;
+    cls.InitEditorListing = &TDWNumericDisp::InitEditorListing;
+    RegisterElementClass(std::move(cls));
+}

@@ -1,0 +1,243 @@
+#include "instruments/display/uDWled.h"
+
+#include "core/uNumText.h"
+#include "elements/uDrawHelpers.h"
+#include "elements/uPropertyEditor.h"
+#include "elements/uPropertyEntries.h"
+#include "files/uFileObject.h"
+#include "instruments/uInstrumentHelpers.h"
+
+#include <QLabel>
+
+#include <algorithm>
+
+TFLSet *TDWled::ClassFileSet = nullptr;
+TEEListing *TDWled::ClassPage = nullptr;
+TFLFamily TDWled::ColorKeys;
+std::array<QWidget *, TDWled::MaxColors> TDWled::ColorRows = {};
+
+namespace
+{
+// Values this close above a step still count to the step below.
+constexpr double StepTolerance = 0.000001;
+} // namespace
+
+TDWled::TDWled(QWidget *owner) : TDWElement(owner)
+{
+    TypeNumber = 9;
+    TypeName = "DWLed";
+    InputKind = ikExpression;
+    FileSet = ClassFileSet;
+    resize(50, 50);
+    LedOff = DefaultLedOff;
+    LedColors = DefaultLedColors;
+    FrameShape->SetBrushColor(LedOff);
+    FFont = TDWFont{"default", 0, 0x808080, 0};
+
+    NameLabel = new QLabel(this);
+    NameLabel->setObjectName(QStringLiteral("NameLabel"));
+    NameLabel->setAlignment(Qt::AlignCenter);
+    ApplyDWFont(NameLabel, FFont);
+    NameLabel->show();
+
+    InstallResizeHandler();
+    PanelResize(this);
+    ColorQty = 1;
+    CreateEditComp();
+    WantsRefresh = true;
+}
+
+TColor TDWled::ColorFor(double x) const
+{
+    const int n = std::clamp(ColorQty, 1, MaxColors);
+    if (x - StepTolerance < 0)
+        return LedOff;
+    for (int k = 1; k <= n - 1; ++k)
+        if (x - StepTolerance < k)
+            return LedColors[k - 1];
+    return LedColors[n - 1];
+}
+
+TColor TDWled::ShownColor() const
+{
+    return FrameShape->BrushColor();
+}
+
+void TDWled::Refresh()
+{
+    TDWElement::Refresh();
+    FrameShape->SetBrushColor(ColorFor(GetValue()));
+}
+
+void TDWled::NameChanged()
+{
+    std::string t;
+    if (ShowDenom && ShowSource)
+        t = Denom + "=" + Source;
+    else if (ShowDenom)
+        t = Denom;
+    else if (ShowSource)
+        t = "=" + Source;
+    NameLabel->setText(QStr(t));
+}
+
+void TDWled::PanelResize(QWidget *)
+{
+    const int fw = FrameWidth;
+    NameLabel->setGeometry(fw, fw, std::max(0, width() - 2 * fw), std::max(0, height() - 2 * fw));
+}
+
+void TDWled::SetShowDenom(bool b)
+{
+    ShowDenom = b;
+    NameChanged();
+    SyncEditComp();
+}
+
+void TDWled::SetShowSource(bool b)
+{
+    ShowSource = b;
+    NameChanged();
+    SyncEditComp();
+}
+
+int TDWled::GetColorQty() const
+{
+    ShowColorRows(ColorQty);
+    return ColorQty;
+}
+
+void TDWled::SetColorQty(int n)
+{
+    ClampInt(n, 1, MaxColors);
+    if (n == ColorQty)
+        return;
+    ColorQty = n;
+    ShowColorRows(n);
+}
+
+void TDWled::ShowColorRows(int n)
+{
+    ColorKeys.EnableFirst(n);
+    for (int i = 0; i < MaxColors; ++i)
+        if (ColorRows[i])
+            ColorRows[i]->setVisible(i < n);
+    RelayoutPropertyPage();
+}
+
+void TDWled::SetLedOff(TColor c)
+{
+    LedOff = c;
+    ReceiveValue(GetValue());
+    SyncEditComp();
+}
+
+TColor TDWled::GetLedColor() const
+{
+    if (EEIndex < 1 || EEIndex > MaxColors)
+        return 0;
+    return LedColors[EEIndex - 1];
+}
+
+void TDWled::SetLedColor(TColor c)
+{
+    if (EEIndex < 1 || EEIndex > MaxColors)
+        return;
+    LedColors[EEIndex - 1] = c;
+    ReceiveValue(GetValue());
+    SyncEditComp();
+}
+
+void TDWled::SetFont(const TDWFont &f)
+{
+    CopyFont(FFont, f);
+    ApplyDWFont(NameLabel, FFont);
+    SyncEditComp();
+}
+
+TEEListing *TDWled::GetEditorListing()
+{
+    return ClassPage;
+}
+
+TFLSet *TDWled::InitFileSet()
+{
+    using C = TDWled;
+    ClassFileSet = TFLSet::Create("DWLED", ElementFactory("TDWled"));
+    KeyDisabled<C>();
+    KeyDenom<C>();
+    KeySource<C>();
+    TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
+    TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
+    KeyPosition<C>();
+    KeySize<C>();
+    TFLEInteger::Create("colorQty", GetterOf<C>(&C::GetColorQty), SetterOf<C>(&C::SetColorQty));
+    TFLEColor::Create("ledOff", GetterOf<C>(&C::GetLedOff), SetterOf<C>(&C::SetLedOff));
+    ColorKeys = CreateFamily<TFLEColor>("ledColor", 1, MaxColors, GetterOf<C>(&C::GetLedColor),
+                                        SetterOf<C>(&C::SetLedColor));
+    ColorKeys.EnableFirst(1);
+    TFLEFont::Create("font", GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
+    KeyFrameColor<C>();
+    KeyFrameWidth<C>();
+    return ClassFileSet;
+}
+
+void TDWled::InitEditorListing()
+{
+    using C = TDWled;
+    TEEListing::BeginPage(ClassPage);
+    AddTitleRow(DWText("udwled.sledtitel", "LED-Anzeige"));
+    TEEELinie::Add();
+    TEEEZeichenUAuswahl::Add(DWText("udwcontrols.sdwname", "Name"),
+                             DWText("udwcontrols.sdwshow", "zeigen"),
+                             GetterOf<C>(&TDWElement::GetDenom), SetterOf<C>(&TDWElement::SetDenom),
+                             GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
+    TEEEEingangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
+                             SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
+                             SetterOf<C>(&C::SetShowSource));
+    TEEELinie::Add();
+    AddPositionRow();
+    AddSizeRow();
+    TEEELinie::Add();
+    TEEEIntFeld::Add(DWText("udwled.sledcolorqty", "Anzahl Farben"), GetterOf<C>(&C::GetColorQty),
+                     SetterOf<C>(&C::SetColorQty));
+    TEEEFarbe::Add(DWText("udwled.sledoff", "Nachtfarbe") + QStringLiteral(" (=0)"),
+                   GetterOf<C>(&C::GetLedOff), SetterOf<C>(&C::SetLedOff));
+    const QString light = DWText("udwled.sledcolor", "LeuchtFarbe");
+    for (int i = 1; i <= MaxColors; ++i) {
+        TEEEFarbe *row = TEEEFarbe::Add(light + QStringLiteral(" (=%1)").arg(i),
+                                        GetterOf<C>(&C::GetLedColor), SetterOf<C>(&C::SetLedColor));
+        row->HasIndex = true;
+        row->Index = i;
+        if (i > 1)
+            row->hide();
+        ColorRows[i - 1] = row;
+    }
+    TEEELinie::Add();
+    AddFontRow(GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
+    AddFrameColorRow();
+    AddFrameWidthRow();
+    TEEELinie::Add();
+    TEEEBeschreibung::Add(
+        160, DWText("udwled.sleddescr",
+                    "Einzelne LED. Die Anzahl der Leuchtfarben kann bis maximal 10 Farben "
+                    "eingestellt werden. Jeder Farbe ist ein Index zugeordnet (0;1;2;3...) über "
+                    "welchen sie über den Eingang angewählt werden kann. Ein Eingangswert von 0 "
+                    "zeigt die Nachtfarbe, ein Wert von 1 die Leuchtfarbe 1 usw.. Zwischenwerte "
+                    "werden aufgerundet."));
+    TEEELinie::Add();
+    TEEListing::EndPage(ClassPage);
+    RelayoutPropertyPage();
+    if (TDWElementClass *cls = FindElementClass("TDWled"))
+        cls->EditorListing = ClassPage;
+}
+
+void TDWled::Register()
+{
+    TDWElementClass cls;
+    cls.Name = "TDWled";
+    cls.Construct = [](QWidget *owner) -> TDWElement * { return new TDWled(owner); };
+    cls.InitFileSet = &TDWled::InitFileSet;
+    cls.InitEditorListing = &TDWled::InitEditorListing;
+    RegisterElementClass(std::move(cls));
+}

@@ -1,0 +1,17 @@
+#include "instruments/uInstrumentClasses.h"
+
+#include "instruments/control/uDWButton.h"
+#include "instruments/display/uDWInOut.h"
+#include "instruments/display/uDWNumericDisp.h"
+#include "instruments/display/uDWRemoteLabel.h"
+#include "instruments/display/uDWled.h"
+
+void RegisterInstrumentClasses()
+{
+    // The registry keeps its own order; a class already in its slot stays.
+    TDWNumericDisp::Register();
+    TDWRemoteLabel::Register();
+    TDWButton::Register();
+    TDWled::Register();
+    TDWInOut::Register();
+}

@@ -1,0 +1,122 @@
+#include "instruments/uInstrumentHelpers.h"
+
+#include "elements/uDrawHelpers.h"
+#include "elements/uLangText.h"
+#include "elements/uPropertyEditor.h"
+#include "elements/uPropertyEntries.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+
+std::string Utf8Left(std::string_view s, int n)
+{
+    if (n <= 0)
+        return {};
+    int chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xC0) != 0x80) { // a continuation byte belongs to the one before
+            if (chars == n)
+                return std::string(s.substr(0, i));
+            ++chars;
+        }
+    }
+    return std::string(s);
+}
+
+void ApplyDWFont(QWidget *w, const TDWFont &font)
+{
+    if (!w)
+        return;
+    w->setFont(DWFontToQFont(font));
+    QPalette pal = w->palette();
+    const QPalette app = QApplication::palette();
+    const QColor text = ColorToQColor(font.Color, app.color(QPalette::WindowText));
+    const QColor buttonText = ColorToQColor(font.Color, app.color(QPalette::ButtonText));
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::ButtonText, buttonText);
+    w->setPalette(pal);
+}
+
+TFLSet::TFactory ElementFactory(const char *className)
+{
+    const std::string name = className;
+    return [name]() -> TFileObject * {
+        TDWElementClass *cls = FindElementClass(name);
+        if (!cls)
+            return nullptr;
+        return ElemCreate(*cls);
+    };
+}
+
+void RelayoutPropertyPage()
+{
+    TPropertyEditor::Relayout();
+}
+
+void RefreshPropertyRow(QWidget *row, TFileObject *obj)
+{
+    auto *entry = dynamic_cast<TEEEintrag *>(row);
+    if (entry && obj && TPropertyEditor::BoundObject() == obj)
+        entry->LoadValue(obj);
+}
+
+// ---- rows ------------------------------------------------------------------------------
+
+QString DWText(const char *key, const char *german)
+{
+    return RegisterLangText(key, german);
+}
+
+TEEETitelActive *AddTitleRow(const QString &caption)
+{
+    return TEEETitelActive::Add(caption, GetterOf<TDWElement>(&TDWElement::GetDisabled),
+                                SetterOf<TDWElement>(&TDWElement::SetDisabled));
+}
+
+TEEEIntPaar *AddPositionRow()
+{
+    return TEEEIntPaar::Add(
+        DWText("udwcontrols.sdwpos", "Position"), DWText("udwcontrols.sdwx", "X ="),
+        DWText("udwcontrols.sdwy", "Y ="), GetterOf<TDWElement>(&TDWElement::GetLeft),
+        SetterOf<TDWElement>(&TDWElement::SetLeft), GetterOf<TDWElement>(&TDWElement::GetTop),
+        SetterOf<TDWElement>(&TDWElement::SetTop));
+}
+
+TEEEIntPaar *AddSizeRow()
+{
+    return TEEEIntPaar::Add(
+        DWText("udwcontrols.sdwsize", "Abmaße"), DWText("udwcontrols.sdwwidth", "Breite"),
+        DWText("udwcontrols.sdwheight", "Höhe"), GetterOf<TDWElement>(&TDWElement::GetWidth),
+        SetterOf<TDWElement>(&TDWElement::SetWidth), GetterOf<TDWElement>(&TDWElement::GetHeight),
+        SetterOf<TDWElement>(&TDWElement::SetHeight));
+}
+
+TEEEFarbe *AddBckGndColorRow()
+{
+    return TEEEFarbe::Add(DWText("udwcontrols.sdwbckgndcol", "Hintergrundfarbe"),
+                          GetterOf<TDWElement>(&TDWElement::GetBckGndColor),
+                          SetterOf<TDWElement>(&TDWElement::SetBckGndColor));
+}
+
+TEEEFarbe *AddFrameColorRow()
+{
+    return TEEEFarbe::Add(DWText("udwcontrols.sdwframecol", "Rahmenfarbe"),
+                          GetterOf<TDWElement>(&TDWElement::GetFrameColor),
+                          SetterOf<TDWElement>(&TDWElement::SetFrameColor));
+}
+
+TEEEIntFeld *AddFrameWidthRow()
+{
+    return TEEEIntFeld::Add(DWText("udwcontrols.sdwframewidth", "Rahmenbreite"),
+                            GetterOf<TDWElement>(&TDWElement::GetFrameWidth),
+                            SetterOf<TDWElement>(&TDWElement::SetFrameWidth));
+}
+
+TEEEFont *AddFontRow(TGetter<TDWFont> get, TSetter<TDWFont> set)
+{
+    return TEEEFont::Add(DWText("udwcontrols.sdwfont", "Schriftart"), std::move(get),
+                         std::move(set));
+}

@@ -1,0 +1,124 @@
+#pragma once
+// Small pieces that every instrument unit uses: cutting texts to a number of
+// characters, giving a label or a button one of our fonts, and declaring the
+// keys that all instrument sections share.
+
+#include "core/uTypes.h"
+#include "elements/uDWControls.h"
+#include "files/uFileSet.h"
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+class QWidget;
+class TEEETitelActive;
+class TEEEIntPaar;
+class TEEEFarbe;
+class TEEEIntFeld;
+class TEEEFont;
+
+// The first n characters (not bytes) of a UTF-8 text.
+std::string Utf8Left(std::string_view s, int n);
+
+// The widget shows its text in `font`: family, size and style, and the
+// colour as its text colour (the default colour keeps the palette's own).
+void ApplyDWFont(QWidget *w, const TDWFont &font);
+
+// Stacks the rows of the shown property page anew (after rows were shown or
+// hidden).
+void RelayoutPropertyPage();
+
+// Shows the current values of `obj` in one row of the property page, when
+// the page shown is bound to `obj` (row may be none).
+void RefreshPropertyRow(QWidget *row, TFileObject *obj);
+
+// A UTF-8 text as a QString for a widget.
+inline QString QStr(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+// ---- keys every instrument section shares ------------------------------------
+// C is the class that declares the section; the entries append themselves to
+// the section declared last.
+
+template <class C> void KeyDisabled()
+{
+    TFLEBool::Create("disabled", GetterOf<C>(&TDWElement::GetDisabled),
+                     SetterOf<C>(&TDWElement::SetDisabled));
+}
+
+template <class C> void KeyDenom()
+{
+    TFLEString::Create("denom", GetterOf<C>(&TDWElement::GetDenom),
+                       SetterOf<C>(&TDWElement::SetDenom));
+}
+
+template <class C> void KeySource(std::string_view key = "source")
+{
+    TFLEString::Create(key, GetterOf<C>(&TDWElement::GetSource),
+                       SetterOf<C>(&TDWElement::SetSource));
+}
+
+template <class C> void KeyPosition()
+{
+    TFLEIntXY::Create("position", GetterOf<C>(&TDWElement::GetLeft),
+                      SetterOf<C>(&TDWElement::SetLeft), GetterOf<C>(&TDWElement::GetTop),
+                      SetterOf<C>(&TDWElement::SetTop));
+}
+
+template <class C> void KeySize()
+{
+    TFLEIntXY::Create("size", GetterOf<C>(&TDWElement::GetWidth),
+                      SetterOf<C>(&TDWElement::SetWidth), GetterOf<C>(&TDWElement::GetHeight),
+                      SetterOf<C>(&TDWElement::SetHeight));
+}
+
+// The colour accessors are virtual: a class that redirects them gets its own
+// operations here as well.
+template <class C> void KeyBckGndColor()
+{
+    TFLEColor::Create("bckGndColor", GetterOf<C>(&TDWElement::GetBckGndColor),
+                      SetterOf<C>(&TDWElement::SetBckGndColor));
+}
+
+template <class C> void KeyFrameColor()
+{
+    TFLEColor::Create("frameColor", GetterOf<C>(&TDWElement::GetFrameColor),
+                      SetterOf<C>(&TDWElement::SetFrameColor));
+}
+
+template <class C> void KeyFrameWidth()
+{
+    TFLEInteger::Create("framewidth", GetterOf<C>(&TDWElement::GetFrameWidth),
+                        SetterOf<C>(&TDWElement::SetFrameWidth));
+}
+
+template <class C> void KeyHideInRun()
+{
+    TFLEBool::Create("hideInRun", GetterOf<C>(&TDWElement::GetHiddenInRun),
+                     SetterOf<C>(&TDWElement::SetHiddenInRun));
+}
+
+// The factory of a class's section: a new instrument of the registered
+// class on the current sheet (none without one).
+TFLSet::TFactory ElementFactory(const char *className);
+
+// ---- rows every instrument page shares ---------------------------------------------
+// Each adds one row to the page being built (or takes the next row of a page
+// being rebuilt), bound to the accessors of the instrument base.
+
+// A resource text of the program with its German built-in text.
+QString DWText(const char *key, const char *german);
+
+// Title with the active switch (the switch shows the disabled flag inverted).
+TEEETitelActive *AddTitleRow(const QString &caption);
+TEEEIntPaar *AddPositionRow();
+TEEEIntPaar *AddSizeRow();
+TEEEFarbe *AddBckGndColorRow();
+TEEEFarbe *AddFrameColorRow();
+TEEEIntFeld *AddFrameWidthRow();
+// A font row bound to a class's font accessors.
+TEEEFont *AddFontRow(TGetter<TDWFont> get, TSetter<TDWFont> set);

@@ -1,0 +1,174 @@
+// The property pages of the instruments: their rows, and the rows and keys
+// that follow an instrument's mode or colour count while the page shows it.
+
+#include "instrument_test_support.h"
+
+#include "elements/uDialogSeam.h"
+#include "elements/uPropertyEditor.h"
+#include "elements/uPropertyEntries.h"
+#include "files/uFileSet.h"
+#include "instruments/control/uDWButton.h"
+#include "instruments/display/uDWInOut.h"
+#include "instruments/display/uDWled.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+namespace
+{
+
+// The editor's panel lives for the whole process: the class pages are
+// built once, as at start-up.
+QWidget *PageHost()
+{
+    static QWidget *host = [] {
+        auto *h = new QWidget;
+        h->resize(954, 524);
+        new TPropertyPanel(h);
+        TPropertyEditor::EEInit();
+        TDWElement::InitEditorListings();
+        h->show();
+        return h;
+    }();
+    return host;
+}
+
+class Pages : public InstrumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        InstrumentFixture::SetUp();
+        PageHost();
+        QApplication::setActiveWindow(PageHost());
+    }
+    void TearDown() override
+    {
+        TPropertyEditor::HideEditor();
+        InstrumentFixture::TearDown();
+    }
+    static TEEListing *PageOf(const char *className)
+    {
+        TDWElementClass *cls = FindElementClass(className);
+        return cls ? cls->EditorListing : nullptr;
+    }
+    template <class K> static K *Row(TEEListing *page, std::size_t i)
+    {
+        return i < page->Entries.size() ? dynamic_cast<K *>(page->Entries[i]) : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(Pages, EveryClassHasItsRows)
+{
+    const std::pair<const char *, std::size_t> rows[] = {{"TDWNumericDisp", 19},
+                                                         {"TDWRemoteLabel", 17},
+                                                         {"TDWled", 27},
+                                                         {"TDWInOut", 14},
+                                                         {"TDWButton", 20}};
+    for (const auto &[name, count] : rows) {
+        TEEListing *page = PageOf(name);
+        ASSERT_NE(page, nullptr) << name;
+        EXPECT_EQ(page->Entries.size(), count) << name;
+        EXPECT_NE(Row<TEEETitelActive>(page, 0), nullptr) << name;
+        EXPECT_NE(Row<TEEEBeschreibung>(page, count - 2), nullptr) << name;
+        EXPECT_NE(Row<TEEELinie>(page, count - 1), nullptr) << name;
+        TDWElement *e = ElemCreate(*FindElementClass(name));
+        EXPECT_EQ(e->GetEditorListing(), page) << name;
+    }
+    // A second build (a language change) keeps the pages and their rows.
+    TEEListing *before = PageOf("TDWled");
+    const std::vector<TEEEintrag *> entries = before->Entries;
+    TDWElement::InitEditorListings();
+    EXPECT_EQ(PageOf("TDWled"), before);
+    EXPECT_EQ(before->Entries, entries);
+}
+
+TEST_F(Pages, TitleSwitchIsTheInvertedDisabledFlag)
+{
+    auto *b = Make<TDWButton>("TDWButton");
+    TEEListing *page = PageOf("TDWButton");
+    TPropertyEditor::ShowListing(page, b);
+    auto *title = Row<TEEETitelActive>(page, 0);
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->Check->isChecked());
+    title->Check->setChecked(false);
+    EXPECT_TRUE(b->Disabled);
+}
+
+TEST_F(Pages, ButtonModeShowsItsRowAndEnablesItsKey)
+{
+    auto *b = Make<TDWButton>("TDWButton");
+    TEEListing *page = PageOf("TDWButton");
+    TPropertyEditor::ShowListing(page, b);
+    auto *mode = Row<TEEEAuswahlbox>(page, 8);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->Box->count(), 4);
+    EXPECT_EQ(mode->Box->itemText(1), QStringLiteral("Ein-Aus-Signal (F1+F0)"));
+    QWidget *textRow = page->Entries[9];
+    QWidget *numberRow = page->Entries[10];
+    EXPECT_TRUE(textRow->isHidden());
+    EXPECT_TRUE(numberRow->isHidden());
+
+    mode->Box->setCurrentIndex(TDWButton::bmFreeText);
+    EXPECT_EQ(b->Mode, TDWButton::bmFreeText);
+    EXPECT_FALSE(textRow->isHidden());
+    EXPECT_TRUE(numberRow->isHidden());
+    EXPECT_TRUE(TDWButton::FreeTextKey->Enabled);
+    EXPECT_FALSE(TDWButton::FreeNumberKey->Enabled);
+    // The rows below move up and down with it.
+    EXPECT_EQ(page->Entries[11]->y(), textRow->y() + textRow->height());
+
+    mode->Box->setCurrentIndex(TDWButton::bmFreeNumber);
+    EXPECT_TRUE(textRow->isHidden());
+    EXPECT_FALSE(numberRow->isHidden());
+    EXPECT_FALSE(TDWButton::FreeTextKey->Enabled);
+    EXPECT_TRUE(TDWButton::FreeNumberKey->Enabled);
+    mode->Box->setCurrentIndex(TDWButton::bmDoubleNotify);
+    EXPECT_TRUE(textRow->isHidden());
+    EXPECT_TRUE(numberRow->isHidden());
+}
+
+TEST_F(Pages, LedShowsTheColourRowsInUse)
+{
+    auto *l = Make<TDWled>("TDWled");
+    l->SetColorQty(3);
+    TEEListing *page = PageOf("TDWled");
+    TPropertyEditor::ShowListing(page, l);
+    for (int i = 0; i < TDWled::MaxColors; ++i)
+        EXPECT_EQ(page->Entries[10 + i]->isHidden(), i >= 3) << i;
+    auto *third = Row<TEEEFarbe>(page, 12);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->Label->text(), QStringLiteral("LeuchtFarbe (=3)"));
+    EXPECT_EQ(third->Field->text(), QStringLiteral("$0000FFFF"));
+
+    auto *qty = Row<TEEEIntFeld>(page, 8);
+    ASSERT_NE(qty, nullptr);
+    qty->Field->setFocus();
+    qty->Field->setText(QStringLiteral("1"));
+    QTest::keyClick(qty->Field, Qt::Key_Return);
+    EXPECT_EQ(l->ColorQty, 1);
+    for (int i = 0; i < TDWled::MaxColors; ++i)
+        EXPECT_EQ(page->Entries[10 + i]->isHidden(), i >= 1) << i;
+    EXPECT_EQ(SectionText(*TDWled::ClassFileSet, l).find("ledColor2"), std::string::npos);
+}
+
+TEST_F(Pages, InOutNameSwitchShowsTheNewHeight)
+{
+    auto *e = Make<TDWInOut>("TDWInOut");
+    TEEListing *page = PageOf("TDWInOut");
+    TPropertyEditor::ShowListing(page, e);
+    auto *size = Row<TEEEIntPaar>(page, 7);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->Field2->text(), QStringLiteral("60"));
+    auto *name = Row<TEEEZeichenUAuswahl>(page, 2);
+    ASSERT_NE(name, nullptr);
+    name->Check->setChecked(false);
+    EXPECT_FALSE(e->ShowDenom);
+    EXPECT_EQ(e->height(), 40);
+    EXPECT_EQ(size->Field2->text(), QStringLiteral("40"));
+}

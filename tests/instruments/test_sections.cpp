@@ -1,0 +1,148 @@
+// The file sections of the instruments: the keys in their order with their
+// defaults, a section read and written again unchanged, and Duplicate, which
+// copies every key to a new instrument at the top left corner.
+
+#include "instrument_test_support.h"
+
+#include "files/uFileSet.h"
+#include "instruments/control/uDWButton.h"
+#include "instruments/display/uDWInOut.h"
+
+namespace
+{
+
+struct SectionCase {
+    const char *className;
+    const char *defaults; // a new instrument's section
+    const char *custom;   // every key away from its default
+};
+
+const SectionCase Cases[] = {
+    {"TDWNumericDisp",
+     "DWNUMERICDISP\ndisabled false\ndenom \"\"\nsource \"\"\nunit \"\"\nposition x=0 y=0\n"
+     "size x=200 y=40\nshowName false\nshowSource false\nshowUnit false\ndecimal 2\n"
+     "fixedDecimal false\nfont name=\"default\" size=12 color=$20000000\n"
+     "bckGndColor $00FFFFFF\nframeColor $00C0C0C0\nframewidth 6\n",
+     "DWNUMERICDISP\ndisabled true\ndenom \"Temp\"\nsource \"#5+1\"\nunit \"\xC2\xB0"
+     "C\"\nposition x=15 y=25\nsize x=220 y=50\nshowName true\nshowSource true\n"
+     "showUnit true\ndecimal 4\nfixedDecimal true\n"
+     "font name=\"Arial\" size=14 color=$000000FF style=bold,italic\n"
+     "bckGndColor $00102030\nframeColor $00405060\nframewidth 3\n"},
+    {"TDWRemoteLabel",
+     "DWREMOTELABEL\ndisabled false\ndenom \"\"\nsource \"\"\nposition x=0 y=0\n"
+     "size x=200 y=40\ninitVal \"leer\"\nfont name=\"default\" size=12 color=$20000000\n"
+     "bckGndColor $00FFFFFF\nframeColor $00C0C0C0\nframewidth 6\n",
+     "DWREMOTELABEL\ndisabled true\ndenom \"Status\"\nsource \"#7\"\nposition x=15 y=25\n"
+     "size x=300 y=60\ninitVal \"bereit\"\nfont name=\"Mono\" size=9 color=$00008000\n"
+     "bckGndColor $00000000\nframeColor $00FF0000\nframewidth 0\n"},
+    {"TDWled",
+     "DWLED\ndisabled false\ndenom \"\"\nsource \"\"\nshowDenom false\nshowSource false\n"
+     "position x=0 y=0\nsize x=50 y=50\ncolorQty 1\nledOff $00001122\n"
+     "ledColor1 $0007F113\nfont name=\"default\" size=0 color=$00808080\n"
+     "frameColor $00C0C0C0\nframewidth 6\n",
+     "DWLED\ndisabled true\ndenom \"Pumpe\"\nsource \"#3>1\"\nshowDenom true\n"
+     "showSource true\nposition x=15 y=25\nsize x=40 y=30\ncolorQty 3\nledOff $00000000\n"
+     "ledColor1 $00000001\nledColor2 $00000002\nledColor3 $00000003\n"
+     "font name=\"default\" size=8 color=$00FFFFFF style=underline\n"
+     "frameColor $00000000\nframewidth 2\n"},
+    {"TDWInOut",
+     "DWINOUT\ndisabled false\ndenom \"E/A-Kanal\"\ninSource \"\"\noutSource \"\"\n"
+     "showDenom true\nposition x=0 y=0\nsize x=160 y=60\nhideInRun false\nshowAnim false\n",
+     "DWINOUT\ndisabled true\ndenom \"Relais\"\ninSource \"#5*2\"\noutSource \"#6\"\n"
+     "showDenom false\nposition x=15 y=25\nsize x=170 y=45\nhideInRun true\nshowAnim true\n"},
+    {"TDWButton",
+     "DWBUTTON\ndisabled false\ndenom \"Taster\"\nsource \"\"\nshowDenom true\n"
+     "showSource false\nposition x=0 y=0\nsize x=100 y=50\nmode standard\n"
+     "font name=\"default\" size=0 color=$20000000\nframeColor $00C0C0C0\nframewidth 6\n"
+     "showAnim true\n",
+     "DWBUTTON\ndisabled true\ndenom \"Start\"\nsource \"#9\"\nshowDenom false\n"
+     "showSource true\nposition x=15 y=25\nsize x=80 y=30\nmode freeNumber\n"
+     "freeNumber -2,5\nfont name=\"Arial\" size=10 color=$00000000 style=strikeout\n"
+     "frameColor $00123456\nframewidth 1\nshowAnim false\n"},
+};
+
+class Sections : public InstrumentFixture
+{
+protected:
+    TDWElement *Load(const std::string &text)
+    {
+        const std::size_t before = CurrentSheet->Elements.size();
+        LoadSectionsFromText(text, FileSetList());
+        for (std::size_t i = before; i < CurrentSheet->Elements.size(); ++i)
+            if (!CurrentSheet->Elements[i]->Embedded)
+                return CurrentSheet->Elements[i];
+        return nullptr;
+    }
+    static std::string Text(TDWElement *e) { return SectionText(*e->FileSet, e); }
+};
+
+std::string AtOrigin(std::string text)
+{
+    const std::size_t p = text.find("position x=15 y=25");
+    if (p != std::string::npos)
+        text.replace(p, 18, "position x=0 y=0");
+    return text;
+}
+
+} // namespace
+
+TEST_F(Sections, DefaultsRoundTripAndDuplicate)
+{
+    for (const SectionCase &c : Cases) {
+        SCOPED_TRACE(c.className);
+        TDWElementClass *cls = FindElementClass(c.className);
+        ASSERT_NE(cls, nullptr);
+        TDWElement *fresh = ElemCreate(*cls);
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_NE(fresh->FileSet, nullptr);
+        EXPECT_EQ(fresh->FileSet, cls->FileSet);
+        EXPECT_EQ(Text(fresh), c.defaults);
+
+        TDWElement *loaded = Load(c.custom);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(Text(loaded), c.custom);
+        EXPECT_EQ(loaded->pos(), QPoint(15, 25));
+
+        TDWElement *copy = loaded->Duplicate();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, loaded);
+        EXPECT_EQ(typeid(*copy), typeid(*loaded));
+        EXPECT_EQ(copy->Sheet(), CurrentSheet);
+        EXPECT_EQ(Text(copy), AtOrigin(c.custom));
+        EXPECT_EQ(cls->LastDuplicate.data(), copy);
+        // The original is unchanged.
+        EXPECT_EQ(Text(loaded), c.custom);
+    }
+}
+
+TEST_F(Sections, DuplicateCopiesKeysThatAreNotWritten)
+{
+    auto *b = Make<TDWButton>("TDWButton");
+    b->SetFreeText("abc");
+    b->SetFreeNumber(4.5);
+    auto *copy = dynamic_cast<TDWButton *>(b->Duplicate());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->FreeText, "abc");
+    EXPECT_DOUBLE_EQ(copy->FreeNumber, 4.5);
+
+    auto *e = Make<TDWInOut>("TDWInOut");
+    e->SetOutSource("#12");
+    auto *eCopy = dynamic_cast<TDWInOut *>(e->Duplicate());
+    ASSERT_NE(eCopy, nullptr);
+    EXPECT_EQ(eCopy->OutputPart->Source, "#12");
+    EXPECT_NE(eCopy->OutputPart, e->OutputPart);
+}
+
+TEST_F(Sections, DuplicateLandsOnTheCurrentSheet)
+{
+    TDWElement *first = Make<TDWElement>("TDWled");
+    first->move(30, 40);
+    TSheet *other = TSheet::NewSheet();
+    TSheet::SheetChange(other->Index());
+    ASSERT_EQ(CurrentSheet, other);
+    TDWElement *copy = first->Duplicate();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Sheet(), other);
+    EXPECT_EQ(copy->pos(), QPoint(0, 0));
+    EXPECT_EQ(first->pos(), QPoint(30, 40));
+}
