@@ -397,8 +397,10 @@ void TCmdArgs::Proceed(const std::vector<std::string> &args)
         return;
     if (!o.Language.empty()) {
         LanguageCode = o.Language;
-        if (Hooks.SetLanguage)
-            Hooks.SetLanguage(o.Language);
+        const auto &switchLanguage =
+            Hooks.SetLanguage ? Hooks.SetLanguage : TGlobalSettings::Hooks.SwitchLanguage;
+        if (switchLanguage)
+            switchLanguage(o.Language);
     }
     if (o.WindowMaximized && Hooks.WindowMaximized)
         Hooks.WindowMaximized();

@@ -105,6 +105,7 @@ public:
 
     // The window modes and the language; set by their owners.
     struct THooks {
+        // Unset: the language switch of the settings.
         std::function<void(const std::string &code)> SetLanguage;
         std::function<void()> WindowMaximized;
         std::function<void()> WindowMinimized;

@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -223,6 +224,7 @@ protected:
         TFileHandling::Dialogs = TFileHandling::StandardDialogs();
         TFileHandling::Hooks = {};
         TCmdArgs::Hooks = {};
+        TGlobalSettings::Hooks.SwitchLanguage = nullptr;
         WhileWriting = nullptr;
         WhileReading = nullptr;
         QDir::setCurrent(SavedCwd);
@@ -471,6 +473,35 @@ TEST_F(ProjectCommands, FailedSavesShowTheErrorAndNeverSuccess)
     EXPECT_TRUE(QDir(ro).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     EXPECT_EQ(Title(), "anlage - Dashwerk"); // the new name stays the project's
     QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(ProjectCommands, StandardSaveDialogAddsTheExtension)
+{
+    const TProjectDialogs standard = TFileHandling::StandardDialogs();
+    QString title, filter;
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        title = dlg->windowTitle();
+        filter = dlg->nameFilters().join(QStringLiteral(";"));
+        dlg->selectFile(QStringLiteral("neu"));
+        static_cast<QDialog *>(dlg)->accept(); // the file dialog's own accept
+        answered = true;
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            w->close();
+    });
+    watchdog.start(20000);
+    const std::string name = standard.SaveFile(QStringLiteral("Speichern unter"), PathS(""));
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(title.toStdString(), "Speichern unter");
+    EXPECT_EQ(filter.toStdString(), "Dashwerk Projekt (*.dash)");
+    EXPECT_EQ(name, PathS("neu.dash"));
 }
 
 TEST_F(ProjectCommands, SaveTakesThePendingPropertyEditFirst)
@@ -771,7 +802,9 @@ TEST_F(ProjectCommands, CommandLineTable)
 
     // Languages and window modes go to their owners, before the project.
     std::vector<std::string> calls;
-    TCmdArgs::Hooks.SetLanguage = [&](const std::string &c) { calls.push_back("lang " + c); };
+    TGlobalSettings::Hooks.SwitchLanguage = [&](const std::string &c) {
+        calls.push_back("lang " + c);
+    };
     TCmdArgs::Hooks.FullScreen = [&] { calls.push_back("fullscreen"); };
     TCmdArgs::Hooks.WindowMaximized = [&] { calls.push_back("maximized"); };
     TFileHandling::Hooks.EndPropertyEdit = [&] { calls.push_back("project"); };
