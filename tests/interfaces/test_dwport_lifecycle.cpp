@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,13 +12,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include "core/uLossFlags.h"
 #include "core/uTerminal.h"
 #include "interfaces/uDWPort.h"
+#include "interfaces/uPortThread.h"
 
 namespace
 {
@@ -25,6 +26,19 @@ namespace
 using namespace std::chrono_literals;
 
 std::atomic<int> gRunningThreads{0};
+
+// A connection thread that runs the given loop.
+class LoopThread : public TPortThread
+{
+public:
+    explicit LoopThread(std::function<void()> loop) : Loop(std::move(loop)) {}
+
+protected:
+    void Execute() override { Loop(); }
+
+private:
+    std::function<void()> Loop;
+};
 
 // An interface whose "device" is a queue of packets the test hands in; its
 // receiving thread frames them as a stream and shares a TPortLock with Send
@@ -45,8 +59,7 @@ public:
             return;
         ++ConnectCalls;
         Stop = false;
-        Thread = QThread::create([this] { Run(); });
-        Thread->setStackSize(4u * 1024u * 1024u);
+        Thread = new LoopThread([this] { Run(); });
         Connected = WillConnect;
         TDWPort::Connect();
     }
@@ -55,9 +68,7 @@ public:
         if (!Thread)
             return;
         Stop = true; // request and wake (the loop polls every millisecond)
-        Thread->wait();
-        (void)Done.load(std::memory_order_acquire); // orders the thread's work for TSan
-        Done = false;
+        Thread->Join();
         delete Thread;
         Thread = nullptr;
         Connected = false;
@@ -107,12 +118,10 @@ private:
         }
         MonitorPortClosed();
         gRunningThreads.fetch_sub(1);
-        Done.store(true, std::memory_order_release);
     }
 
-    QThread *Thread = nullptr;
+    LoopThread *Thread = nullptr;
     std::atomic<bool> Stop{false};
-    std::atomic<bool> Done{false};
     TPortLock Lock;
     std::mutex M;
     std::vector<std::string> Incoming;
@@ -162,8 +171,29 @@ protected:
         return true;
     }
 
+    // From now on ConnLabel follows the connection-lost warning.
+    void WatchConnLabel()
+    {
+        LossFlags.LabelHook = [this](TLossKind k, bool on) {
+            if (k == TLossKind::ConnLost)
+                ConnLabel = on;
+        };
+    }
+
+    // Collects what the port sent until something arrived; false when
+    // nothing did.
+    static bool WaitForSent(LoopPort &port, std::vector<std::string> &sent)
+    {
+        return WaitUntil([&] {
+            auto s = port.TakeSent();
+            sent.insert(sent.end(), s.begin(), s.end());
+            return !sent.empty();
+        });
+    }
+
     std::string Caption;
     int Page = -1;
+    bool ConnLabel = false;
 };
 
 TEST_F(LifecycleTest, NoEnabledInterfaceCountsAsConnected)
@@ -182,11 +212,7 @@ TEST_F(LifecycleTest, OneFailingInterfaceRaisesConnectionLostOthersConnect)
 {
     auto *bad = new LoopPort(false);
     auto *good = new LoopPort(true);
-    bool connLabel = false;
-    LossFlags.LabelHook = [&](TLossKind k, bool on) {
-        if (k == TLossKind::ConnLost)
-            connLabel = on;
-    };
+    WatchConnLabel();
     Terminal.Connect();
     ASSERT_TRUE(Terminal.Connected);
     EXPECT_FALSE(bad->Connected);
@@ -194,7 +220,7 @@ TEST_F(LifecycleTest, OneFailingInterfaceRaisesConnectionLostOthersConnect)
     EXPECT_TRUE(good->Connected);
     EXPECT_TRUE(LossFlags.ConnLost.load());
     Terminal.BlinkTimer(); // the warning shows at the next refresh
-    EXPECT_TRUE(connLabel);
+    EXPECT_TRUE(ConnLabel);
 
     // Frames flow both ways through the good one.
     Terminal.AddReader(5, reinterpret_cast<TDWElement *>(&gReaderTag));
@@ -205,11 +231,7 @@ TEST_F(LifecycleTest, OneFailingInterfaceRaisesConnectionLostOthersConnect)
 
     EXPECT_TRUE(Terminal.SendCommand(7, "#7F3;"));
     std::vector<std::string> sent;
-    ASSERT_TRUE(WaitUntil([&] {
-        auto s = good->TakeSent();
-        sent.insert(sent.end(), s.begin(), s.end());
-        return !sent.empty();
-    }));
+    ASSERT_TRUE(WaitForSent(*good, sent));
     EXPECT_EQ(sent, (std::vector<std::string>{"#7F3;"}));
     EXPECT_TRUE(bad->TakeSent().empty());
     LossFlags.LabelHook = nullptr;
@@ -219,11 +241,7 @@ TEST_F(LifecycleTest, AllFailingReturnsToDisconnected)
 {
     auto *a = new LoopPort(false);
     auto *b = new LoopPort(false);
-    bool connLabel = false;
-    LossFlags.LabelHook = [&](TLossKind k, bool on) {
-        if (k == TLossKind::ConnLost)
-            connLabel = on;
-    };
+    WatchConnLabel();
     Terminal.Connect();
     EXPECT_FALSE(Terminal.Connected);
     EXPECT_EQ(Caption, "Getrennt");
@@ -231,7 +249,7 @@ TEST_F(LifecycleTest, AllFailingReturnsToDisconnected)
     EXPECT_EQ(Terminal.TransmitThread, nullptr);
     EXPECT_FALSE(a->HasThread());
     EXPECT_FALSE(b->HasThread());
-    EXPECT_TRUE(connLabel); // the stop's last refresh shows the warning
+    EXPECT_TRUE(ConnLabel); // the stop's last refresh shows the warning
     EXPECT_EQ(gRunningThreads.load(), 0);
     LossFlags.LabelHook = nullptr;
 }
@@ -271,17 +289,13 @@ TEST_F(LifecycleTest, LostLinkDisconnectsAtTheNextPoll)
 {
     auto *a = new LoopPort;
     auto *b = new LoopPort;
-    bool connLabel = false;
-    LossFlags.LabelHook = [&](TLossKind k, bool on) {
-        if (k == TLossKind::ConnLost)
-            connLabel = on;
-    };
+    WatchConnLabel();
     Terminal.Connect();
     ASSERT_TRUE(Terminal.Connected);
     a->Lost = true;
     ASSERT_TRUE(WaitUntil([&] { return !a->Connected; }));
     EXPECT_TRUE(Terminal.Connected);                   // b is still up
-    ASSERT_TRUE(WaitUntil([&] { return connLabel; })); // shown by the 400 ms timer
+    ASSERT_TRUE(WaitUntil([&] { return ConnLabel; })); // shown by the 400 ms timer
     LossFlags.LabelHook = nullptr;
     b->Lost = true;
     ASSERT_TRUE(WaitUntil([] { return !Terminal.Connected; }));
@@ -297,11 +311,7 @@ TEST_F(LifecycleTest, FramesQueuedWhileDisconnectedAreNeverSent)
     ASSERT_TRUE(Terminal.Connected);
     Terminal.SendCommand(1, "#1F2;");
     std::vector<std::string> sent;
-    ASSERT_TRUE(WaitUntil([&] {
-        auto s = p->TakeSent();
-        sent.insert(sent.end(), s.begin(), s.end());
-        return !sent.empty();
-    }));
+    ASSERT_TRUE(WaitForSent(*p, sent));
     EXPECT_EQ(sent, (std::vector<std::string>{"#1F2;"}));
 }
 

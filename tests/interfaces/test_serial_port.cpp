@@ -42,31 +42,16 @@ public:
     }
     void StartReading()
     {
-        FReader = std::thread([this] {
-            char buf[4096];
-            while (!FStop) {
-                pollfd p{FMaster, POLLIN, 0};
-                if (::poll(&p, 1, 20) <= 0)
-                    continue;
-                const ssize_t n = ::read(FMaster, buf, sizeof(buf));
-                if (n <= 0)
-                    break;
-                std::lock_guard<std::mutex> g(FM);
-                FGot.append(buf, static_cast<std::size_t>(n));
-            }
+        FReader.Start([this](char *buf, int size) {
+            pollfd p{FMaster, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                return 0;
+            const ssize_t n = ::read(FMaster, buf, static_cast<std::size_t>(size));
+            return n > 0 ? static_cast<int>(n) : -1;
         });
     }
-    void StopReading()
-    {
-        FStop = true;
-        if (FReader.joinable())
-            FReader.join();
-    }
-    std::string Got()
-    {
-        std::lock_guard<std::mutex> g(FM);
-        return FGot;
-    }
+    void StopReading() { FReader.Stop(); }
+    std::string Got() { return FReader.Got(); }
     void HangUp()
     {
         if (FMaster >= 0)
@@ -76,10 +61,7 @@ public:
 
 private:
     int FMaster = -1;
-    std::thread FReader;
-    std::atomic<bool> FStop{false};
-    std::mutex FM;
-    std::string FGot;
+    TPeerReader FReader;
 };
 
 class SerialPortTest : public HubTest
@@ -95,12 +77,7 @@ protected:
         Port = TComPort::PortCreate();
         Port->PortName = Peer.SlaveName;
     }
-    void ConnectHub()
-    {
-        Terminal.Connect();
-        ASSERT_TRUE(Terminal.Connected.load());
-        ASSERT_TRUE(Port->Connected.load());
-    }
+    void ConnectHub() { HubTest::ConnectHub(Port); }
 };
 
 } // namespace
@@ -166,14 +143,8 @@ TEST_F(SerialPortTest, DefaultPortFailsToConnect)
     TDWPort::FreeAll();
     TComPort *p = TComPort::PortCreate();
     EXPECT_EQ(p->PortName, "COM5");
-    Terminal.Connect();
-    EXPECT_FALSE(Terminal.Connected.load());
-    EXPECT_FALSE(p->Connected.load());
+    ExpectConnectFails(p);
     EXPECT_EQ(p->Thread, nullptr);
-    bool ok = true;
-    ASSERT_TRUE(LastStatusMark(p, ok));
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(LabelsShown[static_cast<int>(TLossKind::ConnLost)]);
 }
 
 TEST_F(SerialPortTest, ChannelFilterAppliesBothWays)
@@ -200,18 +171,8 @@ TEST_F(SerialPortTest, FloodInWhileSending)
     Peer.StartReading();
     const long rssBefore = ResidentBytes();
 
-    std::atomic<bool> stopSending{false};
-    std::thread sender([&] {
-        int i = 0;
-        while (!stopSending) {
-            Terminal.SendCommand(20, "#20F" + std::to_string(i++ % 1000) + ";");
-            if (i % 50 == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    std::string all;
-    for (int i = 0; i < 100000; ++i)
-        all += "#5F" + std::to_string(i % 10) + ";";
+    TSendFlood flood;
+    const std::string all = NumberFrames(100000);
     std::thread writer([&] {
         for (std::size_t pos = 0; pos < all.size(); pos += 1009)
             if (!Peer.Write(std::string_view(all).substr(pos, 1009)))
@@ -219,16 +180,12 @@ TEST_F(SerialPortTest, FloodInWhileSending)
     });
     const bool allIn = WaitUntil([&] { return r5.Count >= 100000; }, 120000);
     writer.join();
-    stopSending = true;
-    sender.join();
+    flood.Stop();
 
     EXPECT_TRUE(allIn);
     EXPECT_EQ(r5.Count, 100000);
     EXPECT_FALSE(Peer.Got().empty());
-    EXPECT_TRUE(WaitUntil([&] { return LabelsShown[static_cast<int>(TLossKind::SendLoss)]; }));
-    if (!UnderAddressSanitizer) {
-        EXPECT_LT(ResidentBytes() - rssBefore, 20L * 1024 * 1024);
-    }
+    ExpectSendLossAndBoundedMemory(rssBefore);
 }
 
 TEST_F(SerialPortTest, SectionRoundTripDefaultsAndCaption)

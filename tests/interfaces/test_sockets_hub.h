@@ -1,7 +1,8 @@
 #pragma once
 // Test fixture for the interfaces: the real channel hub with test readers
 // on its channels, the interface list emptied between tests, waits that
-// keep the GUI event loop (and so the hub's timers) running.
+// keep the GUI event loop (and so the hub's timers) running; the peers'
+// background reading and the traffic of the flood tests.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "files/uFileSet.h"
 #include "interfaces/uComPort.h"
 #include "interfaces/uDWPort.h"
+#include "interfaces/uSockets.h"
 #include "interfaces/uTCPConnectionPort.h"
 #include "interfaces/uTCPServerPort.h"
 #include "interfaces/uUDPPort.h"
@@ -82,6 +84,108 @@ inline long ResidentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+// A TCP port on 127.0.0.1 that was free a moment ago.
+inline int FreeTcpPort()
+{
+    TTcpSocket s;
+    s.Bind("127.0.0.1", "0");
+    return s.LocalPort();
+}
+
+// What a test peer reads from its end of the link, collected by a
+// background thread.
+class TPeerReader
+{
+public:
+    TPeerReader() = default;
+    TPeerReader(const TPeerReader &) = delete;
+    TPeerReader &operator=(const TPeerReader &) = delete;
+    ~TPeerReader() { Stop(); }
+
+    // read(buf, size) answers the bytes read (> 0), 0 when nothing came
+    // within its short wait, or < 0 when the link has ended, which ends the
+    // thread.
+    void Start(std::function<int(char *, int)> read)
+    {
+        FStop = false;
+        FThread = std::thread([this, read = std::move(read)] {
+            char buf[4096];
+            while (!FStop) {
+                const int n = read(buf, sizeof(buf));
+                if (n < 0)
+                    break;
+                if (n > 0) {
+                    std::lock_guard<std::mutex> g(FM);
+                    FGot.append(buf, static_cast<std::size_t>(n));
+                }
+            }
+        });
+    }
+    void Stop()
+    {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+    }
+    std::string Got()
+    {
+        std::lock_guard<std::mutex> g(FM);
+        return FGot;
+    }
+    std::size_t GotSize()
+    {
+        std::lock_guard<std::mutex> g(FM);
+        return FGot.size();
+    }
+
+private:
+    std::thread FThread;
+    std::atomic<bool> FStop{false};
+    std::mutex FM;
+    std::string FGot;
+};
+
+// The frames "#5F0;" to "#5F9;" over and over, count frames in all.
+inline std::string NumberFrames(int count)
+{
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += "#5F" + std::to_string(i % 10) + ";";
+    return all;
+}
+
+// Sends frames on channel 20 through the hub as fast as it can, from its own
+// thread, until stopped.
+class TSendFlood
+{
+public:
+    TSendFlood()
+        : FThread([this] {
+              int i = 0;
+              while (!FStop) {
+                  Terminal.SendCommand(20, "#20F" + std::to_string(i++ % 1000) + ";");
+                  if (i % 50 == 0)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    TSendFlood(const TSendFlood &) = delete;
+    TSendFlood &operator=(const TSendFlood &) = delete;
+    ~TSendFlood() { Stop(); }
+
+    void Stop()
+    {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+    }
+
+private:
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool UnderAddressSanitizer = true;
 #else
@@ -128,6 +232,50 @@ protected:
         HubHooks = FSavedHooks;
         PortViewHooks.ShowStatus = nullptr;
         LossFlags.LabelHook = nullptr;
+    }
+
+    // Connects the hub, which connects the port.
+    void ConnectHub(TDWPort *port)
+    {
+        Terminal.Connect();
+        ASSERT_TRUE(Terminal.Connected.load());
+        ASSERT_TRUE(port->Connected.load());
+    }
+
+    // Connects the hub with port as its only interface, which fails to
+    // connect: the hub stays disconnected, the port's mark is red and the
+    // connection-lost warning is raised.
+    void ExpectConnectFails(TDWPort *port)
+    {
+        Terminal.Connect();
+        EXPECT_FALSE(Terminal.Connected.load());
+        EXPECT_FALSE(port->Connected.load());
+        bool ok = true;
+        ASSERT_TRUE(LastStatusMark(port, ok));
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(LabelsShown[static_cast<int>(TLossKind::ConnLost)]);
+    }
+
+    // After a flood both ways: sending faster than the transmit thread drains
+    // the queue raised the send loss, and the memory in use grew by less
+    // than 20 MiB (not measured under the address sanitizer).
+    void ExpectSendLossAndBoundedMemory(long rssBefore)
+    {
+        EXPECT_TRUE(WaitUntil([&] { return LabelsShown[static_cast<int>(TLossKind::SendLoss)]; }));
+        if (!UnderAddressSanitizer) {
+            EXPECT_LT(ResidentBytes() - rssBefore, 20L * 1024 * 1024);
+        }
+    }
+
+    // Loads the text as the only section of a project: the one interface it
+    // makes, as a T (nullptr when it made another number of interfaces or
+    // one of another class).
+    template <class T> static T *ReloadOnlyPort(const std::string &text)
+    {
+        TDWPort::FreeAll();
+        LoadSectionsFromText(text, FileSetList());
+        EXPECT_EQ(TDWPort::PortList.size(), 1u);
+        return TDWPort::PortList.size() == 1 ? dynamic_cast<T *>(TDWPort::PortList[0]) : nullptr;
     }
 
     TestReader &Reader(int channel)

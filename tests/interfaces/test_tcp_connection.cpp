@@ -20,19 +20,16 @@ public:
         FListen->SetReuseAddress(true);
         if (!FListen->Bind("127.0.0.1", std::to_string(FPort)) || !FListen->Listen())
             return false;
-        FStop = false;
-        FThread = std::thread([this] { Run(); });
+        FReader.Start([this](char *buf, int size) { return Read(buf, size); });
         return true;
     }
     void Stop()
     {
-        FStop = true;
         if (FListen)
             FListen->Abort();
         if (auto c = Conn())
             c->Abort();
-        if (FThread.joinable())
-            FThread.join();
+        FReader.Stop();
         SetConn(nullptr);
         FListen.reset();
     }
@@ -53,16 +50,8 @@ public:
         return c && !c->Aborted();
     }
     int Accepted() const { return FAccepted; }
-    std::string Got()
-    {
-        std::lock_guard<std::mutex> g(FGotM);
-        return FGot;
-    }
-    std::size_t GotSize()
-    {
-        std::lock_guard<std::mutex> g(FGotM);
-        return FGot.size();
-    }
+    std::string Got() { return FReader.Got(); }
+    std::size_t GotSize() { return FReader.GotSize(); }
 
 private:
     std::shared_ptr<TTcpSocket> Conn()
@@ -75,52 +64,40 @@ private:
         std::lock_guard<std::mutex> g(FM);
         FConn = std::move(c);
     }
-    void Run()
+    // One step of the reading thread: accepts a connection while there is
+    // none (a dropped one is forgotten), else reads from it.
+    int Read(char *buf, int size)
     {
-        char buf[4096];
-        while (!FStop) {
-            auto conn = Conn();
-            if (conn && conn->Aborted()) {
-                SetConn(nullptr);
-                conn.reset();
-            }
-            if (!conn) {
-                if (FListen->CanAccept(20)) {
-                    const int fd = FListen->Accept();
-                    if (fd >= 0) {
-                        SetConn(std::make_shared<TTcpSocket>(fd));
-                        ++FAccepted;
-                    }
-                }
-                continue;
-            }
-            const int n = conn->Recv(buf, sizeof(buf), 20);
-            if (n > 0) {
-                std::lock_guard<std::mutex> g(FGotM);
-                FGot.append(buf, static_cast<std::size_t>(n));
-            } else if (conn->LastError() != SockErrTimeout) {
-                conn->Abort();
-            }
+        auto conn = Conn();
+        if (conn && conn->Aborted()) {
+            SetConn(nullptr);
+            conn.reset();
         }
+        if (!conn) {
+            if (FListen->CanAccept(20)) {
+                const int fd = FListen->Accept();
+                if (fd >= 0) {
+                    SetConn(std::make_shared<TTcpSocket>(fd));
+                    ++FAccepted;
+                }
+            }
+            return 0;
+        }
+        const int n = conn->Recv(buf, size, 20);
+        if (n > 0)
+            return n;
+        if (conn->LastError() != SockErrTimeout)
+            conn->Abort();
+        return 0;
     }
 
     int FPort;
     std::unique_ptr<TTcpSocket> FListen;
     std::shared_ptr<TTcpSocket> FConn;
-    std::thread FThread;
-    std::atomic<bool> FStop{false};
     std::atomic<int> FAccepted{0};
     std::mutex FM;
-    std::mutex FGotM;
-    std::string FGot;
+    TPeerReader FReader; // last: its thread ends before the sockets go
 };
-
-int FreePort()
-{
-    TTcpSocket s;
-    s.Bind("127.0.0.1", "0");
-    return s.LocalPort();
-}
 
 class TcpConnectionTest : public HubTest
 {
@@ -131,7 +108,7 @@ protected:
     void SetUp() override
     {
         HubTest::SetUp();
-        ServerPort = FreePort();
+        ServerPort = FreeTcpPort();
         Conn = TTCPConnection::PortCreate();
         Conn->Ip = "127.0.0.1";
         Conn->Port = "0";
@@ -168,14 +145,8 @@ TEST_F(TcpConnectionTest, FramesBothWaysAcrossReads)
 
 TEST_F(TcpConnectionTest, NoServerWithoutAutoReconnectFails)
 {
-    Terminal.Connect();
-    EXPECT_FALSE(Terminal.Connected.load());
-    EXPECT_FALSE(Conn->Connected.load());
+    ExpectConnectFails(Conn);
     EXPECT_EQ(Conn->Thread, nullptr);
-    bool ok = true;
-    ASSERT_TRUE(LastStatusMark(Conn, ok));
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(LabelsShown[static_cast<int>(TLossKind::ConnLost)]);
 }
 
 TEST_F(TcpConnectionTest, NoServerWithAutoReconnectConnectsLater)
@@ -273,31 +244,17 @@ TEST_F(TcpConnectionTest, FloodInWhileSending)
     ASSERT_TRUE(WaitUntil([&] { return srv.HasConnection(); }));
     const long rssBefore = ResidentBytes();
 
-    std::atomic<bool> stopSending{false};
-    std::thread sender([&] {
-        int i = 0;
-        while (!stopSending) {
-            Terminal.SendCommand(20, "#20F" + std::to_string(i++ % 1000) + ";");
-            if (i % 50 == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    std::string all;
-    for (int i = 0; i < 100000; ++i)
-        all += "#5F" + std::to_string(i % 10) + ";";
+    TSendFlood flood;
+    const std::string all = NumberFrames(100000);
     for (std::size_t pos = 0; pos < all.size(); pos += 997)
         ASSERT_TRUE(srv.Send(all.substr(pos, 997)));
     const bool allIn = WaitUntil([&] { return r5.Count >= 100000; }, 60000);
-    stopSending = true;
-    sender.join();
+    flood.Stop();
 
     EXPECT_TRUE(allIn);
     EXPECT_EQ(r5.Count, 100000);
     EXPECT_GT(srv.GotSize(), 0u);
-    EXPECT_TRUE(WaitUntil([&] { return LabelsShown[static_cast<int>(TLossKind::SendLoss)]; }));
-    if (!UnderAddressSanitizer) {
-        EXPECT_LT(ResidentBytes() - rssBefore, 20L * 1024 * 1024);
-    }
+    ExpectSendLossAndBoundedMemory(rssBefore);
 }
 
 TEST_F(TcpConnectionTest, SectionRoundTripAndCaption)
@@ -319,11 +276,7 @@ TEST_F(TcpConnectionTest, SectionRoundTripAndCaption)
     p->ClientIp = "plc.local";
     p->ClientPort = "502";
     p->Port = "16000";
-    const std::string text = SectionText(*TTCPConnection::FileSetDecl, p);
-    TDWPort::FreeAll();
-    LoadSectionsFromText(text, FileSetList());
-    ASSERT_EQ(TDWPort::PortList.size(), 1u);
-    auto *q = dynamic_cast<TTCPConnection *>(TDWPort::PortList[0]);
+    auto *q = ReloadOnlyPort<TTCPConnection>(SectionText(*TTCPConnection::FileSetDecl, p));
     ASSERT_NE(q, nullptr);
     EXPECT_TRUE(q->AutoReconnect.load());
     EXPECT_EQ(q->Ip, "127.0.0.1");

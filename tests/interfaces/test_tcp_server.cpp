@@ -16,50 +16,20 @@ public:
     bool Connect(int port) { return Sock.Connect("127.0.0.1", std::to_string(port), 3000); }
     void StartReading()
     {
-        FReader = std::thread([this] {
-            char buf[4096];
-            while (!FStop) {
-                const int n = Sock.Recv(buf, sizeof(buf), 20);
-                if (n > 0) {
-                    std::lock_guard<std::mutex> g(FM);
-                    FGot.append(buf, static_cast<std::size_t>(n));
-                } else if (Sock.LastError() != SockErrTimeout) {
-                    break;
-                }
-            }
+        FReader.Start([this](char *buf, int size) {
+            const int n = Sock.Recv(buf, size, 20);
+            if (n > 0)
+                return n;
+            return Sock.LastError() == SockErrTimeout ? 0 : -1;
         });
     }
-    std::string Got()
-    {
-        std::lock_guard<std::mutex> g(FM);
-        return FGot;
-    }
-    std::size_t GotSize()
-    {
-        std::lock_guard<std::mutex> g(FM);
-        return FGot.size();
-    }
-    void Stop()
-    {
-        FStop = true;
-        if (FReader.joinable())
-            FReader.join();
-    }
-    ~Client() { Stop(); }
+    std::string Got() { return FReader.Got(); }
+    std::size_t GotSize() { return FReader.GotSize(); }
+    void Stop() { FReader.Stop(); }
 
 private:
-    std::thread FReader;
-    std::atomic<bool> FStop{false};
-    std::mutex FM;
-    std::string FGot;
+    TPeerReader FReader; // after Sock: its thread ends before the socket goes
 };
-
-int FreePort()
-{
-    TTcpSocket s;
-    s.Bind("127.0.0.1", "0");
-    return s.LocalPort();
-}
 
 class TcpServerTest : public HubTest
 {
@@ -72,15 +42,10 @@ protected:
         HubTest::SetUp();
         Server = TTCPServer::PortCreate();
         Server->Ip = "127.0.0.1";
-        ServerPort = FreePort();
+        ServerPort = FreeTcpPort();
         Server->Port = std::to_string(ServerPort);
     }
-    void ConnectHub()
-    {
-        Terminal.Connect();
-        ASSERT_TRUE(Terminal.Connected.load());
-        ASSERT_TRUE(Server->Connected.load());
-    }
+    void ConnectHub() { HubTest::ConnectHub(Server); }
 };
 
 } // namespace
@@ -160,14 +125,8 @@ TEST_F(TcpServerTest, PortInUseFailsToConnect)
     TTcpSocket holder;
     ASSERT_TRUE(holder.Bind("127.0.0.1", std::to_string(ServerPort)));
     ASSERT_TRUE(holder.Listen());
-    Terminal.Connect();
-    EXPECT_FALSE(Terminal.Connected.load());
-    EXPECT_FALSE(Server->Connected.load());
+    ExpectConnectFails(Server);
     EXPECT_EQ(Server->Scanner, nullptr);
-    bool ok = true;
-    ASSERT_TRUE(LastStatusMark(Server, ok));
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(LabelsShown[static_cast<int>(TLossKind::ConnLost)]);
 }
 
 TEST_F(TcpServerTest, ManyClientsComeAndGo)
@@ -196,20 +155,10 @@ TEST_F(TcpServerTest, FloodInWhileSending)
     ASSERT_TRUE(WaitUntil([&] { return Server->ClientCount() == 1; }));
     const long rssBefore = ResidentBytes();
 
-    std::atomic<bool> stopSending{false};
-    std::thread sender([&] {
-        int i = 0;
-        while (!stopSending) {
-            Terminal.SendCommand(20, "#20F" + std::to_string(i++ % 1000) + ";");
-            if (i % 50 == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    TSendFlood flood;
     // 100,000 frames in writes of an odd size, so that frames are split
     // across reads all the time.
-    std::string all;
-    for (int i = 0; i < 100000; ++i)
-        all += "#5F" + std::to_string(i % 10) + ";";
+    const std::string all = NumberFrames(100000);
     std::thread writer([&] {
         for (std::size_t pos = 0; pos < all.size(); pos += 1021)
             if (!a.Sock.SendText(std::string_view(all).substr(pos, 1021), 10000))
@@ -217,16 +166,12 @@ TEST_F(TcpServerTest, FloodInWhileSending)
     });
     const bool all_in = WaitUntil([&] { return r5.Count >= 100000; }, 60000);
     writer.join();
-    stopSending = true;
-    sender.join();
+    flood.Stop();
 
     EXPECT_TRUE(all_in);
     EXPECT_EQ(r5.Count, 100000);
     EXPECT_GT(a.GotSize(), 0u);
-    EXPECT_TRUE(WaitUntil([&] { return LabelsShown[static_cast<int>(TLossKind::SendLoss)]; }));
-    if (!UnderAddressSanitizer) {
-        EXPECT_LT(ResidentBytes() - rssBefore, 20L * 1024 * 1024);
-    }
+    ExpectSendLossAndBoundedMemory(rssBefore);
     EXPECT_EQ(Server->ClientCount(), 1);
 }
 
@@ -246,11 +191,7 @@ TEST_F(TcpServerTest, SectionRoundTripAndCaption)
     p->Port = "9000";
     p->FilterActive = true;
     p->FilterLow = 60;
-    const std::string text = SectionText(*TTCPServer::FileSetDecl, p);
-    TDWPort::FreeAll();
-    LoadSectionsFromText(text, FileSetList());
-    ASSERT_EQ(TDWPort::PortList.size(), 1u);
-    auto *q = dynamic_cast<TTCPServer *>(TDWPort::PortList[0]);
+    auto *q = ReloadOnlyPort<TTCPServer>(SectionText(*TTCPServer::FileSetDecl, p));
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->Ip, "127.0.0.1");
     EXPECT_EQ(q->Port, "9000");

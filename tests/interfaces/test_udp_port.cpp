@@ -28,9 +28,7 @@ protected:
 
     void ConnectHub()
     {
-        Terminal.Connect();
-        ASSERT_TRUE(Terminal.Connected.load());
-        ASSERT_TRUE(Port->Connected.load());
+        ASSERT_NO_FATAL_FAILURE(HubTest::ConnectHub(Port));
         ASSERT_TRUE(Peer.SetPeer("127.0.0.1", std::to_string(Port->Thread->Socket.LocalPort())));
     }
 
@@ -126,14 +124,8 @@ TEST_F(UdpPortTest, BindFailureLeavesItClosed)
     TUdpSocket holder;
     ASSERT_TRUE(holder.Bind("127.0.0.1", "0"));
     Port->Port = std::to_string(holder.LocalPort());
-    Terminal.Connect();
-    EXPECT_FALSE(Terminal.Connected.load());
-    EXPECT_FALSE(Port->Connected.load());
+    ExpectConnectFails(Port);
     EXPECT_EQ(Port->Thread, nullptr);
-    bool ok = true;
-    ASSERT_TRUE(LastStatusMark(Port, ok));
-    EXPECT_FALSE(ok);
-    EXPECT_TRUE(LabelsShown[static_cast<int>(TLossKind::ConnLost)]);
 }
 
 TEST_F(UdpPortTest, FloodInWhileSending)
@@ -142,38 +134,23 @@ TEST_F(UdpPortTest, FloodInWhileSending)
     ConnectHub();
     const long rssBefore = ResidentBytes();
 
-    std::atomic<bool> stopSending{false};
-    std::thread sender([&] {
-        int i = 0;
-        while (!stopSending) {
-            Terminal.SendCommand(20, "#20F" + std::to_string(i++ % 1000) + ";");
-            if (i % 50 == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-
+    TSendFlood flood;
     // 100,000 frames, 10 per datagram, at most 100 datagrams ahead of the
     // hub so that the socket buffer does not overflow.
-    std::string dgram;
-    for (int k = 0; k < 10; ++k)
-        dgram += "#5F" + std::to_string(k) + ";";
+    const std::string dgram = NumberFrames(10);
     for (int d = 0; d < 10000; ++d) {
         WaitUntil([&] { return r5.Count >= (d - 100) * 10; }, 2000);
         Peer.SendText(dgram);
     }
     WaitUntil([&] { return r5.Count >= 100000; }, 20000);
-    stopSending = true;
-    sender.join();
+    flood.Stop();
 
     EXPECT_GE(r5.Count, 99000);
     EXPECT_LE(r5.Count, 100000);
     // The hub's outgoing frames reached the peer meanwhile; sending faster
     // than the transmit thread drains the queue raised the send loss.
     EXPECT_NE(PeerReceive(), "");
-    EXPECT_TRUE(WaitUntil([&] { return LabelsShown[static_cast<int>(TLossKind::SendLoss)]; }));
-    if (!UnderAddressSanitizer) {
-        EXPECT_LT(ResidentBytes() - rssBefore, 20L * 1024 * 1024);
-    }
+    ExpectSendLossAndBoundedMemory(rssBefore);
     Terminal.Disconnect();
     EXPECT_EQ(Port->Thread, nullptr);
 }
@@ -200,11 +177,7 @@ TEST_F(UdpPortTest, SectionRoundTripAndCaption)
     p->FilterActive = true;
     p->FilterLow = 300;
     p->FilterHigh = 100;
-    const std::string text = SectionText(*TUDPPort::FileSetDecl, p);
-    TDWPort::FreeAll();
-    LoadSectionsFromText(text, FileSetList());
-    ASSERT_EQ(TDWPort::PortList.size(), 1u);
-    auto *q = dynamic_cast<TUDPPort *>(TDWPort::PortList[0]);
+    auto *q = ReloadOnlyPort<TUDPPort>(SectionText(*TUDPPort::FileSetDecl, p));
     ASSERT_NE(q, nullptr);
     EXPECT_TRUE(q->Disabled.load());
     EXPECT_EQ(q->Ip, "0.0.0.0");
