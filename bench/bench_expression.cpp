@@ -25,10 +25,6 @@ struct TInput {
 
 void Setup()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     InitExpressionEngine();
     SetChannelValueSource(Channels);
 }

@@ -72,6 +72,17 @@ void TBufferBase::FireOverflow()
         OnOverflow();
 }
 
+void TBufferBase::ChangeWidth(int &width, int w, const std::function<void()> &reallocate)
+{
+    w = std::max(w, 1);
+    if (w == width)
+        return;
+    Clear();
+    std::lock_guard guard(Lock);
+    width = w;
+    reallocate();
+}
+
 // ---------------------------------------------------------------------------
 // TExtendBufferBase
 
@@ -165,18 +176,14 @@ TDoubleRowBuffer::TDoubleRowBuffer(int size, int width)
 
 void TDoubleRowBuffer::SetWidth(int w)
 {
-    w = std::max(w, 1);
-    if (w == FWidth)
-        return;
-    Clear();
-    std::lock_guard guard(Lock);
-    FWidth = w;
-    for (auto &half : FData) {
-        half.assign(static_cast<std::size_t>(Size()) * FWidth, 0.0);
-        half.shrink_to_fit();
-    }
-    FRow.assign(FWidth, 0.0);
-    FRow.shrink_to_fit();
+    ChangeWidth(FWidth, w, [this] {
+        for (auto &half : FData) {
+            half.assign(static_cast<std::size_t>(Size()) * FWidth, 0.0);
+            half.shrink_to_fit();
+        }
+        FRow.assign(FWidth, 0.0);
+        FRow.shrink_to_fit();
+    });
 }
 
 void TDoubleRowBuffer::Put(std::span<const double> row)
@@ -310,16 +317,12 @@ void TKombiArrayExtendBuffer::SetCapacityB(int n)
 
 void TKombiArrayExtendBuffer::SetWidth(int w)
 {
-    w = std::max(w, 1);
-    if (w == FWidth)
-        return;
-    Clear();
-    std::lock_guard guard(Lock);
-    FWidth = w;
-    for (int half = 0; half < 2; ++half) {
-        FData[half].clear();
-        ResizeStorage(FData[half], static_cast<std::size_t>(Capacity(half)) * FWidth);
-    }
+    ChangeWidth(FWidth, w, [this] {
+        for (int half = 0; half < 2; ++half) {
+            FData[half].clear();
+            ResizeStorage(FData[half], static_cast<std::size_t>(Capacity(half)) * FWidth);
+        }
+    });
 }
 
 TKombiArrayExtendBuffer::TRowWriter TKombiArrayExtendBuffer::BeginRow()

@@ -72,6 +72,10 @@ protected:
     virtual void AfterClear() {}
 
     void FireOverflow();
+    // SetWidth of the row queues: a width below 1 counts as 1 and the same
+    // width changes nothing; another one empties the queue, then, under Lock,
+    // is stored in width before reallocate() resizes both halves.
+    void ChangeWidth(int &width, int w, const std::function<void()> &reallocate);
     void SetCount(int half, int n) { FCount[half].store(n, std::memory_order_relaxed); }
     int Count(int half) const { return FCount[half].load(std::memory_order_relaxed); }
 

@@ -81,7 +81,8 @@ public:
     static double CalcResult;           // result of the last run
 };
 
-// Global initialisation of the whole engine, once at start: the operator
-// table, the built-in and memory functions, an empty run-time function list
-// and the evaluation stack.
+// Global initialisation of the whole engine at start: the operator table,
+// the built-in and memory functions, an empty run-time function list and the
+// evaluation stack. Calling it again only empties the run-time function list
+// and the stack.
 void InitExpressionEngine();
