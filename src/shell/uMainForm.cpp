@@ -5,9 +5,11 @@
 #include "elements/uDWControls.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uDynaFunctionManager.h"
+#include "elements/uEditMode.h"
 #include "elements/uFramePanel.h"
 #include "elements/uIconButton.h"
 #include "elements/uLangText.h"
+#include "elements/uPropertyEditor.h"
 #include "elements/uRibbonButton.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
@@ -417,6 +419,13 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *e)
     return QWidget::eventFilter(watched, e);
 }
 
+void TMainForm::Unanchor(QWidget *w)
+{
+    FAnchored.erase(std::remove_if(FAnchored.begin(), FAnchored.end(),
+                                   [w](const TAnchored &a) { return a.W == w; }),
+                    FAnchored.end());
+}
+
 void TMainForm::LayoutAnchored()
 {
     // Parents come before their children in the list, so one pass settles
@@ -494,10 +503,7 @@ void TMainForm::BuildTopPanel()
     AddLine(Menue, 59, 0, 1, 29, SeparatorColor);
     AddLine(Menue, 89, 0, 1, 29, SeparatorColor);
     AddLine(Menue, 0, 29, 120, 1, SeparatorColor);
-    connect(IconButtonNeu, &TIconButton::clicked, this, [this] { NewClick(); });
-    connect(IconButtonOeffnen, &TIconButton::clicked, this, [this] { OpenClick(); });
-    connect(IconButtonSaveAs, &TIconButton::clicked, this, [this] { SaveAsClick(); });
-    connect(IconButtonSave, &TIconButton::clicked, this, [this] { SaveClick(); });
+    // The project files connect the four file buttons.
 
     // Connection status at the right edge.
     ConnectStatus3 = new TColorShape(Menue);
@@ -726,8 +732,9 @@ void TMainForm::BuildEditPage()
         AddRibbonButton(p, "ButtonKanalliste", "Kanalliste", 752, 18, 121, 30, glList);
     ButtonHintergrund =
         AddRibbonButton(p, "ButtonHintergrund", "Hintergrund", 752, 52, 121, 30, glPicture);
-    // Delete, channel list and background get their commands with edit mode,
-    // the channel table and the property editor.
+    connect(ButtonDelete, &TRibbonButton::clicked, this, [this] { ButtonDeleteClick(); });
+    connect(ButtonHintergrund, &TRibbonButton::clicked, this, [this] { ButtonHintergrundClick(); });
+    // The channel list gets its command with the channel table.
 }
 
 void TMainForm::BuildConsolePage()
@@ -981,11 +988,21 @@ void TMainForm::ShowStatus(TColor brush, const QString &caption, bool aliveVisib
 }
 
 // ---- commands ----------------------------------------------------------------------
-// The project commands act once the project files are part of the program.
-void TMainForm::NewClick() {}
-void TMainForm::OpenClick() {}
-void TMainForm::SaveAsClick() {}
-void TMainForm::SaveClick() {}
+
+void TMainForm::ButtonDeleteClick()
+{
+    TEditPanel::DeleteSelected();
+}
+
+// The sheet-background page, bound to the current sheet.
+void TMainForm::ButtonHintergrundClick()
+{
+    PanelChannelArea->hide();
+    if (PageHooks.EndPropertyEdit)
+        PageHooks.EndPropertyEdit();
+    if (CurrentSheet && TSheetBckgnd::EditorListing)
+        TPropertyEditor::ShowListing(TSheetBckgnd::EditorListing, CurrentSheet);
+}
 
 void TMainForm::ButtonConnectClick()
 {

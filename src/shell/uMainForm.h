@@ -205,10 +205,8 @@ public:
     void ShowStatus(TColor brush, const QString &caption, bool aliveVisible);
 
     // ---- commands of the controls --------------------------------------------
-    void NewClick();
-    void OpenClick();
-    void SaveAsClick();
-    void SaveClick();
+    void ButtonDeleteClick();
+    void ButtonHintergrundClick();
     void ButtonConnectClick();
     void ButtonDisconnectClick();
     void ButtonFWConnectClick();
@@ -226,6 +224,9 @@ public:
     // is anchored to (left, top, right, bottom; TAnchorBits).
     enum TAnchorBits : int { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
     void Anchor(QWidget *w, int anchors);
+    // Leaves the control's place to someone else (the property editor docks
+    // its column itself).
+    void Unanchor(QWidget *w);
 
 protected:
     void closeEvent(QCloseEvent *e) override;

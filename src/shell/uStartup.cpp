@@ -3,18 +3,17 @@
 #include "core/uHubHooks.h"
 #include "core/uLossFlags.h"
 #include "core/uTerminal.h"
+#include "elements/uClipboard.h"
 #include "elements/uDWControls.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uDynaFunctionManager.h"
+#include "elements/uEditMode.h"
 #include "elements/uLangText.h"
+#include "elements/uPropertyEditor.h"
 #include "elements/uSendAnimation.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
-#include "expression/uBuiltinFunctions.h"
-#include "expression/uDynaFunctions.h"
 #include "expression/uInterpreter.h"
-#include "expression/uMemFunctions.h"
-#include "expression/uOperators.h"
 #include "instruments/uInstrumentClasses.h"
 #include "interfaces/uComPort.h"
 #include "interfaces/uDWPort.h"
@@ -24,7 +23,9 @@
 #include "shell/uAbout.h"
 #include "shell/uEmbeddedModal.h"
 #include "shell/uMainForm.h"
+#include "shell/uProjectCommands.h"
 #include "shell/uRunSheet.h"
+#include "shell/uSheetTabs.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -99,6 +100,54 @@ void InitRunSheet()
 void InitFirstSheet()
 {
     TSheet::CreateFirstSheet(RunSheet);
+}
+
+// Edit mode registers itself with the instruments and the sheets; it starts
+// off.
+void InitEditMode()
+{
+    TEditPanel::Init();
+    EditUiHooks.HideChannelTable = [] {
+        if (MainForm)
+            MainForm->PanelChannelArea->hide();
+    };
+}
+
+// The strip of sheet tabs along the bottom of the sheet host.
+void InitSheetTabs()
+{
+    CreateSheetTabs(RunSheet);
+    TFileHandling::Hooks.ClearSheetTabs = [] {
+        if (SheetTabs)
+            SheetTabs->ClearTabs();
+    };
+}
+
+// The element clipboard, with edit mode's keys and menus on the sheet host.
+void InitClipboard()
+{
+    ConnectEditMode(RunSheet);
+}
+
+// The property editor in its column at the right of the main window.
+void InitPropertyEditor()
+{
+    MainForm->Unanchor(MainForm->PanelProperties);
+    TPropertyEditor::PanelResizeRule = [] {
+        if (MainForm)
+            MainForm->PanelPropertiesResize();
+    };
+    TPropertyEditor::AttachPanel(MainForm->PanelProperties, MainForm);
+    TPropertyEditor::EEInit();
+    TPropertyEditor::EndEdit();
+    InstallPropertyEditorHooks();
+    PageHooks.EndPropertyEdit = [] { TPropertyEditor::EndEdit(); };
+    TFileHandling::Hooks.EndPropertyEdit = [] { TPropertyEditor::EndEdit(); };
+}
+
+void InitBackgroundPage()
+{
+    InitSheetBckgndEditorListing();
 }
 
 void InitTextMeasuring()
@@ -183,17 +232,18 @@ void InitRefreshList()
 // interpreter stack.
 void InitExpressionTables()
 {
-    InitOperatorTable();
-    InitFunctionDefins();
-    TMemFunction::RegisterAll();
-    CreateDynaFunctionList();
-    UPNStack.Clear();
+    InitExpressionEngine();
 }
 
-// Property pages, then file sections of every instrument class.
-void InitInstrumentClasses()
+// The property pages of every instrument class (they live in the main
+// window's property column), then their file sections.
+void InitInstrumentPages()
 {
     TDWElement::InitEditorListings();
+}
+
+void InitInstrumentSections()
+{
     TDWElement::InitFileSets();
 }
 
@@ -276,36 +326,37 @@ const TStartupStep InitSteps[] = {
     {1, "window title", InitWindowTitle},
     // 2  the millisecond tick is a process-wide object and needs no step
     {3, "run sheet", InitRunSheet},
-    // 4  edit-mode overlay class state
+    {4, "edit mode", InitEditMode},
     {5, "first sheet", InitFirstSheet},
-    // 6  sheet tabs on the run sheet
+    {6, "sheet tabs", InitSheetTabs},
     {7, "text measuring", InitTextMeasuring},
-    // 8  element clipboard
+    {8, "clipboard", InitClipboard},
     {9, "sheet select", InitSheetSelect},
     {10, "main tab bar", InitMainTabBar},
-    // 11 property editor class state
-    // 12 sheet-background property page
+    {11, "property editor", InitPropertyEditor},
+    {12, "background page", InitBackgroundPage},
     // 13 channel table
     // 14 interface page
     // 15 terminal page, character box and traffic monitor
     // 16 console page and console object
     {17, "embedded dialogs", InitModalFormManager},
     {18, "About box", InitAboutBox},
-    // 19 settings dialog and its dialog item
-    // 20 load/save progress window
-    // 21 project-file section registry
+    // 19 settings dialog and its dialog item (project files)
+    // 20 load/save progress window (project files)
+    // 21 project-file section registry (project files)
     {22, "sheet section", InitSheetSection, true},
-    // 23 project general section DWGENERAL
+    // 23 project general section DWGENERAL (project files)
     {24, "interface sections", InitPortSections, true},
     {25, "default interface", InitDefaultPort},
     {26, "refresh list", InitRefreshList},
-    // 27 settings-file registry and global settings
+    // 27 settings-file registry and global settings (project files)
     {28, "expression tables", InitExpressionTables},
     {29, "instrument registry", RegisterInstrumentClasses, true},
-    {29, "instrument classes", InitInstrumentClasses, true},
+    {29, "instrument pages", InitInstrumentPages},
+    {29, "instrument sections", InitInstrumentSections, true},
     // 30 window modes
     {31, "channel hub", InitHub},
-    // 32 file handling
+    // 32 file handling (project files)
     {33, "options", InitOptions}, // language code and formats come with them
     // 34 serial device list of the interface page
     {35, "edit page", SelectEditPage},
@@ -343,9 +394,9 @@ const TStartupStep SecondInitSteps[] = {
     // 1  (the handler removes itself: SecondInit runs once)
     {2, "repaint sheet", RepaintCurrentSheet},
     {3, "About texts", FillAboutTexts},
-    // 4  settings file, with its stored language
-    // 5  start-up settings
-    // 6  command line
+    // 4  settings file, with its stored language (project files)
+    // 5  start-up settings (project files)
+    // 6  command line (project files)
     {7, "instruments to front", BringInstrumentsToFront},
     {8, "About library text", SmallLibraryText},
 };
@@ -358,7 +409,28 @@ void DisconnectHub()
 // Closing the main window, in order.
 const TStartupStep CloseSteps[] = {
     {1, "disconnect", DisconnectHub},
-    // 2  write the settings file
+    // 2  write the settings file (project files)
+};
+
+void EditModeDone()
+{
+    TEditPanel::Done();
+    EditUiHooks = {};
+    delete CopyPaste;
+    CopyPaste = nullptr;
+}
+
+void PagesDone()
+{
+    PageHooks = {};
+    TPropertyEditor::PanelResizeRule = nullptr;
+}
+
+// After the event loop, before the interfaces and the main window go.
+const TStartupStep DoneSteps[] = {
+    // 1  project files
+    {2, "edit mode", EditModeDone},
+    {3, "page hooks", PagesDone},
 };
 
 // Steps added by other units, per phase.
@@ -424,6 +496,7 @@ std::vector<TStartupStep> StartupSteps(TStartupPhase phase)
         Append(steps, CloseSteps);
         break;
     case TStartupPhase::Done:
+        Append(steps, DoneSteps);
         break;
     }
     const auto &added = AddedSteps(phase);
