@@ -78,22 +78,21 @@ bool LexNumber(int pos, int &last)
     const std::string &s = TLexer::LexSource;
     const char c = At(s, pos);
     bool ok = false;
-    if (c == '0' && At(s, pos + 1) == 'b' && IsBinDigit(At(s, pos + 2))) {
+    // Binary ("0b") and hexadecimal ("0x") integers.
+    struct TPrefixed {
+        char Mark;
+        bool (*IsDigit)(char);
+        int (*Read)(std::string_view, bool &);
+    };
+    static constexpr TPrefixed prefixed[] = {{'b', IsBinDigit, BinStrToInt},
+                                             {'x', IsHexDigit, HexStrToInt}};
+    for (const TPrefixed &k : prefixed) {
+        if (c != '0' || At(s, pos + 1) != k.Mark || !k.IsDigit(At(s, pos + 2)))
+            continue;
         int e = pos + 2;
-        while (IsBinDigit(At(s, e + 1)))
+        while (k.IsDigit(At(s, e + 1)))
             ++e;
-        const int v = BinStrToInt(std::string_view(s).substr(pos - 1, e - pos + 1), ok);
-        if (!ok)
-            return Fail(msgUnclassifiable, pos);
-        NewToken<TIntToken>(v);
-        last = e;
-        return true;
-    }
-    if (c == '0' && At(s, pos + 1) == 'x' && IsHexDigit(At(s, pos + 2))) {
-        int e = pos + 2;
-        while (IsHexDigit(At(s, e + 1)))
-            ++e;
-        const int v = HexStrToInt(std::string_view(s).substr(pos - 1, e - pos + 1), ok);
+        const int v = k.Read(std::string_view(s).substr(pos - 1, e - pos + 1), ok);
         if (!ok)
             return Fail(msgUnclassifiable, pos);
         NewToken<TIntToken>(v);
