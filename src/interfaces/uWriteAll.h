@@ -1,7 +1,7 @@
 #pragma once
 // The write loop shared by the serial line and the TCP socket: hands a text
-// to a descriptor that does not block, piece by piece, until all of it is
-// written or the write fails.
+// to a descriptor that does not block, in as many writes as it takes, until
+// all of it is written or the write fails.
 
 #include <cerrno>
 #include <cstddef>
