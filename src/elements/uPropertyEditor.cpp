@@ -337,8 +337,7 @@ void TPropertyEditor::EEInit()
     for (const QPointer<TEEEintrag> &e : S.Strays)
         delete e.data();
     S.Strays.clear();
-    // The classes keep their pages in class variables; none of them may
-    // point at a freed page.
+    // The pages live in these slots only; none may point at a freed page.
     TSheetBckgnd::EditorListing = nullptr;
     for (const char *name : ElementClassOrder)
         if (TDWElementClass *cls = FindElementClass(name))

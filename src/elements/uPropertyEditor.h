@@ -23,16 +23,22 @@
 // PanelResizeRule whenever the main window resizes.
 //
 // The builder pattern every class with a page follows (rows first, then the
-// sub-pages, each bracketed; the same calls in the same order every time):
-//     TEEListing::BeginPage(ClassPage);        // creates, or starts a rebuild
+// sub-pages, each bracketed; the same calls in the same order every time).
+// `slot` is where the class keeps its page: an instrument class's slot in the
+// class registry (TDWElementClass::EditorListing), the background's
+// TSheetBckgnd::EditorListing. EEInit frees every page and clears these
+// slots, so a class keeps no other pointer to a page or a sub-page; a
+// sub-page is found again through its page's SubPages:
+//     TEEListing *page = TEEListing::BeginPage(slot);   // creates, or starts a rebuild
 //     TEEETitelActive::Add(...); TEEELinie::Add(); ...   // one Add per row
 //     TEEESubLister *row = TEEESubLister::Add(caption);
 //     row->HasIndex = true; row->Index = 1;    // the item the row opens
 //     ...the remaining rows...
-//     row->SubPage = TEESubListing::BeginSubPage(ClassSub, ClassPage, ClassPage);
+//     TEESubListing *sub = page->SubPages.empty() ? nullptr : page->SubPages[0];
+//     row->SubPage = TEESubListing::BeginSubPage(sub, page, page);
 //     ...Add calls of the sub-page...
 //     TEESubListing::EndSub();
-//     TEEListing::EndPage(ClassPage);          // hidden and stacked
+//     TEEListing::EndPage(page);               // hidden and stacked
 //
 // Everything here runs on the GUI thread.
 
@@ -101,8 +107,10 @@ public:
     static bool DockedRight();
 
     // ---- class state ----------------------------------------------------
-    // Empties the page table (and frees the pages built so far); leaves
-    // rebuild mode. Called once before any page is built.
+    // Empties the page table (and frees the pages built so far), clears the
+    // page slots of the background and of every registered class; leaves
+    // rebuild mode. Called before any page is built, and again by every
+    // later start-up in the same process.
     static void EEInit();
     // Top-level pages, 1-based, in build order.
     static int EEListCount();

@@ -51,6 +51,28 @@ TFLSet::TFactory ElementFactory(const char *className)
     };
 }
 
+// ---- class pages ------------------------------------------------------------------------
+
+TEEListing *ClassPage(const char *className)
+{
+    TDWElementClass *cls = FindElementClass(className);
+    return cls ? cls->EditorListing : nullptr;
+}
+
+bool BeginClassPage(const char *className)
+{
+    TDWElementClass *cls = FindElementClass(className);
+    if (!cls)
+        return false;
+    TEEListing::BeginPage(cls->EditorListing);
+    return true;
+}
+
+void EndClassPage(const char *className)
+{
+    TEEListing::EndPage(ClassPage(className));
+}
+
 void RelayoutPropertyPage()
 {
     TPropertyEditor::Relayout();
@@ -119,4 +141,19 @@ TEEEFont *AddFontRow(TGetter<TDWFont> get, TSetter<TDWFont> set)
 {
     return TEEEFont::Add(DWText("udwcontrols.sdwfont", "Schriftart"), std::move(get),
                          std::move(set));
+}
+
+TEEEZeichenUAuswahl *AddNameRow(TGetter<bool> getShow, TSetter<bool> setShow)
+{
+    return TEEEZeichenUAuswahl::Add(
+        DWText("udwcontrols.sdwname", "Name"), DWText("udwcontrols.sdwshow", "zeigen"),
+        GetterOf<TDWElement>(&TDWElement::GetDenom), SetterOf<TDWElement>(&TDWElement::SetDenom),
+        std::move(getShow), std::move(setShow));
+}
+
+TEEEAuswahlFeld *AddAnimationRow(TGetter<bool> get, TSetter<bool> set)
+{
+    return TEEEAuswahlFeld::Add(DWText("udwcontrols.sdwanimation", "Sendeanimation"),
+                                DWText("udwcontrols.sdwshow", "zeigen"), std::move(get),
+                                std::move(set));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Small pieces that every instrument unit uses: cutting texts to a number of
-// characters, giving a label or a button one of our fonts, and declaring the
-// keys that all instrument sections share.
+// characters, giving a label or a button one of our fonts, registering a
+// class with its page, and declaring the keys and rows that all instrument
+// sections and pages share.
 
 #include "core/uTypes.h"
 #include "elements/uDWControls.h"
@@ -13,7 +14,10 @@
 #include <string_view>
 
 class QWidget;
+class TEEListing;
 class TEEETitelActive;
+class TEEEZeichenUAuswahl;
+class TEEEAuswahlFeld;
 class TEEEIntPaar;
 class TEEEFarbe;
 class TEEEIntFeld;
@@ -39,6 +43,35 @@ inline QString QStr(const std::string &s)
 {
     return QString::fromStdString(s);
 }
+
+// ---- the class ---------------------------------------------------------------------------
+// An instrument class C names itself in `static constexpr const char
+// *ClassName` and has the class-level InitFileSet and InitEditorListing.
+// This puts it into its slot of the class registry.
+template <class C> void RegisterInstrumentClass()
+{
+    TDWElementClass cls;
+    cls.Name = C::ClassName;
+    cls.Construct = [](QWidget *owner) -> TDWElement * { return new C(owner); };
+    cls.InitFileSet = &C::InitFileSet;
+    cls.InitEditorListing = &C::InitEditorListing;
+    RegisterElementClass(std::move(cls));
+}
+
+// A class's property page lives in the class's registry slot
+// (TDWElementClass::EditorListing) and nowhere else: the property editor's
+// EEInit frees the pages and clears that slot, so a start-up that runs again
+// builds every page anew. Rows a class keeps for showing and hiding are
+// guarded pointers, empty once their page is gone.
+
+// The page of a registered class (none before it was built).
+TEEListing *ClassPage(const char *className);
+// Starts building the page of a registered class: a rebuild when the page
+// exists, else a new page kept in the slot. False, and nothing started, for a
+// class that is not registered.
+bool BeginClassPage(const char *className);
+// Ends the page of the class (hidden, its rows stacked).
+void EndClassPage(const char *className);
 
 // ---- keys every instrument section shares ------------------------------------
 // C is the class that declares the section; the entries append themselves to
@@ -122,3 +155,7 @@ TEEEFarbe *AddFrameColorRow();
 TEEEIntFeld *AddFrameWidthRow();
 // A font row bound to a class's font accessors.
 TEEEFont *AddFontRow(TGetter<TDWFont> get, TSetter<TDWFont> set);
+// "Name" with its "zeigen" switch, bound to the name and a class's show flag.
+TEEEZeichenUAuswahl *AddNameRow(TGetter<bool> getShow, TSetter<bool> setShow);
+// "Sendeanimation" with its "zeigen" switch.
+TEEEAuswahlFeld *AddAnimationRow(TGetter<bool> get, TSetter<bool> set);

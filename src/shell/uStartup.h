@@ -26,8 +26,9 @@ struct TStartupStep {
     int Position;
     const char *Name;
     void (*Run)();
-    // Class-level state that a process declares once (file sections,
-    // property pages); a second GlobalInit in the same process skips it.
+    // Class-level state that a process declares once (the class registry
+    // and the file sections); a second GlobalInit in the same process skips
+    // it. Property pages are built anew by every GlobalInit.
     bool OncePerProcess = false;
 };
 

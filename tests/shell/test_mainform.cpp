@@ -7,10 +7,12 @@
 #include "core/uTransmitThread.h"
 #include "elements/uDWControls.h"
 #include "elements/uIconButton.h"
+#include "elements/uPropertyEditor.h"
 #include "elements/uRibbonButton.h"
 #include "elements/uSendAnimation.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
+#include "instruments/display/uDWled.h"
 #include "interfaces/uComPort.h"
 #include "interfaces/uDWPort.h"
 #include "shell/uAbout.h"
@@ -50,21 +52,6 @@ bool WaitFor(const std::function<bool()> &cond, int timeoutMs = 10000)
     }
     return true;
 }
-
-// The start-up builds class-level state (property pages among it) once per
-// process, as the program does; each test that starts the program up runs in
-// a process of its own (ctest runs every test alone).
-bool StartupUsed = false;
-bool FirstStartupInProcess()
-{
-    if (StartupUsed)
-        return false;
-    StartupUsed = true;
-    return true;
-}
-#define REQUIRE_OWN_PROCESS()                                                                      \
-    if (!FirstStartupInProcess())                                                                  \
-    GTEST_SKIP() << "starts the program up; needs a process of its own"
 
 class TProbeElement : public TDWElement
 {
@@ -135,7 +122,6 @@ class MainFormTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        REQUIRE_OWN_PROCESS();
         QApplication::setQuitOnLastWindowClosed(false);
         new TMainForm;
         GlobalInit();
@@ -419,7 +405,6 @@ TEST_F(MainFormTest, AnchoredControlsFollowTheWindowSize)
 
 TEST(MainFormStartup, SecondInitRunsOnTheFirstPassOfTheEventLoop)
 {
-    REQUIRE_OWN_PROCESS();
     new TMainForm;
     GlobalInit();
     EXPECT_TRUE(TGlobal::SecondInitPending());
@@ -430,13 +415,44 @@ TEST(MainFormStartup, SecondInitRunsOnTheFirstPassOfTheEventLoop)
 
 TEST(MainFormStartup, AWindowClosedBeforeTheFirstPassTakesSecondInitAlong)
 {
-    REQUIRE_OWN_PROCESS();
     new TMainForm;
     GlobalInit();
     GlobalDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(TGlobal::SecondInitPending());
     EXPECT_EQ(MainForm, nullptr);
+}
+
+TEST(MainFormStartup, ASecondStartUpInOneProcessBuildsEveryPageAnew)
+{
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        new TMainForm;
+        GlobalInit();
+        ASSERT_NE(TSheetBckgnd::EditorListing, nullptr);
+        TDWElementClass *led = FindElementClass("TDWled");
+        ASSERT_NE(led, nullptr);
+        ASSERT_NE(led->EditorListing, nullptr);
+        EXPECT_EQ(led->EditorListing->Entries.size(), 27u);
+        // Clicking an instrument in edit mode shows its class's page.
+        auto *e = dynamic_cast<TDWled *>(ElemCreate(*led));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->GetEditorListing(), led->EditorListing);
+        TPropertyEditor::ShowListing(e->GetEditorListing(), e);
+        EXPECT_EQ(TPropertyEditor::CurrentPage(), led->EditorListing);
+        e->SetColorQty(3);
+        int shown = 0;
+        for (const auto &row : TDWled::ColorRows) {
+            ASSERT_FALSE(row.isNull());
+            shown += row->isVisibleTo(row->parentWidget()) ? 1 : 0;
+        }
+        EXPECT_EQ(shown, 3);
+        GlobalDone();
+        // The page went with the window; the rows the class shows and hides
+        // went with it.
+        for (const auto &row : TDWled::ColorRows)
+            EXPECT_TRUE(row.isNull());
+    }
 }
 
 TEST_F(MainFormTest, RunPageCompilesEachTimeAndNeverConnects)
@@ -740,7 +756,6 @@ void LogDone()
 
 TEST(MainFormStartup, AddedStepsRunAtTheirPlace)
 {
-    REQUIRE_OWN_PROCESS();
     // Step 6 belongs after the first sheet (5) and before the tab bar (10);
     // two steps of one number keep the order they were added in.
     ASSERT_TRUE(AddStartupStep(TStartupPhase::GlobalInit,
@@ -774,7 +789,6 @@ TEST(MainFormStartup, AddedStepsRunAtTheirPlace)
 
 TEST(MainFormShutdown, GlobalDoneWithAConnectedHubLeavesNothingRunning)
 {
-    REQUIRE_OWN_PROCESS();
     new TMainForm;
     GlobalInit();
     ASSERT_EQ(TDWPort::PortList.size(), 1u); // the default serial interface

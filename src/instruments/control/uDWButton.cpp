@@ -14,11 +14,10 @@
 #include <algorithm>
 
 TFLSet *TDWButton::ClassFileSet = nullptr;
-TEEListing *TDWButton::ClassPage = nullptr;
 TFLEintrag *TDWButton::FreeTextKey = nullptr;
 TFLEintrag *TDWButton::FreeNumberKey = nullptr;
-QWidget *TDWButton::FreeTextRow = nullptr;
-QWidget *TDWButton::FreeNumberRow = nullptr;
+QPointer<QWidget> TDWButton::FreeTextRow;
+QPointer<QWidget> TDWButton::FreeNumberRow;
 
 namespace
 {
@@ -165,13 +164,13 @@ void TDWButton::SetFont(const TDWFont &f)
 
 TEEListing *TDWButton::GetEditorListing()
 {
-    return ClassPage;
+    return ClassPage(ClassName);
 }
 
 TFLSet *TDWButton::InitFileSet()
 {
     using C = TDWButton;
-    ClassFileSet = TFLSet::Create("DWBUTTON", ElementFactory("TDWButton"));
+    ClassFileSet = TFLSet::Create("DWBUTTON", ElementFactory(ClassName));
     KeyDisabled<C>();
     KeyDenom<C>();
     KeySource<C>();
@@ -197,13 +196,11 @@ TFLSet *TDWButton::InitFileSet()
 void TDWButton::InitEditorListing()
 {
     using C = TDWButton;
-    TEEListing::BeginPage(ClassPage);
+    if (!BeginClassPage(ClassName))
+        return;
     AddTitleRow(DWText("udwbutton.sbuttitel", "Taster"));
     TEEELinie::Add();
-    TEEEZeichenUAuswahl::Add(DWText("udwcontrols.sdwname", "Name"),
-                             DWText("udwcontrols.sdwshow", "zeigen"),
-                             GetterOf<C>(&TDWElement::GetDenom), SetterOf<C>(&TDWElement::SetDenom),
-                             GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
+    AddNameRow(GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
     TEEEAusgangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
                              SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
                              SetterOf<C>(&C::SetShowSource));
@@ -225,10 +222,8 @@ void TDWButton::InitEditorListing()
                           GetterOf<C>(&C::GetFreeNumber), SetterOf<C>(&C::SetFreeNumber));
     FreeNumberRow->hide();
     TEEELinie::Add();
-    TEEEAuswahlFeld::Add(DWText("udwcontrols.sdwanimation", "Sendeanimation"),
-                         DWText("udwcontrols.sdwshow", "zeigen"),
-                         GetterOf<C>(&TDWAnimElement::GetShowAnim),
-                         SetterOf<C>(&TDWAnimElement::SetShowAnim));
+    AddAnimationRow(GetterOf<C>(&TDWAnimElement::GetShowAnim),
+                    SetterOf<C>(&TDWAnimElement::SetShowAnim));
     TEEELinie::Add();
     AddFontRow(GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
     AddFrameColorRow();
@@ -241,17 +236,10 @@ void TDWButton::InitEditorListing()
                     "Loslassen der Wert 0 gesendet.\r\nBsp: Mit Ausgang \"#5\" erzeugt ein "
                     "Drücken den Befehl \"#5F1;\""));
     TEEELinie::Add();
-    TEEListing::EndPage(ClassPage);
-    if (TDWElementClass *cls = FindElementClass("TDWButton"))
-        cls->EditorListing = ClassPage;
+    EndClassPage(ClassName);
 }
 
 void TDWButton::Register()
 {
-    TDWElementClass cls;
-    cls.Name = "TDWButton";
-    cls.Construct = [](QWidget *owner) -> TDWElement * { return new TDWButton(owner); };
-    cls.InitFileSet = &TDWButton::InitFileSet;
-    cls.InitEditorListing = &TDWButton::InitEditorListing;
-    RegisterElementClass(std::move(cls));
+    RegisterInstrumentClass<TDWButton>();
 }

@@ -6,6 +6,8 @@
 
 #include "instruments/control/uControlBase.h"
 
+#include <QPointer>
+
 #include <string>
 
 class QPushButton;
@@ -55,15 +57,16 @@ public:
     void SetFont(const TDWFont &f);
 
     // Class level.
+    static constexpr const char *ClassName = "TDWButton";
     static TFLSet *InitFileSet();
     static void InitEditorListing();
     static void Register();
     static TFLSet *ClassFileSet;
-    static TEEListing *ClassPage;
     static TFLEintrag *FreeTextKey;
     static TFLEintrag *FreeNumberKey;
-    static QWidget *FreeTextRow;
-    static QWidget *FreeNumberRow;
+    // The page's free text and number rows (empty while there is no page).
+    static QPointer<QWidget> FreeTextRow;
+    static QPointer<QWidget> FreeNumberRow;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;

@@ -18,8 +18,7 @@
 #include <algorithm>
 
 TFLSet *TDWInOut::ClassFileSet = nullptr;
-TEEListing *TDWInOut::ClassPage = nullptr;
-QWidget *TDWInOut::SizeRow = nullptr;
+QPointer<QWidget> TDWInOut::SizeRow;
 
 namespace
 {
@@ -216,13 +215,13 @@ void TDWInOut::SetShowDenom(bool b)
 
 TEEListing *TDWInOut::GetEditorListing()
 {
-    return ClassPage;
+    return ClassPage(ClassName);
 }
 
 TFLSet *TDWInOut::InitFileSet()
 {
     using C = TDWInOut;
-    ClassFileSet = TFLSet::Create("DWINOUT", ElementFactory("TDWInOut"));
+    ClassFileSet = TFLSet::Create("DWINOUT", ElementFactory(ClassName));
     KeyDisabled<C>();
     KeyDenom<C>();
     KeySource<C>("inSource");
@@ -238,13 +237,11 @@ TFLSet *TDWInOut::InitFileSet()
 void TDWInOut::InitEditorListing()
 {
     using C = TDWInOut;
-    TEEListing::BeginPage(ClassPage);
+    if (!BeginClassPage(ClassName))
+        return;
     AddTitleRow(DWText("udwinout.siohead", "Eingabe/Ausgabe"));
     TEEELinie::Add();
-    TEEEZeichenUAuswahl::Add(DWText("udwcontrols.sdwname", "Name"),
-                             DWText("udwcontrols.sdwshow", "zeigen"),
-                             GetterOf<C>(&TDWElement::GetDenom), SetterOf<C>(&TDWElement::SetDenom),
-                             GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
+    AddNameRow(GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
     TEEEEingang::Add(GetterOf<C>(&TDWElement::GetSource), SetterOf<C>(&TDWElement::SetSource));
     TEEEAusgang::Add(GetterOf<C>(&C::GetOutSource), SetterOf<C>(&C::SetOutSource));
     TEEELinie::Add();
@@ -254,9 +251,7 @@ void TDWInOut::InitEditorListing()
     TEEEAuswahlFeld::Add(
         DWText("udwinout.siohide", "Beim Ausführen"), DWText("udwinout.siohidecheck", "ausblenden"),
         GetterOf<C>(&TDWElement::GetHiddenInRun), SetterOf<C>(&TDWElement::SetHiddenInRun));
-    TEEEAuswahlFeld::Add(DWText("udwcontrols.sdwanimation", "Sendeanimation"),
-                         DWText("udwcontrols.sdwshow", "zeigen"), GetterOf<C>(&C::GetShowAnim),
-                         SetterOf<C>(&C::SetShowAnim));
+    AddAnimationRow(GetterOf<C>(&C::GetShowAnim), SetterOf<C>(&C::SetShowAnim));
     TEEELinie::Add();
     TEEEBeschreibung::Add(
         160, DWText("udwinout.siodescr",
@@ -266,17 +261,10 @@ void TDWInOut::InitEditorListing()
                     "werden.\r\nWenn kein Ausgang angegeben ist, wird der Eingang dennoch "
                     "berechnet."));
     TEEELinie::Add();
-    TEEListing::EndPage(ClassPage);
-    if (TDWElementClass *cls = FindElementClass("TDWInOut"))
-        cls->EditorListing = ClassPage;
+    EndClassPage(ClassName);
 }
 
 void TDWInOut::Register()
 {
-    TDWElementClass cls;
-    cls.Name = "TDWInOut";
-    cls.Construct = [](QWidget *owner) -> TDWElement * { return new TDWInOut(owner); };
-    cls.InitFileSet = &TDWInOut::InitFileSet;
-    cls.InitEditorListing = &TDWInOut::InitEditorListing;
-    RegisterElementClass(std::move(cls));
+    RegisterInstrumentClass<TDWInOut>();
 }

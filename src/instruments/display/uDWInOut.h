@@ -8,6 +8,7 @@
 #include "elements/uDWControls.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <atomic>
 #include <string>
@@ -64,13 +65,14 @@ public:
     static QImage ForwardPicture();
 
     // Class level.
+    static constexpr const char *ClassName = "TDWInOut";
     static TFLSet *InitFileSet();
     static void InitEditorListing();
     static void Register();
     static TFLSet *ClassFileSet;
-    static TEEListing *ClassPage;
-    // The page's size row (its height field follows showDenom).
-    static QWidget *SizeRow;
+    // The page's size row (its height field follows showDenom); empty while
+    // there is no page.
+    static QPointer<QWidget> SizeRow;
 
 protected:
     bool event(QEvent *e) override;

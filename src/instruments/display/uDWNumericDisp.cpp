@@ -12,7 +12,6 @@
 #include <algorithm>
 
 TFLSet *TDWNumericDisp::ClassFileSet = nullptr;
-TEEListing *TDWNumericDisp::ClassPage = nullptr;
 
 TDWNumericDisp::TDWNumericDisp(QWidget *owner) : TDWElement(owner)
 {
@@ -141,13 +140,13 @@ void TDWNumericDisp::SetFont(const TDWFont &f)
 
 TEEListing *TDWNumericDisp::GetEditorListing()
 {
-    return ClassPage;
+    return ClassPage(ClassName);
 }
 
 TFLSet *TDWNumericDisp::InitFileSet()
 {
     using C = TDWNumericDisp;
-    ClassFileSet = TFLSet::Create("DWNUMERICDISP", ElementFactory("TDWNumericDisp"));
+    ClassFileSet = TFLSet::Create("DWNUMERICDISP", ElementFactory(ClassName));
     KeyDisabled<C>();
     KeyDenom<C>();
     KeySource<C>();
@@ -170,13 +169,11 @@ TFLSet *TDWNumericDisp::InitFileSet()
 void TDWNumericDisp::InitEditorListing()
 {
     using C = TDWNumericDisp;
-    TEEListing::BeginPage(ClassPage);
+    if (!BeginClassPage(ClassName))
+        return;
     AddTitleRow(DWText("udwnumericdisp.snumititel", "Numerische Digitalanzeige"));
     TEEELinie::Add();
-    TEEEZeichenUAuswahl::Add(DWText("udwcontrols.sdwname", "Name"),
-                             DWText("udwcontrols.sdwshow", "zeigen"),
-                             GetterOf<C>(&TDWElement::GetDenom), SetterOf<C>(&TDWElement::SetDenom),
-                             GetterOf<C>(&C::GetShowName), SetterOf<C>(&C::SetShowName));
+    AddNameRow(GetterOf<C>(&C::GetShowName), SetterOf<C>(&C::SetShowName));
     TEEEEingangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
                              SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
                              SetterOf<C>(&C::SetShowSource));
@@ -205,17 +202,10 @@ void TDWNumericDisp::InitEditorListing()
                     "(\"F\") formatiert sein \rBsp: Eingang \"#5+1\" führt mit Befehl "
                     "\"#5F12,3;\" zur Anzeige \"13,3\""));
     TEEELinie::Add();
-    TEEListing::EndPage(ClassPage);
-    if (TDWElementClass *cls = FindElementClass("TDWNumericDisp"))
-        cls->EditorListing = ClassPage;
+    EndClassPage(ClassName);
 }
 
 void TDWNumericDisp::Register()
 {
-    TDWElementClass cls;
-    cls.Name = "TDWNumericDisp";
-    cls.Construct = [](QWidget *owner) -> TDWElement * { return new TDWNumericDisp(owner); };
-    cls.InitFileSet = &TDWNumericDisp::InitFileSet;
-    cls.InitEditorListing = &TDWNumericDisp::InitEditorListing;
-    RegisterElementClass(std::move(cls));
+    RegisterInstrumentClass<TDWNumericDisp>();
 }

@@ -57,11 +57,11 @@ public:
     void SetFont(const TDWFont &f);
 
     // Class level.
+    static constexpr const char *ClassName = "TDWNumericDisp";
     static TFLSet *InitFileSet();
     static void InitEditorListing();
     static void Register();
     static TFLSet *ClassFileSet;
-    static TEEListing *ClassPage;
 
 private:
     TDWFont FFont;

@@ -12,7 +12,6 @@
 #include <algorithm>
 
 TFLSet *TDWRemoteLabel::ClassFileSet = nullptr;
-TEEListing *TDWRemoteLabel::ClassPage = nullptr;
 
 TDWRemoteLabel::TDWRemoteLabel(QWidget *owner) : TDWElement(owner)
 {
@@ -81,13 +80,13 @@ void TDWRemoteLabel::LayoutLabel()
 
 TEEListing *TDWRemoteLabel::GetEditorListing()
 {
-    return ClassPage;
+    return ClassPage(ClassName);
 }
 
 TFLSet *TDWRemoteLabel::InitFileSet()
 {
     using C = TDWRemoteLabel;
-    ClassFileSet = TFLSet::Create("DWREMOTELABEL", ElementFactory("TDWRemoteLabel"));
+    ClassFileSet = TFLSet::Create("DWREMOTELABEL", ElementFactory(ClassName));
     KeyDisabled<C>();
     KeyDenom<C>();
     KeySource<C>();
@@ -104,7 +103,8 @@ TFLSet *TDWRemoteLabel::InitFileSet()
 void TDWRemoteLabel::InitEditorListing()
 {
     using C = TDWRemoteLabel;
-    TEEListing::BeginPage(ClassPage);
+    if (!BeginClassPage(ClassName))
+        return;
     AddTitleRow(DWText("udwremotelabel.srlbltitel", "Fernanzeige"));
     TEEELinie::Add();
     TEEEZeichenfeld::Add(DWText("udwcontrols.sdwname", "Name"), GetterOf<C>(&TDWElement::GetDenom),
@@ -128,17 +128,10 @@ void TDWRemoteLabel::InitEditorListing()
                     "Kanal eingeht.\r\nBsp: Mit Eingang \"#5\" erscheint die Anzeige \"Eins\" "
                     "beim Befehl \"#5SEins;\""));
     TEEELinie::Add();
-    TEEListing::EndPage(ClassPage);
-    if (TDWElementClass *cls = FindElementClass("TDWRemoteLabel"))
-        cls->EditorListing = ClassPage;
+    EndClassPage(ClassName);
 }
 
 void TDWRemoteLabel::Register()
 {
-    TDWElementClass cls;
-    cls.Name = "TDWRemoteLabel";
-    cls.Construct = [](QWidget *owner) -> TDWElement * { return new TDWRemoteLabel(owner); };
-    cls.InitFileSet = &TDWRemoteLabel::InitFileSet;
-    cls.InitEditorListing = &TDWRemoteLabel::InitEditorListing;
-    RegisterElementClass(std::move(cls));
+    RegisterInstrumentClass<TDWRemoteLabel>();
 }

@@ -32,11 +32,11 @@ public:
     void SetFont(const TDWFont &f);
 
     // Class level.
+    static constexpr const char *ClassName = "TDWRemoteLabel";
     static TFLSet *InitFileSet();
     static void InitEditorListing();
     static void Register();
     static TFLSet *ClassFileSet;
-    static TEEListing *ClassPage;
 
 protected:
     // Lays the label out; a change of the frame width alone does not move it

@@ -12,9 +12,8 @@
 #include <algorithm>
 
 TFLSet *TDWled::ClassFileSet = nullptr;
-TEEListing *TDWled::ClassPage = nullptr;
 TFLFamily TDWled::ColorKeys;
-std::array<QWidget *, TDWled::MaxColors> TDWled::ColorRows = {};
+std::array<QPointer<QWidget>, TDWled::MaxColors> TDWled::ColorRows;
 
 namespace
 {
@@ -157,13 +156,13 @@ void TDWled::SetFont(const TDWFont &f)
 
 TEEListing *TDWled::GetEditorListing()
 {
-    return ClassPage;
+    return ClassPage(ClassName);
 }
 
 TFLSet *TDWled::InitFileSet()
 {
     using C = TDWled;
-    ClassFileSet = TFLSet::Create("DWLED", ElementFactory("TDWled"));
+    ClassFileSet = TFLSet::Create("DWLED", ElementFactory(ClassName));
     KeyDisabled<C>();
     KeyDenom<C>();
     KeySource<C>();
@@ -185,13 +184,11 @@ TFLSet *TDWled::InitFileSet()
 void TDWled::InitEditorListing()
 {
     using C = TDWled;
-    TEEListing::BeginPage(ClassPage);
+    if (!BeginClassPage(ClassName))
+        return;
     AddTitleRow(DWText("udwled.sledtitel", "LED-Anzeige"));
     TEEELinie::Add();
-    TEEEZeichenUAuswahl::Add(DWText("udwcontrols.sdwname", "Name"),
-                             DWText("udwcontrols.sdwshow", "zeigen"),
-                             GetterOf<C>(&TDWElement::GetDenom), SetterOf<C>(&TDWElement::SetDenom),
-                             GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
+    AddNameRow(GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
     TEEEEingangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
                              SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
                              SetterOf<C>(&C::SetShowSource));
@@ -226,18 +223,11 @@ void TDWled::InitEditorListing()
                     "zeigt die Nachtfarbe, ein Wert von 1 die Leuchtfarbe 1 usw.. Zwischenwerte "
                     "werden aufgerundet."));
     TEEELinie::Add();
-    TEEListing::EndPage(ClassPage);
+    EndClassPage(ClassName);
     RelayoutPropertyPage();
-    if (TDWElementClass *cls = FindElementClass("TDWled"))
-        cls->EditorListing = ClassPage;
 }
 
 void TDWled::Register()
 {
-    TDWElementClass cls;
-    cls.Name = "TDWled";
-    cls.Construct = [](QWidget *owner) -> TDWElement * { return new TDWled(owner); };
-    cls.InitFileSet = &TDWled::InitFileSet;
-    cls.InitEditorListing = &TDWled::InitEditorListing;
-    RegisterElementClass(std::move(cls));
+    RegisterInstrumentClass<TDWled>();
 }

@@ -7,6 +7,8 @@
 #include "elements/uDWControls.h"
 #include "files/uFileSet.h"
 
+#include <QPointer>
+
 #include <array>
 #include <string>
 
@@ -63,15 +65,15 @@ public:
     void SetFont(const TDWFont &f);
 
     // Class level.
+    static constexpr const char *ClassName = "TDWled";
     static TFLSet *InitFileSet();
     static void InitEditorListing();
     static void Register();
     static TFLSet *ClassFileSet;
-    static TEEListing *ClassPage;
     // The keys ledColor1 .. ledColor10.
     static TFLFamily ColorKeys;
     // The page rows of the light colours 1 .. 10 (none before the page exists).
-    static std::array<QWidget *, MaxColors> ColorRows;
+    static std::array<QPointer<QWidget>, MaxColors> ColorRows;
 
 private:
     // Rows and keys follow ColorQty.
