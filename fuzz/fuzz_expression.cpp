@@ -9,7 +9,6 @@
 #include "expression/uInterpreter.h"
 #include "expression/uLexer.h"
 #include "expression/uMemFunctions.h"
-#include "expression/uOperators.h"
 #include "expression/uParser.h"
 
 #include <cmath>
@@ -28,11 +27,7 @@ int CurrentSheet = 1;
 
 void Setup()
 {
-    InitOperatorTable();
-    InitFunctionDefins();
-    TMemFunction::RegisterAll();
-    CreateDynaFunctionList();
-    TInterpreter::CreateStack();
+    InitExpressionEngine();
     SetChannelValueSource(Channels);
     Table.Name = "kennlinie";
     Table.Evaluator = [](double x) { return x * 0.5 + 1; };

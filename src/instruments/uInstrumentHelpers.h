@@ -139,6 +139,18 @@ template <class C> void KeyHideInRun()
 // class on the current sheet (none without one).
 TFLSet::TFactory ElementFactory(const char *className);
 
+// Declares the section of class C with the keys every instrument section
+// begins with: "disabled", "denom" and the input (under `sourceKey`).
+template <class C>
+TFLSet *CreateClassSection(std::string_view section, std::string_view sourceKey = "source")
+{
+    TFLSet *set = TFLSet::Create(section, ElementFactory(C::ClassName));
+    KeyDisabled<C>();
+    KeyDenom<C>();
+    KeySource<C>(sourceKey);
+    return set;
+}
+
 // ---- rows every instrument page shares ---------------------------------------------
 // Each adds one row to the page being built (or takes the next row of a page
 // being rebuilt), bound to the accessors of the instrument base.

@@ -4,18 +4,12 @@
 // its interface (UDP, then a TCP server with two clients) and checks what
 // comes back.
 
+#include "e2e_program.h"
+#include "test_loopback.h"
+
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -32,89 +26,6 @@ constexpr int ReplyLimitMs = 30000;
 constexpr int QuietMs = 400;
 // How long late answers to the start-up probes may take.
 constexpr int ProbeQuietMs = 1500;
-
-sockaddr_in Loopback(int port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
-int BoundPort(int fd)
-{
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    if (::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-        return 0;
-    return ntohs(a.sin_port);
-}
-
-// A port on 127.0.0.1 that was free a moment ago.
-int FreePort(int type)
-{
-    const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(0);
-    int port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
-        port = BoundPort(fd);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
-
-// The UDP peer of the program's interface.
-class UdpPeer
-{
-public:
-    UdpPeer()
-    {
-        Fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = Loopback(0);
-        if (Fd >= 0 && ::bind(Fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
-            Port = BoundPort(Fd);
-    }
-    ~UdpPeer()
-    {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-    UdpPeer(const UdpPeer &) = delete;
-    UdpPeer &operator=(const UdpPeer &) = delete;
-
-    void Send(int port, const std::string &datagram) const
-    {
-        sockaddr_in a = Loopback(port);
-        ::sendto(Fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr *>(&a),
-                 sizeof a);
-    }
-    // The next datagram within `ms`, or "" when none came.
-    bool Receive(std::string &out, int ms) const
-    {
-        pollfd p{Fd, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0)
-            return false;
-        char buf[2048];
-        const ssize_t n = ::recv(Fd, buf, sizeof buf, 0);
-        if (n < 0)
-            return false;
-        out.assign(buf, static_cast<std::size_t>(n));
-        return true;
-    }
-    // Every datagram that arrives until `ms` pass without one.
-    std::vector<std::string> ReceiveUntilQuiet(int ms) const
-    {
-        std::vector<std::string> got;
-        std::string d;
-        while (Receive(d, ms))
-            got.push_back(d);
-        return got;
-    }
-
-    int Fd = -1;
-    int Port = 0;
-};
 
 // A TCP client of the program's TCP server interface.
 class TcpClient
@@ -144,8 +55,7 @@ public:
         QElapsedTimer t;
         t.start();
         while (Got.find(expected) == std::string::npos && t.elapsed() < ms) {
-            pollfd p{Fd, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
+            if (!Readable(Fd, 100))
                 continue;
             char buf[2048];
             const ssize_t n = ::recv(Fd, buf, sizeof buf, 0);
@@ -186,71 +96,15 @@ std::string Elements()
            InOutSection("#150", "#9") + InOutSection("#60*3", "#61");
 }
 
-// A copy of the program in a temporary folder with its settings file and the
-// project p.dash, started with "p.dash -runmode -connect".
-class Program
+// Starts a copy of the program with its settings file (the decimal
+// separator given) and the project p.dash: "p.dash -runmode -connect".
+bool StartRelay(Program &app, const char *separator, const std::string &project)
 {
-public:
-    bool Start(const std::string &settings, const std::string &project)
-    {
-        if (!Dir.isValid())
-            return false;
-        const QString binary = Dir.filePath(QStringLiteral("dashwerk"));
-        if (!QFile::copy(QStringLiteral(DASHWERK_BINARY), binary))
-            return false;
-        QFile::setPermissions(binary, QFile::permissions(binary) | QFileDevice::ExeOwner);
-        if (!Write(QStringLiteral("dashwerk.settings"), settings) ||
-            !Write(QStringLiteral("p.dash"), project))
-            return false;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        Proc.setProcessEnvironment(env);
-        Proc.setWorkingDirectory(Dir.path());
-        Proc.start(binary, {QStringLiteral("p.dash"), QStringLiteral("-runmode"),
-                            QStringLiteral("-connect")});
-        return Proc.waitForStarted(60000);
-    }
-    bool Running() { return Proc.state() == QProcess::Running; }
-    std::string Errors() { return Proc.readAllStandardError().toStdString(); }
-    // Closes it as the desktop would and expects a clean end.
-    void Stop()
-    {
-        if (Proc.state() == QProcess::NotRunning)
-            return;
-        Proc.terminate();
-        const bool finished = Proc.waitForFinished(120000);
-        if (!finished) {
-            Proc.kill();
-            Proc.waitForFinished(10000);
-        }
-        EXPECT_TRUE(finished);
-        const std::string err = Errors();
-        EXPECT_EQ(Proc.exitStatus(), QProcess::NormalExit) << err;
-        EXPECT_EQ(Proc.exitCode(), 0) << err;
-    }
-    ~Program()
-    {
-        if (Proc.state() != QProcess::NotRunning) {
-            Proc.kill();
-            Proc.waitForFinished(10000);
-        }
-    }
-
-    QTemporaryDir Dir;
-    QProcess Proc;
-
-private:
-    bool Write(const QString &name, const std::string &text)
-    {
-        QFile f(Dir.filePath(name));
-        return f.open(QIODevice::WriteOnly) &&
-               f.write(text.data(), qint64(text.size())) == qint64(text.size());
-    }
-};
-
-std::string Settings(const char *separator)
-{
-    return std::string("DWGLOBALGENERAL\ndecimalSeparator ") + separator + "\n";
+    return app.Start(
+        {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
+        {{QStringLiteral("dashwerk.settings"),
+          std::string("DWGLOBALGENERAL\ndecimalSeparator ") + separator + "\n"},
+         {QStringLiteral("p.dash"), project}});
 }
 
 // ---- the UDP runs, once per decimal separator -----------------------------------------
@@ -260,8 +114,8 @@ class E2EInOutUdp : public ::testing::TestWithParam<const char *>
 protected:
     void SetUp() override
     {
-        ASSERT_GT(Peer.Port, 0);
-        LocalPort = FreePort(SOCK_DGRAM);
+        ASSERT_GT(Peer.Port(), 0);
+        LocalPort = FreeLoopbackPort(SOCK_DGRAM);
         ASSERT_GT(LocalPort, 0);
         const std::string project = "DWUDPPORT\n"
                                     "disabled false\n"
@@ -271,19 +125,19 @@ protected:
                                     "\"\n"
                                     "clientIp \"127.0.0.1\"\n"
                                     "clientPort \"" +
-                                    std::to_string(Peer.Port) +
+                                    std::to_string(Peer.Port()) +
                                     "\"\n"
                                     "filterActive true\n"
                                     "filterBounds x=50 y=100\n" +
                                     Elements();
-        ASSERT_TRUE(App.Start(Settings(GetParam()), project)) << App.Errors();
+        ASSERT_TRUE(StartRelay(App, GetParam(), project)) << App.Errors();
         // The program answers once it has loaded, compiled and connected.
         QElapsedTimer t;
         t.start();
         bool ready = false;
         std::string d;
         while (!ready && App.Running() && t.elapsed() < StartLimitMs) {
-            Peer.Send(LocalPort, "#5F0;");
+            Peer.SendTo(LocalPort, "#5F0;");
             ready = Peer.Receive(d, 250) && d == "#6F0;";
         }
         ASSERT_TRUE(ready) << App.Errors();
@@ -296,7 +150,7 @@ protected:
     void Exchange(const std::vector<std::string> &sent, const std::vector<std::string> &expected)
     {
         for (const std::string &s : sent)
-            Peer.Send(LocalPort, s);
+            Peer.SendTo(LocalPort, s);
         std::vector<std::string> got;
         std::string d;
         while (got.size() < expected.size() && Peer.Receive(d, ReplyLimitMs))
@@ -361,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Separators, E2EInOutUdp, ::testing::Values("komma", "po
 
 TEST(E2EInOutTcp, ServerRelaysToEveryClient)
 {
-    const int port = FreePort(SOCK_STREAM);
+    const int port = FreeLoopbackPort(SOCK_STREAM);
     ASSERT_GT(port, 0);
     const std::string project = "DWTCPSERVER\n"
                                 "disabled false\n"
@@ -373,7 +227,7 @@ TEST(E2EInOutTcp, ServerRelaysToEveryClient)
                                 "filterBounds x=50 y=999\n" +
                                 Elements();
     Program app;
-    ASSERT_TRUE(app.Start(Settings("point"), project)) << app.Errors();
+    ASSERT_TRUE(StartRelay(app, "point", project)) << app.Errors();
 
     TcpClient a, b;
     QElapsedTimer t;

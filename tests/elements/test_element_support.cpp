@@ -85,25 +85,14 @@ void EnsureTestClasses()
 void SheetFixture::SetUp()
 {
     EnsureTestClasses();
-    Host = std::make_unique<QWidget>();
-    Host->resize(800, 621);
-    TSheet::CreateFirstSheet(Host.get());
-    Host->show();
+    Host = NewSheetHost();
     Terminal.Connected = false;
 }
 
 void SheetFixture::TearDown()
 {
-    while (!SheetList.empty())
-        delete SheetList.back();
-    CurrentSheet = nullptr;
-    SheetReuseFirst = false;
-    Host.reset();
-    SheetHost = nullptr;
+    FreeSheetsAndReaders(Host);
     Terminal.Connected = false;
-    Terminal.ClearReaders();
-    Terminal.ClearWriters();
-    TDWElement::CompileStateShown = false;
     TDWElement::CompileStateOption = true;
     EditModeHooks = {};
 }

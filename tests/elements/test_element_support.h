@@ -2,6 +2,9 @@
 // Test instruments and a sheet fixture shared by the instrument, sheet and
 // compilation tests.
 
+#include "test_sheets.h"
+#include "test_wait.h"
+
 #include "core/uTerminal.h"
 #include "elements/uDWControls.h"
 #include "elements/uDynaFunctionManager.h"
@@ -131,9 +134,5 @@ protected:
 // Runs posted events until `done` or about 10 s have passed.
 template <class F> bool WaitFor(F done)
 {
-    for (int i = 0; i < 2000 && !done(); ++i) {
-        QApplication::processEvents();
-        QThread::msleep(5);
-    }
-    return done();
+    return WaitUntil(done, 10000);
 }

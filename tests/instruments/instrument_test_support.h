@@ -1,8 +1,12 @@
 #pragma once
 // Shared pieces of the instrument tests: the real instrument classes in the
 // registry with their sections, a fresh first sheet per test, a receiver of
-// the send animations that worker threads post, and loopback peers (UDP and
-// TCP) that the hub's interfaces talk to.
+// the send animations that worker threads post, and the loopback peers (UDP
+// and TCP) that the hub's interfaces talk to.
+
+#include "test_loopback.h"
+#include "test_sheets.h"
+#include "test_wait.h"
 
 #include "core/uTerminal.h"
 #include "elements/uDWControls.h"
@@ -26,11 +30,6 @@
 // use; once per process.
 void EnsureInstrumentClasses();
 
-// Polls the condition while the event loop runs, for up to ms milliseconds.
-bool WaitUntil(const std::function<bool()> &cond, int ms = 20000);
-// Keeps the event loop running for a while (to show that nothing arrives).
-void Settle(int ms);
-
 // The colour of one pixel as $00BBGGRR.
 TColor PixelAt(const QImage &img, int x, int y);
 
@@ -45,53 +44,6 @@ public:
 protected:
     bool event(QEvent *e) override;
 };
-
-// A UDP socket on 127.0.0.1 with a free port.
-class UdpPeer
-{
-public:
-    UdpPeer();
-    ~UdpPeer();
-    UdpPeer(const UdpPeer &) = delete;
-    UdpPeer &operator=(const UdpPeer &) = delete;
-
-    int Port() const { return FPort; }
-    // One datagram to 127.0.0.1:port.
-    bool SendTo(int port, const std::string &datagram);
-    // Every datagram that arrived so far (non-blocking).
-    void Drain();
-    std::vector<std::string> Got;
-
-private:
-    int FFd = -1;
-    int FPort = 0;
-};
-
-// A TCP server on 127.0.0.1 with a free port that accepts clients and
-// collects what each of them sends.
-class TcpPeer
-{
-public:
-    TcpPeer();
-    ~TcpPeer();
-    TcpPeer(const TcpPeer &) = delete;
-    TcpPeer &operator=(const TcpPeer &) = delete;
-
-    int Port() const { return FPort; }
-    // Accepts waiting clients and reads what arrived (non-blocking).
-    void Poll();
-    int Clients() const { return static_cast<int>(FClients.size()); }
-    std::string Got(int client = 0) const;
-
-private:
-    int FListen = -1;
-    int FPort = 0;
-    std::vector<int> FClients;
-    std::vector<std::string> FGot;
-};
-
-// A free TCP or UDP port on 127.0.0.1 (bound once and released).
-int FreeLocalPort(bool udp);
 
 // Each test gets a host with one fresh first sheet; everything on it, the
 // interfaces and the hub's lists go at the end. The hub is disconnected.

@@ -30,7 +30,7 @@ protected:
     // sends to `LocalPort` reach the hub.
     void Connect()
     {
-        LocalPort = FreeLocalPort(true);
+        LocalPort = FreeLoopbackPort(SOCK_DGRAM);
         ASSERT_GT(LocalPort, 0);
         CompileAndConnectUdp(&Peer, LocalPort);
     }

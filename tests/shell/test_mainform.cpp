@@ -2,6 +2,8 @@
 // compile, edit and connect rules, the status display, the loss warnings,
 // the deferred instrument messages, the project shortcuts and shutdown.
 
+#include "test_wait.h"
+
 #include "core/uLossFlags.h"
 #include "core/uTerminal.h"
 #include "core/uTransmitThread.h"
@@ -39,19 +41,6 @@
 
 namespace
 {
-
-// Polls the event loop until the condition holds or the time is up.
-bool WaitFor(const std::function<bool()> &cond, int timeoutMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 class TProbeElement : public TDWElement
 {
@@ -369,7 +358,7 @@ TEST_F(MainFormTest, AboutBoxOpensOnlyWhileDisconnected)
     EXPECT_FALSE(AboutDialogItem->ShowCloseButton);
     EXPECT_TRUE(AboutDialogItem->ShowTitleBar);
     // Filled by the first pass of the event loop.
-    ASSERT_TRUE(WaitFor([] { return !TGlobal::SecondInitPending(); }));
+    ASSERT_TRUE(WaitUntil([] { return !TGlobal::SecondInitPending(); }));
     EXPECT_TRUE(FormAbout->MemoVersion->toPlainText().contains(QStringLiteral("V1.6")));
     EXPECT_EQ(FormAbout->MemoLibs->font().pointSize(), 7);
 
@@ -528,7 +517,7 @@ TEST_F(MainFormTest, ConnectWithoutInterfacesCountsAsConnectedAndLocksTheEditTab
 
     // The activity light blinks with the 400 ms timer.
     const TColor first = MainForm->Alive->Color();
-    EXPECT_TRUE(WaitFor([first] { return MainForm->Alive->Color() != first; }));
+    EXPECT_TRUE(WaitUntil([first] { return MainForm->Alive->Color() != first; }));
 
     // A press on the disabled edit tab does nothing.
     PressTab(tabEdit);
@@ -612,7 +601,7 @@ TEST_F(MainFormTest, LossWarningsAppearWithTheRefreshTimerAndClearOnConnect)
 
     // Raised on another thread, shown by the next 400 ms tick.
     std::thread([] { LossFlags.SignalRecvLoss(); }).join();
-    EXPECT_TRUE(WaitFor([] { return MainForm->LabelNotifyRecvLoss->isEnabled(); }));
+    EXPECT_TRUE(WaitUntil([] { return MainForm->LabelNotifyRecvLoss->isEnabled(); }));
     EXPECT_FALSE(LossFlags.RecvLoss.load());
     EXPECT_FALSE(MainForm->LabelNotifySendLoss->isEnabled());
     EXPECT_FALSE(MainForm->LabelNotifyConnLost->isEnabled());
@@ -621,7 +610,7 @@ TEST_F(MainFormTest, LossWarningsAppearWithTheRefreshTimerAndClearOnConnect)
     EXPECT_TRUE(MainForm->LabelNotifyRecvLoss->isEnabled());
 
     LossFlags.SignalSendLoss();
-    EXPECT_TRUE(WaitFor([] { return MainForm->LabelNotifySendLoss->isEnabled(); }));
+    EXPECT_TRUE(WaitUntil([] { return MainForm->LabelNotifySendLoss->isEnabled(); }));
 
     // The next connect clears every warning.
     MainForm->ButtonDisconnectClick();
@@ -642,7 +631,7 @@ TEST_F(MainFormTest, AsyncEventReachesOnlyAnInstrumentThatStillExists)
         PostRunSheetAsyncEvent(kept, 9);
     }).join();
     delete gone; // before the events run
-    EXPECT_TRUE(WaitFor([kept] { return kept->AsyncEvents == 2; }));
+    EXPECT_TRUE(WaitUntil([kept] { return kept->AsyncEvents == 2; }));
     EXPECT_EQ(kept->LastParam, 9);
 
     // A deleted instrument whose address is taken by a new one: the new one
@@ -667,7 +656,7 @@ TEST_F(MainFormTest, SendAnimationOnlyOnTheCurrentSheet)
         PostSendAnimation(gone, SendResultNotSent);
     }).join();
     delete gone;
-    EXPECT_TRUE(WaitFor([&] { return countAnims(shown) == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return countAnims(shown) == 1; }));
 
     // An instrument on a sheet that is not shown flashes nothing.
     TSheet *second = TSheet::NewSheet();
@@ -719,7 +708,7 @@ TEST_F(MainFormTest, ClosingWhileConnectedDisconnectsAndJoinsEveryThread)
     MainForm->ButtonConnectClick();
     ASSERT_TRUE(Terminal.Connected.load());
     ASSERT_NE(Terminal.TransmitThread, nullptr);
-    EXPECT_TRUE(WaitFor([port] { return port->Running.load(); }));
+    EXPECT_TRUE(WaitUntil([port] { return port->Running.load(); }));
 
     MainForm->close();
     EXPECT_FALSE(Terminal.Connected.load());
@@ -799,7 +788,7 @@ TEST(MainFormShutdown, GlobalDoneWithAConnectedHubLeavesNothingRunning)
     MainTabBar->SetTabIndex(tabRun);
     MainForm->ButtonConnectClick();
     ASSERT_TRUE(Terminal.Connected.load());
-    ASSERT_TRUE(WaitFor([] { return TFakePort::LiveWorkers.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([] { return TFakePort::LiveWorkers.load() == 1; }));
 
     GlobalDone();
     EXPECT_EQ(MainForm, nullptr);

@@ -2,6 +2,9 @@
 // as with their dialogs and messages, the window title, the progress window,
 // the settings dialog, the start-up settings and the command line.
 
+#include "test_files.h"
+#include "test_wait.h"
+
 #include "core/uNumText.h"
 #include "core/uTerminal.h"
 #include "elements/uDWControls.h"
@@ -42,12 +45,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
-#include <linux/capability.h>
 #include <string>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <vector>
 
 // Readable texts in failure messages.
@@ -134,60 +133,6 @@ bool HasStep(TStartupPhase phase, const char *name)
     return false;
 }
 
-// While it lives, the calling thread has no right to pass over file
-// permissions, so the root user meets a read-only folder like anyone else
-// (other users need nothing).
-class TReadOnlyRespected
-{
-public:
-    TReadOnlyRespected()
-    {
-        if (::geteuid() != 0) {
-            Active = true;
-            return;
-        }
-        Header.version = _LINUX_CAPABILITY_VERSION_3;
-        Header.pid = 0;
-        if (::syscall(SYS_capget, &Header, Saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2];
-        std::memcpy(lowered, Saved, sizeof lowered);
-        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-            lowered[cap / 32].effective &= ~(1u << (cap % 32));
-        Lowered = ::syscall(SYS_capset, &Header, lowered) == 0;
-        Active = Lowered;
-    }
-    ~TReadOnlyRespected()
-    {
-        if (Lowered)
-            ::syscall(SYS_capset, &Header, Saved);
-    }
-    TReadOnlyRespected(const TReadOnlyRespected &) = delete;
-    TReadOnlyRespected &operator=(const TReadOnlyRespected &) = delete;
-
-    bool Active = false;
-
-private:
-    __user_cap_header_struct Header{};
-    __user_cap_data_struct Saved[2]{};
-    bool Lowered = false;
-};
-
-std::string ReadFile(const QString &name)
-{
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll().toStdString();
-}
-
-void WriteFile(const QString &name, const std::string &text)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(text.data(), qint64(text.size())), qint64(text.size()));
-}
-
 class ProjectCommands : public ::testing::Test
 {
 protected:
@@ -216,7 +161,7 @@ protected:
         MainForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
         // The first pass of the event loop has run the rest of the start-up.
-        ASSERT_TRUE(WaitFor([] { return !TGlobal::SecondInitPending(); }));
+        ASSERT_TRUE(WaitUntil([] { return !TGlobal::SecondInitPending(); }));
     }
 
     void TearDown() override
@@ -234,18 +179,6 @@ protected:
         ProjectFileName.clear();
         ProjectDir.clear();
         TFormLoadSave::PauseMs = 200;
-    }
-
-    static bool WaitFor(const std::function<bool()> &cond, int timeoutMs = 10000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!cond()) {
-            if (t.elapsed() > timeoutMs)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
     }
 
     QString Path(const char *name) const { return Dir.filePath(QString::fromUtf8(name)); }

@@ -2,15 +2,15 @@
 // clicks versus drags, widths, scrolling, and the expression function
 // "sheet" fed from a receiving thread.
 
+#include "test_sheets.h"
+#include "test_wait.h"
+
 #include "core/uTerminal.h"
 #include "elements/uDWControls.h"
 #include "elements/uDynaFunctionManager.h"
 #include "elements/uSheet.h"
-#include "expression/uBuiltinFunctions.h"
 #include "expression/uDynaFunctions.h"
 #include "expression/uInterpreter.h"
-#include "expression/uMemFunctions.h"
-#include "expression/uOperators.h"
 #include "files/uFileSet.h"
 #include "shell/uSheetTabs.h"
 
@@ -29,18 +29,6 @@
 
 namespace
 {
-
-bool WaitUntil(const std::function<bool()> &cond, int timeoutMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
 
 void SendMove(QWidget *w, QPoint local, Qt::MouseButtons buttons)
 {
@@ -66,24 +54,14 @@ protected:
     void SetUp() override
     {
         Terminal.Connected = false;
-        Host = std::make_unique<QWidget>();
-        Host->resize(800, 621);
-        TSheet::CreateFirstSheet(Host.get());
+        Host = NewSheetHost();
         Strip = CreateSheetTabs(Host.get());
-        Host->show();
     }
 
     void TearDown() override
     {
         Terminal.Connected = false;
-        Terminal.ClearReaders();
-        Terminal.ClearWriters();
-        while (!SheetList.empty())
-            delete SheetList.back();
-        CurrentSheet = nullptr;
-        SheetReuseFirst = false;
-        Host.reset(); // the strip goes with its host
-        SheetHost = nullptr;
+        FreeSheetsAndReaders(Host); // the strip goes with its host
         EXPECT_EQ(SheetTabs, nullptr);
         EXPECT_EQ(SheetTabsLink, nullptr);
     }
@@ -325,11 +303,7 @@ TEST_F(SheetTabsTest, ArrowPicturesAreBuiltIn)
 
 TEST_F(SheetTabsTest, SheetFunctionFromAReceivingThreadSelectsOnTheGuiThread)
 {
-    InitOperatorTable();
-    InitFunctionDefins();
-    TMemFunction::RegisterAll();
-    CreateDynaFunctionList();
-    TInterpreter::CreateStack();
+    InitExpressionEngine();
     TDynaFunctionManager::RegisterHubHooks();
 
     Strip->AddTab();

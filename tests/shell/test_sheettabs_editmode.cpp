@@ -2,6 +2,8 @@
 // and act on them, and the host's key handler sees the sheet's keys with
 // edit mode first.
 
+#include "test_sheets.h"
+
 #include "core/uTerminal.h"
 #include "elements/uClipboard.h"
 #include "elements/uDWControls.h"
@@ -54,12 +56,7 @@ protected:
 
     void TearDown() override
     {
-        while (!SheetList.empty())
-            delete SheetList.back();
-        CurrentSheet = nullptr;
-        SheetReuseFirst = false;
-        Window.reset();
-        SheetHost = nullptr;
+        FreeSheets(Window);
         TEditPanel::Done();
         delete CopyPaste;
         CopyPaste = nullptr;

@@ -170,10 +170,7 @@ TEEListing *TDWButton::GetEditorListing()
 TFLSet *TDWButton::InitFileSet()
 {
     using C = TDWButton;
-    ClassFileSet = TFLSet::Create("DWBUTTON", ElementFactory(ClassName));
-    KeyDisabled<C>();
-    KeyDenom<C>();
-    KeySource<C>();
+    ClassFileSet = CreateClassSection<C>("DWBUTTON");
     TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
     TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
     KeyPosition<C>();

@@ -221,10 +221,7 @@ TEEListing *TDWInOut::GetEditorListing()
 TFLSet *TDWInOut::InitFileSet()
 {
     using C = TDWInOut;
-    ClassFileSet = TFLSet::Create("DWINOUT", ElementFactory(ClassName));
-    KeyDisabled<C>();
-    KeyDenom<C>();
-    KeySource<C>("inSource");
+    ClassFileSet = CreateClassSection<C>("DWINOUT", "inSource");
     TFLEString::Create("outSource", GetterOf<C>(&C::GetOutSource), SetterOf<C>(&C::SetOutSource));
     TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
     KeyPosition<C>();

@@ -146,10 +146,7 @@ TEEListing *TDWNumericDisp::GetEditorListing()
 TFLSet *TDWNumericDisp::InitFileSet()
 {
     using C = TDWNumericDisp;
-    ClassFileSet = TFLSet::Create("DWNUMERICDISP", ElementFactory(ClassName));
-    KeyDisabled<C>();
-    KeyDenom<C>();
-    KeySource<C>();
+    ClassFileSet = CreateClassSection<C>("DWNUMERICDISP");
     TFLEString::Create("unit", GetterOf<C>(&C::GetUnit), SetterOf<C>(&C::SetUnit));
     KeyPosition<C>();
     KeySize<C>();

@@ -86,10 +86,7 @@ TEEListing *TDWRemoteLabel::GetEditorListing()
 TFLSet *TDWRemoteLabel::InitFileSet()
 {
     using C = TDWRemoteLabel;
-    ClassFileSet = TFLSet::Create("DWREMOTELABEL", ElementFactory(ClassName));
-    KeyDisabled<C>();
-    KeyDenom<C>();
-    KeySource<C>();
+    ClassFileSet = CreateClassSection<C>("DWREMOTELABEL");
     KeyPosition<C>();
     KeySize<C>();
     TFLEString::Create("initVal", GetterOf<C>(&C::GetInitVal), SetterOf<C>(&C::SetInitVal));

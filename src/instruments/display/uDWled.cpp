@@ -162,10 +162,7 @@ TEEListing *TDWled::GetEditorListing()
 TFLSet *TDWled::InitFileSet()
 {
     using C = TDWled;
-    ClassFileSet = TFLSet::Create("DWLED", ElementFactory(ClassName));
-    KeyDisabled<C>();
-    KeyDenom<C>();
-    KeySource<C>();
+    ClassFileSet = CreateClassSection<C>("DWLED");
     TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
     TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
     KeyPosition<C>();

@@ -1,0 +1,116 @@
+#pragma once
+// The real program in an end-to-end test: a copy of the binary in a
+// temporary folder (the settings file lives beside it), started on the
+// offscreen platform with the files and arguments a test gives, and closed
+// as the desktop would close it. Limits are generous: a loaded 2-core
+// machine running sanitizers starts slowly.
+
+#include "test_files.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The process has its SIGTERM handler in place (its start-up is done).
+inline bool CatchesSigterm(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (!line.startsWith("SigCgt:"))
+            continue;
+        bool ok = false;
+        const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (mask & (1ull << (SIGTERM - 1)));
+    }
+    return false;
+}
+
+class Program
+{
+public:
+    using TFiles = std::vector<std::pair<QString, std::string>>;
+
+    // Copies the binary into the folder, writes `files` (name, text) beside
+    // it and starts it there with `args`.
+    bool Start(const QStringList &args, const TFiles &files = {})
+    {
+        if (!Dir.isValid())
+            return false;
+        const QString binary = Path(QStringLiteral("dashwerk"));
+        if (!QFile::copy(QStringLiteral(DASHWERK_BINARY), binary))
+            return false;
+        QFile::setPermissions(binary, QFile::permissions(binary) | QFileDevice::ExeOwner);
+        for (const auto &[name, text] : files)
+            if (!Write(name, text))
+                return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        Proc.setProcessEnvironment(env);
+        Proc.setWorkingDirectory(Dir.path());
+        Proc.start(binary, args);
+        return Proc.waitForStarted(60000);
+    }
+
+    // Waits while it runs until its start-up is done, for up to ms.
+    bool WaitUntilStarted(int ms = 120000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!CatchesSigterm(Proc.processId()) && Running() && t.elapsed() < ms)
+            Proc.waitForFinished(50);
+        return Running() && CatchesSigterm(Proc.processId());
+    }
+
+    bool Running() const { return Proc.state() == QProcess::Running; }
+    std::string Errors() { return Proc.readAllStandardError().toStdString(); }
+
+    // Closes it as the desktop would (SIGTERM) and expects a clean end.
+    void Stop()
+    {
+        if (Proc.state() == QProcess::NotRunning)
+            return;
+        Proc.terminate();
+        const bool finished = Proc.waitForFinished(120000);
+        if (!finished) {
+            Proc.kill();
+            Proc.waitForFinished(10000);
+        }
+        EXPECT_TRUE(finished);
+        const std::string err = Errors();
+        EXPECT_EQ(Proc.exitStatus(), QProcess::NormalExit) << err;
+        EXPECT_EQ(Proc.exitCode(), 0) << err;
+    }
+
+    ~Program()
+    {
+        if (Proc.state() != QProcess::NotRunning) {
+            Proc.kill();
+            Proc.waitForFinished(10000);
+        }
+    }
+
+    QString Path(const QString &name) const { return Dir.filePath(name); }
+    bool Write(const QString &name, const std::string &text) const
+    {
+        QFile f(Path(name));
+        return f.open(QIODevice::WriteOnly) &&
+               f.write(text.data(), qint64(text.size())) == qint64(text.size());
+    }
+    // The file's text, or "<missing>".
+    std::string Read(const QString &name) const { return ReadFile(Path(name)); }
+
+    QTemporaryDir Dir;
+    QProcess Proc;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// Files of the tests: reading and writing whole files, and a guard under
+// which even the root user meets a read-only folder as read-only.
+
+#include <QFile>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <linux/capability.h>
+#include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+// The whole file, or "<missing>" when it cannot be read.
+inline std::string ReadFile(const QString &name)
+{
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll().toStdString();
+}
+
+// Writes the file anew with `text`; a failure fails the test.
+inline void WriteFile(const QString &name, const std::string &text)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(text.data(), qint64(text.size())), qint64(text.size()));
+}
+
+// While it lives, the calling thread has no right to pass over file
+// permissions, so the root user meets a read-only folder like anyone else
+// (other users need nothing). Active tells whether that holds.
+class TReadOnlyRespected
+{
+public:
+    TReadOnlyRespected()
+    {
+        if (::geteuid() != 0) {
+            Active = true;
+            return;
+        }
+        Header.version = _LINUX_CAPABILITY_VERSION_3;
+        Header.pid = 0;
+        if (::syscall(SYS_capget, &Header, Saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2];
+        std::memcpy(lowered, Saved, sizeof lowered);
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            lowered[cap / 32].effective &= ~(1u << (cap % 32));
+        Lowered = ::syscall(SYS_capset, &Header, lowered) == 0;
+        Active = Lowered;
+    }
+    ~TReadOnlyRespected()
+    {
+        if (Lowered)
+            ::syscall(SYS_capset, &Header, Saved);
+    }
+    TReadOnlyRespected(const TReadOnlyRespected &) = delete;
+    TReadOnlyRespected &operator=(const TReadOnlyRespected &) = delete;
+
+    bool Active = false;
+
+private:
+    __user_cap_header_struct Header{};
+    __user_cap_data_struct Saved[2]{};
+    bool Lowered = false;
+};
