@@ -626,13 +626,24 @@ QCheckBox *TMainForm::AddCheckBox(QWidget *page, const char *name, const char *g
     return c;
 }
 
+void TMainForm::AddInterfaceGroup(QWidget *page, const char *groupName, int left, int right,
+                                  const char *connectName, const char *disconnectName,
+                                  TRibbonButton *&connectButton, TRibbonButton *&disconnectButton)
+{
+    AddGroupTitle(page, groupName, "Schnittstelle", left, right);
+    connectButton =
+        AddRibbonButton(page, connectName, "Verbinden", left + 8, 18, 121, 30, glConnect);
+    disconnectButton =
+        AddRibbonButton(page, disconnectName, "Trennen", left + 8, 52, 121, 30, glDisconnect);
+    connect(connectButton, &TRibbonButton::clicked, this, [this] { ButtonConnectClick(); });
+    connect(disconnectButton, &TRibbonButton::clicked, this, [this] { ButtonDisconnectClick(); });
+}
+
 void TMainForm::BuildRunPage()
 {
     QWidget *p = PageRun;
-    AddGroupTitle(p, "LabelGroupRunInterface", "Schnittstelle", 0, 137);
-    ButtonConnect = AddRibbonButton(p, "ButtonConnect", "Verbinden", 8, 18, 121, 30, glConnect);
-    ButtonDisconnect =
-        AddRibbonButton(p, "ButtonDisconnect", "Trennen", 8, 52, 121, 30, glDisconnect);
+    AddInterfaceGroup(p, "LabelGroupRunInterface", 0, 137, "ButtonConnect", "ButtonDisconnect",
+                      ButtonConnect, ButtonDisconnect);
 
     AddGroupTitle(p, "LabelGroupRunInstruments", "Instrumente", 137, 290);
     ButtonValReset =
@@ -691,8 +702,6 @@ void TMainForm::BuildRunPage()
     LabelNotifySendLoss = notifyLabel("LabelNotifySendLoss", "Paketverlust (Senden)", 40);
     LabelNotifyConnLost = notifyLabel("LabelNotifyConnLost", "Verbindungsabbruch", 62);
 
-    connect(ButtonConnect, &TRibbonButton::clicked, this, [this] { ButtonConnectClick(); });
-    connect(ButtonDisconnect, &TRibbonButton::clicked, this, [this] { ButtonDisconnectClick(); });
     // Value reset, the two simulation fields and the full-window and
     // full-screen buttons get their commands with the main-window commands.
 }
@@ -744,10 +753,8 @@ void TMainForm::BuildConsolePage()
     CheckBoxConsActive = AddCheckBox(p, "CheckBoxConsActive", "Konsole aktiv", 16, 21);
     ButtonClear1 = AddRibbonButton(p, "ButtonClear1", "Anzeige Löschen", 8, 52, 152, 30, glDelete);
 
-    AddGroupTitle(p, "LabelGroupConsInterface", "Schnittstelle", 168, 305);
-    ButtonConnect2 = AddRibbonButton(p, "ButtonConnect2", "Verbinden", 176, 18, 121, 30, glConnect);
-    ButtonDisconnect2 =
-        AddRibbonButton(p, "ButtonDisconnect2", "Trennen", 176, 52, 121, 30, glDisconnect);
+    AddInterfaceGroup(p, "LabelGroupConsInterface", 168, 305, "ButtonConnect2", "ButtonDisconnect2",
+                      ButtonConnect2, ButtonDisconnect2);
 
     AddGroupTitle(p, "LabelGroupConsOptions", "Optionen", 305, 512);
     AddLabel(p, "LabelConsFont", "Schriftart", 320, 22);
@@ -768,8 +775,6 @@ void TMainForm::BuildConsolePage()
     AddGroupTitle(p, "LabelGroupConsHelp", "Hilfe", 512, 625);
     ButtonHelpCons = AddRibbonButton(p, "ButtonHelpCons", "Hilfe", 520, 18, 97, 30, glHelp);
 
-    connect(ButtonConnect2, &TRibbonButton::clicked, this, [this] { ButtonConnectClick(); });
-    connect(ButtonDisconnect2, &TRibbonButton::clicked, this, [this] { ButtonDisconnectClick(); });
     // The console switches, colours, font, file and help get their commands
     // with the console page.
 }
@@ -781,10 +786,8 @@ void TMainForm::BuildTermPage()
     CheckBox1 = AddCheckBox(p, "CheckBox1", "Terminal aktiv", 16, 21);
     ButtonClear = AddRibbonButton(p, "ButtonClear", "Anzeige Löschen", 8, 52, 152, 30, glDelete);
 
-    AddGroupTitle(p, "LabelGroupTermInterface", "Schnittstelle", 168, 305);
-    ButtonConnect3 = AddRibbonButton(p, "ButtonConnect3", "Verbinden", 176, 18, 121, 30, glConnect);
-    ButtonDisconnect3 =
-        AddRibbonButton(p, "ButtonDisconnect3", "Trennen", 176, 52, 121, 30, glDisconnect);
+    AddInterfaceGroup(p, "LabelGroupTermInterface", 168, 305, "ButtonConnect3", "ButtonDisconnect3",
+                      ButtonConnect3, ButtonDisconnect3);
 
     AddGroupTitle(p, "LabelGroupTermChoice", "Auswahl", 305, 512);
     AddLabel(p, "LabelTermPort", "Terminalschnittstelle:", 312, 24);
@@ -795,8 +798,6 @@ void TMainForm::BuildTermPage()
     AddGroupTitle(p, "LabelGroupTermHelp", "Hilfe", 512, 625);
     ButtonHelpTerm = AddRibbonButton(p, "ButtonHelpTerm", "Hilfe", 520, 18, 97, 30, glHelp);
 
-    connect(ButtonConnect3, &TRibbonButton::clicked, this, [this] { ButtonConnectClick(); });
-    connect(ButtonDisconnect3, &TRibbonButton::clicked, this, [this] { ButtonDisconnectClick(); });
     // The monitor switch, clear, port choice and help get their commands with
     // the traffic monitor page.
 }

@@ -264,6 +264,12 @@ private:
                                    int top, int width, int height, int picture);
     QLabel *AddLabel(QWidget *page, const char *name, const char *german, int left, int top);
     QCheckBox *AddCheckBox(QWidget *page, const char *name, const char *german, int left, int top);
+    // The group "Schnittstelle" from left to right with the buttons
+    // "Verbinden" and "Trennen" below each other, wired to the connect and
+    // disconnect commands.
+    void AddInterfaceGroup(QWidget *page, const char *groupName, int left, int right,
+                           const char *connectName, const char *disconnectName,
+                           TRibbonButton *&connectButton, TRibbonButton *&disconnectButton);
     TIconButton *AddIconButton(QWidget *parent, const char *name, int left, int picture);
     void AddMenuItem(QMenu *menu, const char *name, const char *german,
                      std::function<void()> action);

@@ -68,6 +68,23 @@ void CollectSheets(std::vector<TProjectItem> &items)
     }
 }
 
+// An option whose value stays with the general settings and that the main
+// window shows: `show` puts a new value on the window's control (when both
+// exist). An owner that registered its own accessors first keeps them.
+template <typename T, typename F>
+void BindKeptOption(TGeneralOption<T> &option, T TProjectGeneralSettings::TKept::*field, F show)
+{
+    if (option.Set)
+        return;
+    TProjectGeneralSettings *g = TProjectGeneralSettings::Instance();
+    option.Get = [g, field] { return g->Kept.*field; };
+    option.Set = [g, field, show](const T &v) {
+        g->Kept.*field = v;
+        if (MainForm)
+            show(*MainForm, v);
+    };
+}
+
 // The general options that live on the main window, unless their owner
 // registered its own accessors first.
 void BindGeneralOptions()
@@ -83,38 +100,23 @@ void BindGeneralOptions()
                 MainForm->CheckBoxCompileState->setChecked(b);
         };
     }
-    if (!g->ConsoleActive.Set) {
-        g->ConsoleActive.Get = [g] { return g->Kept.ConsoleActive; };
-        g->ConsoleActive.Set = [g](const bool &b) {
-            g->Kept.ConsoleActive = b;
-            if (MainForm && MainForm->CheckBoxConsActive)
-                MainForm->CheckBoxConsActive->setChecked(b);
-        };
-    }
-    if (!g->ConsoleRecActive.Set) {
-        g->ConsoleRecActive.Get = [g] { return g->Kept.ConsoleRecActive; };
-        g->ConsoleRecActive.Set = [g](const bool &b) {
-            g->Kept.ConsoleRecActive = b;
-            if (MainForm && MainForm->CheckBoxConsRec)
-                MainForm->CheckBoxConsRec->setChecked(b);
-        };
-    }
-    if (!g->ConsoleFont.Set) {
-        g->ConsoleFont.Get = [g] { return g->Kept.ConsoleFont; };
-        g->ConsoleFont.Set = [g](const TDWFont &f) {
-            g->Kept.ConsoleFont = f;
-            if (MainForm && MainForm->ConsFontColor)
-                MainForm->ConsFontColor->SetBrushColor(f.Color);
-        };
-    }
-    if (!g->ConsoleBackColor.Set) {
-        g->ConsoleBackColor.Get = [g] { return g->Kept.ConsoleBackColor; };
-        g->ConsoleBackColor.Set = [g](const TColor &c) {
-            g->Kept.ConsoleBackColor = c;
-            if (MainForm && MainForm->ConsBackColor)
-                MainForm->ConsBackColor->SetBrushColor(c);
-        };
-    }
+    using K = TProjectGeneralSettings::TKept;
+    BindKeptOption(g->ConsoleActive, &K::ConsoleActive, [](TMainForm &f, bool b) {
+        if (f.CheckBoxConsActive)
+            f.CheckBoxConsActive->setChecked(b);
+    });
+    BindKeptOption(g->ConsoleRecActive, &K::ConsoleRecActive, [](TMainForm &f, bool b) {
+        if (f.CheckBoxConsRec)
+            f.CheckBoxConsRec->setChecked(b);
+    });
+    BindKeptOption(g->ConsoleFont, &K::ConsoleFont, [](TMainForm &f, const TDWFont &font) {
+        if (f.ConsFontColor)
+            f.ConsFontColor->SetBrushColor(font.Color);
+    });
+    BindKeptOption(g->ConsoleBackColor, &K::ConsoleBackColor, [](TMainForm &f, TColor c) {
+        if (f.ConsBackColor)
+            f.ConsBackColor->SetBrushColor(c);
+    });
 }
 
 void BindFileLoad()
