@@ -2,6 +2,7 @@
 
 #include "core/uTerminal.h"
 #include "elements/uDWControls.h"
+#include "elements/uDialogSeam.h"
 #include "elements/uIconButton.h"
 #include "elements/uLangText.h"
 #include "elements/uSheet.h"
@@ -141,8 +142,15 @@ void BindFileLoad()
         if (TFileHandling::Dialogs.ShowMessage)
             TFileHandling::Dialogs.ShowMessage(QString::fromStdString(text));
     };
-    if (!SheetHooks.MakeAbsolutePath)
-        SheetHooks.MakeAbsolutePath = [](const std::string &p) { return MakeAbsolutePath(p); };
+}
+
+// File names that the property editor stores are made relative to the project
+// directory, and the pictures of the sheets are loaded against it.
+void BindProjectPaths()
+{
+    ProjectPathHooks.ProjectDir = [] { return ProjectDir; };
+    ProjectPathHooks.MakeRelativePath = [](const std::string &p) { return MakeRelativePath(p); };
+    SheetHooks.MakeAbsolutePath = [](const std::string &p) { return MakeAbsolutePath(p); };
 }
 
 void BindMainWindow()
@@ -350,6 +358,7 @@ void TFileHandling::Init()
     FileHandling = std::make_unique<TFileHandling>();
     BindGeneralOptions();
     BindFileLoad();
+    BindProjectPaths();
     BindMainWindow();
     TGlobalSettings::Hooks.SetDialogDir = [](const std::string &dir) {
         if (FileHandling) {

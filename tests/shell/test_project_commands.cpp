@@ -8,7 +8,11 @@
 #include "core/uNumText.h"
 #include "core/uTerminal.h"
 #include "elements/uDWControls.h"
+#include "elements/uDialogSeam.h"
 #include "elements/uIconButton.h"
+#include "elements/uPropertyEditor.h"
+#include "elements/uPropertyEntries.h"
+#include "elements/uRibbonButton.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
 #include "files/uFileLoad.h"
@@ -28,6 +32,7 @@
 #include "shell/uProjectCommands.h"
 #include "shell/uRunSheet.h"
 #include "shell/uSettingsDialog.h"
+#include "shell/uSheetTabs.h"
 #include "shell/uStartup.h"
 
 #include <QAction>
@@ -37,6 +42,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -450,6 +456,108 @@ TEST_F(ProjectCommands, SaveTakesThePendingPropertyEditFirst)
     TFileHandling::Hooks.EndPropertyEdit = [g] { g->SetDenom("zweites Mal"); };
     FileHandling->SaveProject(); // to the known name
     EXPECT_NE(ReadFile(Path("edit.dash")).find("name \"zweites Mal\""), std::string::npos);
+}
+
+TEST_F(ProjectCommands, TextTypedIntoThePropertyEditorIsSavedWithoutReturn)
+{
+    FileHandling->NewProject();
+    TDWElementClass *cls = FindElementClass("TDWNumericDisp");
+    ASSERT_NE(cls, nullptr);
+    TDWElement *e = ElemCreate(*cls);
+    ASSERT_NE(e, nullptr);
+    TPropertyEditor::ShowListing(e->GetEditorListing(), e);
+    auto *nameRow = dynamic_cast<TEEEZeichenUAuswahl *>(e->GetEditorListing()->Entries.at(2));
+    ASSERT_NE(nameRow, nullptr);
+    QApplication::setActiveWindow(MainForm);
+    nameRow->Field->setFocus();
+    QTest::keyClicks(nameRow->Field, QStringLiteral("Kessel"));
+    EXPECT_EQ(e->Denom, ""); // still being edited
+
+    NextSave = PathS("getippt.dash");
+    FileHandling->SaveProject();
+    EXPECT_EQ(e->Denom, "Kessel");
+    const std::string text = ReadFile(Path("getippt.dash"));
+    EXPECT_NE(text.find("DWNUMERICDISP\ndisabled false\ndenom \"Kessel\"\n"), std::string::npos)
+        << text;
+}
+
+TEST_F(ProjectCommands, NewProjectLeavesOneTabBlatt1)
+{
+    ASSERT_NE(SheetTabs, nullptr);
+    SheetTabs->SetTabCaption(0, "Anlage");
+    SheetTabs->AddTab();
+    SheetTabs->AddTab();
+    SheetTabs->SetTabCaption(2, "Pumpen");
+    SheetTabs->SelectTab(2);
+    ASSERT_EQ(SheetList.size(), 3u);
+    ASSERT_EQ(CurrentSheet, SheetList[2]);
+
+    FileHandling->NewProject();
+    ASSERT_EQ(SheetTabs->Tabs.size(), 1u);
+    EXPECT_EQ(SheetTabs->GetTabCaption(0), "Blatt 1");
+    EXPECT_EQ(SheetTabs->ActiveIndex, 0);
+    ASSERT_EQ(SheetList.size(), 1u);
+    EXPECT_EQ(CurrentSheet, SheetList[0]);
+    // The numbering starts again.
+    SheetTabs->AddTab();
+    EXPECT_EQ(SheetTabs->GetTabCaption(1), "Blatt 2");
+}
+
+namespace
+{
+// Answers every file dialog with one file and remembers the folder it
+// started in.
+class TPickOneFile : public TDialogSeam
+{
+public:
+    explicit TPickOneFile(std::string file) : File(std::move(file)) {}
+    bool ExecuteColor(QWidget *, TColorDialogData &) override { return false; }
+    bool ExecuteFont(QWidget *, TFontDialogData &) override { return false; }
+    bool ExecuteFile(QWidget *, TFileDialogData &d) override
+    {
+        StartDirs.push_back(d.InitialDir);
+        d.FileName = File;
+        return true;
+    }
+    void ShowMessage(QWidget *, const QString &) override {}
+    std::string File;
+    std::vector<std::string> StartDirs;
+};
+} // namespace
+
+TEST_F(ProjectCommands, PictureFilesAreKeptRelativeToTheProjectDirectory)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path())); // not the project directory
+    QImage picture(12, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(Path("bild.png")));
+    NextSave = PathS("anlage.dash");
+    FileHandling->SaveProjectAs();
+    ASSERT_EQ(ProjectDir, Dir.path().toStdString() + "/");
+
+    TPickOneFile seam(PathS("bild.png"));
+    SetDialogSeam(&seam);
+    TPropertyEditor::ShowListing(TSheetBckgnd::EditorListing, CurrentSheet);
+    TEEEBildDatei *fileRow = nullptr;
+    for (TEEEintrag *entry : TSheetBckgnd::EditorListing->Entries)
+        if (auto *f = dynamic_cast<TEEEBildDatei *>(entry))
+            fileRow = f;
+    ASSERT_NE(fileRow, nullptr);
+    QTest::mouseClick(fileRow->Arrow, Qt::LeftButton);
+    SetDialogSeam(nullptr);
+    EXPECT_EQ(seam.StartDirs, std::vector<std::string>{ProjectDir});
+    EXPECT_EQ(CurrentSheet->Background.GetPicFile(), "bild.png");
+    EXPECT_EQ(CurrentSheet->Background.Picture.size(), QSize(12, 8));
+
+    FileHandling->SaveProject();
+    EXPECT_NE(ReadFile(Path("anlage.dash")).find("\"bild.png\""), std::string::npos);
+    FileHandling->NewProject();
+    EXPECT_TRUE(CurrentSheet->Background.Picture.isNull());
+    ASSERT_TRUE(FileHandling->LoadProjectFile(PathS("anlage.dash")));
+    EXPECT_EQ(CurrentSheet->Background.GetPicFile(), "bild.png");
+    EXPECT_EQ(CurrentSheet->Background.Picture.size(), QSize(12, 8));
 }
 
 TEST_F(ProjectCommands, ProgressWindowShowsWhileSavingAndLoading)
