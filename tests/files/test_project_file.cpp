@@ -5,6 +5,7 @@
 #include "files/uFileLoad.h"
 #include "files/uFileSet.h"
 #include "files/uProjectGeneral.h"
+#include "test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,60 +154,6 @@ public:
     int StepCount = 0;
     int Steps = 0;
 };
-
-// While it lives, the calling thread has no right to pass over file
-// permissions, so the root user meets a read-only folder like anyone else
-// (other users need nothing).
-class TReadOnlyRespected
-{
-public:
-    TReadOnlyRespected()
-    {
-        if (::geteuid() != 0) {
-            Active = true;
-            return;
-        }
-        Header.version = _LINUX_CAPABILITY_VERSION_3;
-        Header.pid = 0;
-        if (::syscall(SYS_capget, &Header, Saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2];
-        std::memcpy(lowered, Saved, sizeof lowered);
-        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-            lowered[cap / 32].effective &= ~(1u << (cap % 32));
-        Lowered = ::syscall(SYS_capset, &Header, lowered) == 0;
-        Active = Lowered;
-    }
-    ~TReadOnlyRespected()
-    {
-        if (Lowered)
-            ::syscall(SYS_capset, &Header, Saved);
-    }
-    TReadOnlyRespected(const TReadOnlyRespected &) = delete;
-    TReadOnlyRespected &operator=(const TReadOnlyRespected &) = delete;
-
-    bool Active = false;
-
-private:
-    __user_cap_header_struct Header{};
-    __user_cap_data_struct Saved[2]{};
-    bool Lowered = false;
-};
-
-std::string ReadFile(const QString &name)
-{
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll().toStdString();
-}
-
-void WriteFile(const QString &name, const std::string &text)
-{
-    QFile f(name);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(text.data(), qint64(text.size())), qint64(text.size()));
-}
 
 class ProjectFile : public ::testing::Test
 {
