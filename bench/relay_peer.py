@@ -4,7 +4,9 @@
 Sends numbered frames "#1F<n>;" as UDP datagrams to a relay (the program's
 UDP interface with an in/out element, or socat as the reference) and takes
 every datagram that comes back on its own port, matching it by the number it
-carries. Prints one line of figures per phase.
+carries. With --tcp it connects to the relay instead (the program's TCP
+server interface, or socat echoing) and sends and takes the frames over that
+one stream. Prints one line of figures per phase.
 
 Phases:
   latency  one frame every --interval ms (not a multiple of the program's
@@ -51,8 +53,20 @@ class Peer:
         except (BlockingIOError, ConnectionRefusedError):
             pass  # counted as lost
 
+    def connect(self):
+        """Nothing to do for datagrams."""
+        return True
+
+    def take(self, data, t):
+        for m in FRAME.finditer(data):
+            n = int(m.group(1))
+            if n in self.sent and n not in self.arrived:
+                self.arrived[n] = t
+            else:
+                self.extra += 1
+
     def receive(self, until_ns):
-        """Takes datagrams until the time given."""
+        """Takes what comes back until the time given."""
         while True:
             now = time.perf_counter_ns()
             if now >= until_ns:
@@ -62,22 +76,24 @@ class Peer:
                 return
             while True:
                 try:
-                    data = self.sock.recv(2048)
+                    data = self.sock.recv(65536)
                 except (BlockingIOError, ConnectionRefusedError):
                     break
-                t = time.perf_counter_ns()
-                for m in FRAME.finditer(data):
-                    n = int(m.group(1))
-                    if n in self.sent and n not in self.arrived:
-                        self.arrived[n] = t
-                    else:
-                        self.extra += 1
+                if not data and self.stream_ended():
+                    return
+                self.take(data, time.perf_counter_ns())
+
+    def stream_ended(self):
+        return False
 
     def wait_ready(self, limit_s):
         """Probes with negative numbers until the relay answers."""
         end = time.perf_counter_ns() + int(limit_s * 1e9)
         probe = -1
         while time.perf_counter_ns() < end:
+            if not self.connect():
+                time.sleep(0.2)
+                continue
             self.send(probe)
             self.receive(time.perf_counter_ns() + 200_000_000)
             if self.arrived:
@@ -102,10 +118,65 @@ class Peer:
         return lost, lat
 
 
+class StreamPeer(Peer):
+    """The same over one TCP connection to the relay; the frames that come
+    back are cut out of the stream across reads."""
+
+    def __init__(self, relay_port):
+        self.sock = None
+        self.relay = ("127.0.0.1", relay_port)
+        self.sent = {}
+        self.arrived = {}
+        self.extra = 0
+        self.pending = b""
+        self.ended = False
+
+    def connect(self):
+        if self.sock is not None:
+            return True
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            s.connect(self.relay)
+        except OSError:
+            s.close()
+            return False
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        s.setblocking(False)
+        self.sock = s
+        return True
+
+    def send(self, n):
+        self.sent[n] = time.perf_counter_ns()
+        data = b"#1F%d;" % n
+        end = time.perf_counter_ns() + 5_000_000_000
+        while data and not self.ended:
+            try:
+                data = data[self.sock.send(data):]
+            except BlockingIOError:
+                # The relay takes nothing: keep reading what comes back.
+                if time.perf_counter_ns() > end:
+                    return  # counted as lost
+                select.select([], [self.sock], [], 0.01)
+                self.receive(time.perf_counter_ns() + 1_000_000)
+            except OSError:
+                self.ended = True
+
+    def stream_ended(self):
+        self.ended = True
+        return True
+
+    def take(self, data, t):
+        self.pending += data
+        cut = self.pending.rfind(b";") + 1
+        Peer.take(self, self.pending[:cut], t)
+        self.pending = self.pending[cut:]
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--port", type=int, required=True, help="own port (the relay sends here)")
+    ap.add_argument("--port", type=int, help="own port (the relay sends here); UDP only")
+    ap.add_argument("--tcp", action="store_true", help="connect to the relay over TCP")
     ap.add_argument("--relay", type=int, required=True, help="port of the relay")
     ap.add_argument("--ready", type=float, default=120, help="seconds to wait for the relay")
     ap.add_argument("--count", type=int, default=2000)
@@ -117,7 +188,12 @@ def main():
     ap.add_argument("--seconds", type=float, default=2)
     a = ap.parse_args()
 
-    peer = Peer(a.port, a.relay)
+    if a.tcp:
+        peer = StreamPeer(a.relay)
+    elif a.port is None:
+        ap.error("--port is needed for UDP")
+    else:
+        peer = Peer(a.port, a.relay)
     if not peer.wait_ready(a.ready):
         print("relay does not answer", file=sys.stderr)
         return 2

@@ -37,19 +37,28 @@ void TTransmitThread::Shutdown(TTransmitThread *thread)
     delete thread;
 }
 
+TTransmitThread::TClock::time_point TTransmitThread::NextPassDue(TClock::time_point due,
+                                                                 TClock::time_point start)
+{
+    constexpr auto interval = std::chrono::milliseconds(IntervalMs);
+    const auto next = due + interval;
+    return next > start ? next : start + interval;
+}
+
 void TTransmitThread::run()
 {
     TStringIntExtendBuffer &queue = FQueue;
     std::string frame;
     int channel = 0;
+    auto due = TClock::now() + std::chrono::milliseconds(IntervalMs);
     for (;;) {
         {
             std::unique_lock<std::mutex> lk(FWaitLock);
-            FWake.wait_for(lk, std::chrono::milliseconds(IntervalMs),
-                           [this] { return StopRequested(); });
+            FWake.wait_until(lk, due, [this] { return StopRequested(); });
         }
         if (StopRequested())
             break;
+        due = NextPassDue(due, TClock::now());
         if (!queue.SwapBuffers())
             continue;
         // Every item of the swapped half is taken, so that the half is empty

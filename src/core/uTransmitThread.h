@@ -3,9 +3,11 @@
 // hub's send queue and hands each frame, in order, to the interface list,
 // which sends it on every connected interface whose filter passes the
 // channel. It takes neither the hub's send lock nor its receive lock, only
-// the queue's own lock while it swaps the queue's halves.
+// the queue's own lock while it swaps the queue's halves. Its passes keep a
+// fixed 10 ms cadence: the time a pass takes does not put off the next one.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -18,6 +20,15 @@ class TTransmitThread : public QThread
 public:
     static constexpr unsigned StackSize = 4u * 1024u * 1024u;
     static constexpr int IntervalMs = 10;
+    using TClock = std::chrono::steady_clock;
+
+    // When the pass after one that was due at due and began at start is
+    // due: one interval after due, so the cadence does not drift with the
+    // time a pass takes (a pass that ran past that time is followed at
+    // once). A pass that began a whole interval late or more sets the
+    // cadence anew from its start, so missed passes are not made up in a
+    // burst.
+    static TClock::time_point NextPassDue(TClock::time_point due, TClock::time_point start);
 
     // Created not running; start() runs it. The queue is the hub's send
     // queue, of which this thread is the one consumer.

@@ -16,38 +16,26 @@ void TComThread::Send(std::string_view text)
     SendLocked([&] { Serial.SendText(text); }); // a failing write shows up in the next read
 }
 
-TComThread::TRecv TComThread::RecvChar(unsigned char &c)
-{
-    while (!StopRequested()) {
-        std::uint8_t b = 0;
-        const int err =
-            ReceiveLocked([&] { return Serial.RecvByte(b, 10) ? 0 : Serial.LastError(); });
-        if (err == 0) {
-            c = b;
-            return TRecv::Byte;
-        }
-        if (err == SerialErrTimeout)
-            continue;
-        return err == SerialErrLost ? TRecv::Lost : TRecv::Error;
-    }
-    return TRecv::Stopped;
-}
-
 void TComThread::Execute()
 {
     TStreamFramer framer(OwnerPort);
-    for (;;) {
-        unsigned char c = 0;
-        const TRecv r = RecvChar(c);
-        if (r == TRecv::Byte) {
-            framer.Feed(c);
+    char buf[ChunkSize];
+    while (!StopRequested()) {
+        int n = 0;
+        const int err = ReceiveStep(Serial.Handle(), SerialErrTimeout, [&] {
+            n = Serial.Recv(buf, sizeof(buf), 0);
+            return n > 0 ? 0 : Serial.LastError();
+        });
+        if (err == 0) {
+            framer.Feed(std::string_view(buf, static_cast<std::size_t>(n)));
             continue;
         }
-        // A frame cut off by an error, a hang-up or the stop is never
-        // delivered.
+        if (err == SerialErrTimeout)
+            continue;
+        // A frame cut off by an error or a hang-up is never delivered.
         framer.Reset();
-        if (r != TRecv::Error)
-            break; // stopped, or the line is gone: the hub's poll notices
+        if (err == SerialErrLost)
+            break; // the line is gone: the hub's poll notices
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     OwnerPort->MonitorPortClosed();

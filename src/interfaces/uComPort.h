@@ -16,12 +16,15 @@
 class TComPort;
 class TFLSet;
 
-// LastError of the last read: 0, SerialErrTimeout, SerialErrLost (5) or
-// another errno.
+// LastError of the last receive step: 0, SerialErrTimeout, SerialErrLost
+// (5) or another errno.
 class TComThread : public TLinkThread
 {
 public:
-    explicit TComThread(TComPort *owner) : OwnerPort(owner) {}
+    static constexpr int ReceiveTimeoutMs = 10;
+    static constexpr int ChunkSize = 4096;
+
+    explicit TComThread(TComPort *owner) : TLinkThread(ReceiveTimeoutMs), OwnerPort(owner) {}
 
     TComPort *OwnerPort;
     TSerialLine Serial;
@@ -29,15 +32,7 @@ public:
     // Writes the text (transmit thread). Nothing once the thread was told
     // to stop.
     void Send(std::string_view text);
-    // Nothing to wake: the loop looks at the stop request after every
-    // 10 ms read.
-    void WakeUp() {}
     void CloseLink() { Serial.Close(); }
-
-    enum class TRecv { Byte, Lost, Error, Stopped };
-    // Reads the next byte; waits in reads of 10 ms until one arrives, the
-    // line fails or the thread is told to stop.
-    TRecv RecvChar(unsigned char &c);
 
 protected:
     void Execute() override;

@@ -64,36 +64,62 @@ private:
 };
 
 // A connection thread with one link (serial line or socket) that the
-// transmit thread writes to as well: every receive call and every send hold
-// Lock, one at a time.
+// transmit thread writes to as well. The thread waits for data without any
+// lock, so a send goes through at once even while the link is idle; only
+// the read itself, which never blocks, holds Lock, and so does every send:
+// the two never use the link at the same time.
 class TLinkThread : public TPortThread
 {
 public:
+    // waitMs: how long one wait for data lasts at most.
+    explicit TLinkThread(int waitMs);
+    ~TLinkThread() override;
+
     TPortLock Lock;
-    // Error of the last receive call (0 when it got data).
+    // Error of the last receive step (0 when it got data).
     std::atomic<int> LastError{0};
+    // How long one wait for data lasts at most, in ms. A wait that ends
+    // without data makes the loop look at its stop request.
+    std::atomic<int> ReceiveWaitMs;
+    // Number of waits for data begun so far (shows that the thread waits).
+    std::atomic<unsigned> ReceiveWaits{0};
+
+    // Any thread: ends a pending wait for data at once, and every later one
+    // too; for the stop, after RequestStop.
+    void WakeUp();
 
 protected:
-    // One receive call under the receive lock; call() answers its error
-    // code, which is stored in LastError and returned.
-    template <class F> int ReceiveLocked(F call)
+    // One receive step on the link with descriptor fd. Waits up to
+    // ReceiveWaitMs for the link to become readable (data, end of stream or
+    // an error), holding no lock; then runs read() under Lock. read() must
+    // not block: it reads what is there and answers its error code.
+    // Answers that code, timeoutCode when nothing came (or the wait was
+    // woken), or the error of the wait itself; the answer is also stored in
+    // LastError.
+    template <class F> int ReceiveStep(int fd, int timeoutCode, F read)
     {
-        int err;
-        {
+        int err = WaitReadable(fd, timeoutCode);
+        if (err == 0) {
             TPortLock::ReceiveGuard g(Lock);
-            err = call();
+            err = read();
         }
         LastError.store(err, std::memory_order_relaxed);
         return err;
     }
-    // Runs send() under the send lock; nothing once the thread was told to
-    // stop.
+    // Runs send() under Lock; nothing once the thread was told to stop.
     template <class F> void SendLocked(F send)
     {
         TPortLock::SendGuard g(Lock, Terminated);
         if (g.Owns())
             send();
     }
+
+private:
+    // 0 when fd is readable, timeoutCode when it is not within
+    // ReceiveWaitMs or the wait was woken, else the errno of the wait.
+    int WaitReadable(int fd, int timeoutCode);
+
+    int FWakeFd = -1; // eventfd that WakeUp signals; -1 when none could be made
 };
 
 // A connection thread on a socket: shutting the socket down wakes a pending
@@ -101,13 +127,17 @@ protected:
 template <class TSocket> class TSocketThread : public TLinkThread
 {
 public:
-    TSocketThread() = default;
+    explicit TSocketThread(int waitMs) : TLinkThread(waitMs) {}
     // Takes over an accepted connection.
-    explicit TSocketThread(int acceptedFd) : Socket(acceptedFd) {}
+    TSocketThread(int waitMs, int acceptedFd) : TLinkThread(waitMs), Socket(acceptedFd) {}
 
     TSocket Socket;
 
-    void WakeUp() { Socket.Abort(); }
+    void WakeUp()
+    {
+        Socket.Abort();
+        TLinkThread::WakeUp();
+    }
     void CloseLink() { Socket.Close(); }
 };
 
@@ -119,23 +149,24 @@ public:
     static constexpr int ChunkSize = 8192;
     static constexpr int ReceiveTimeoutMs = 20;
 
-    using TSocketThread::TSocketThread;
+    TTcpStreamThread() : TSocketThread(ReceiveTimeoutMs) {}
+    explicit TTcpStreamThread(int acceptedFd) : TSocketThread(ReceiveTimeoutMs, acceptedFd) {}
 
 protected:
-    // One read of at most ChunkSize bytes within ReceiveTimeoutMs: what
-    // arrived goes to the framer, followed by a packet end for the port's
-    // monitor; after a read that got nothing the thread pauses for 10 ms.
-    // Answers the read's error: 0, SockErrTimeout, or that of a connection
-    // that was closed or broke.
+    // One receive step of at most ChunkSize bytes: what arrived goes to the
+    // framer, followed by a packet end for the port's monitor; after a wait
+    // that got nothing the thread pauses for 10 ms. Answers the step's
+    // error: 0, SockErrTimeout, or that of a connection that was closed or
+    // broke.
     int ReadStream(TStreamFramer &framer, TDWPort &port)
     {
         char buf[ChunkSize];
         int n = 0;
-        const int err = ReceiveLocked([&] {
-            n = Socket.Recv(buf, sizeof(buf), ReceiveTimeoutMs);
+        const int err = ReceiveStep(Socket.Handle(), SockErrTimeout, [&] {
+            n = Socket.Recv(buf, sizeof(buf), 0);
             return Socket.LastError();
         });
-        if (err == SockErrTimeout)
+        if (err == SockErrTimeout && !StopRequested())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (err != 0)
             return err;

@@ -5,7 +5,9 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -122,12 +124,8 @@ bool TSerialLine::Configure(int baud, int dataBits, char parity, int stopCode, b
     return Succeed();
 }
 
-bool TSerialLine::RecvByte(std::uint8_t &b, int timeoutMs)
+int TSerialLine::ReadDevice(unsigned char *buf, int size, int timeoutMs)
 {
-    if (FBufPos < FBufLen) {
-        b = FBuf[FBufPos++];
-        return Succeed();
-    }
     if (FHandle < 0)
         return Fail(EBADF);
     pollfd p{FHandle, POLLIN, 0};
@@ -138,12 +136,10 @@ bool TSerialLine::RecvByte(std::uint8_t &b, int timeoutMs)
         return Fail(SerialErrTimeout);
     if (p.revents & POLLNVAL)
         return Fail(EBADF);
-    const ssize_t n = ::read(FHandle, FBuf, sizeof(FBuf));
+    const ssize_t n = ::read(FHandle, buf, static_cast<std::size_t>(size));
     if (n > 0) {
-        FBufPos = 1;
-        FBufLen = static_cast<int>(n);
-        b = FBuf[0];
-        return Succeed();
+        Succeed();
+        return static_cast<int>(n);
     }
     if (n == 0)
         return Fail(SerialErrLost); // end of file: the other side is gone
@@ -151,6 +147,34 @@ bool TSerialLine::RecvByte(std::uint8_t &b, int timeoutMs)
     if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR)
         return Fail((p.revents & POLLHUP) ? SerialErrLost : SerialErrTimeout);
     return Fail(err);
+}
+
+bool TSerialLine::RecvByte(std::uint8_t &b, int timeoutMs)
+{
+    if (FBufPos >= FBufLen) {
+        const int n = ReadDevice(FBuf, sizeof(FBuf), timeoutMs);
+        if (n <= 0)
+            return false;
+        FBufPos = 0;
+        FBufLen = n;
+    }
+    b = FBuf[FBufPos++];
+    return Succeed();
+}
+
+int TSerialLine::Recv(char *buf, int size, int timeoutMs)
+{
+    if (size <= 0)
+        return Fail(EINVAL);
+    if (FBufPos < FBufLen) {
+        // What RecvByte read ahead comes first.
+        const int n = std::min(size, FBufLen - FBufPos);
+        std::memcpy(buf, FBuf + FBufPos, static_cast<std::size_t>(n));
+        FBufPos += n;
+        Succeed();
+        return n;
+    }
+    return ReadDevice(reinterpret_cast<unsigned char *>(buf), size, timeoutMs);
 }
 
 bool TSerialLine::SendByte(std::uint8_t b, int timeoutMs)

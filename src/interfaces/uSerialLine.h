@@ -34,6 +34,9 @@ public:
     // Reads one byte, waiting up to timeoutMs. False with LastError set on
     // timeout or error.
     bool RecvByte(std::uint8_t &b, int timeoutMs);
+    // Reads what has arrived, at most size bytes, waiting up to timeoutMs
+    // (0: does not wait). Returns the byte count, or 0 with LastError set.
+    int Recv(char *buf, int size, int timeoutMs);
     bool SendByte(std::uint8_t b, int timeoutMs = 3000);
     // Writes all bytes of the text; each wait for room is bounded by
     // timeoutMs.
@@ -46,6 +49,8 @@ public:
 
 private:
     bool Fail(int err);
+    // One read from the device into buf, waiting up to timeoutMs.
+    int ReadDevice(unsigned char *buf, int size, int timeoutMs);
     bool Succeed()
     {
         FLastError.store(0, std::memory_order_relaxed);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -48,6 +49,14 @@ bool EndpointOf(int fd, bool remote, sockaddr_in &sa)
         return false;
     auto *a = reinterpret_cast<sockaddr *>(&sa);
     return (remote ? ::getpeername(fd, a, &len) : ::getsockname(fd, a, &len)) == 0;
+}
+
+// Every text sent on a connection is a whole command: it goes out at once
+// instead of waiting for the peer's acknowledgement of the one before.
+void SendWithoutDelay(int fd)
+{
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
 }
 
 } // namespace
@@ -269,6 +278,7 @@ bool TTcpSocket::Connect(std::string_view ip, std::string_view port, int timeout
     bool ok = false;
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&sa), sizeof(sa)) == 0) {
         ok = Succeed();
+        SendWithoutDelay(fd);
     } else if (errno != EINPROGRESS && errno != EINTR) {
         Fail(errno);
     } else {
@@ -295,6 +305,8 @@ bool TTcpSocket::Connect(std::string_view ip, std::string_view port, int timeout
             if (soErr == 0 && Aborted())
                 soErr = SockErrAborted;
             ok = soErr == 0 ? Succeed() : Fail(soErr);
+            if (ok)
+                SendWithoutDelay(fd);
             break;
         }
     }
@@ -340,6 +352,7 @@ int TTcpSocket::Accept()
     const int flags = ::fcntl(c, F_GETFL, 0);
     if (flags >= 0)
         ::fcntl(c, F_SETFL, flags & ~O_NONBLOCK);
+    SendWithoutDelay(c);
     Succeed();
     return c;
 }

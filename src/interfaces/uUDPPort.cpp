@@ -9,7 +9,10 @@ TFLSet *TUDPPort::FileSetDecl = nullptr;
 
 // ---------------------------------------------------------------- TUDPThread
 
-TUDPThread::TUDPThread(TUDPPort *owner) : OwnerPort(owner), FBuf(65536) {}
+TUDPThread::TUDPThread(TUDPPort *owner)
+    : TSocketThread(ReceiveTimeoutMs), OwnerPort(owner), FBuf(65536)
+{
+}
 
 void TUDPThread::Send(std::string_view text)
 {
@@ -21,12 +24,14 @@ void TUDPThread::Execute()
     while (!StopRequested()) {
         sockaddr_in from{};
         int n = 0;
-        const int err = ReceiveLocked([&] {
-            n = Socket.Recv(FBuf.data(), static_cast<int>(FBuf.size()), 10, &from);
+        const int err = ReceiveStep(Socket.Handle(), SockErrTimeout, [&] {
+            n = Socket.Recv(FBuf.data(), static_cast<int>(FBuf.size()), 0, &from);
             return Socket.LastError();
         });
         if (err != 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Nothing came, or an error: a pause before the next wait.
+            if (!StopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
         // Only the peer's address is heard; devices often answer from

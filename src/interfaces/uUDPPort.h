@@ -18,6 +18,8 @@ class TFLSet;
 class TUDPThread : public TSocketThread<TUdpSocket>
 {
 public:
+    static constexpr int ReceiveTimeoutMs = 10;
+
     explicit TUDPThread(TUDPPort *owner);
 
     TUDPPort *OwnerPort;

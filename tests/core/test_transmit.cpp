@@ -1,5 +1,5 @@
 // Transmit thread: delivery order, overflow between two passes, nothing sent
-// from before the connection, shutdown.
+// from before the connection, shutdown, the cadence of its passes.
 
 #include <chrono>
 #include <condition_variable>
@@ -213,6 +213,37 @@ TEST_F(TransmitTest, DisconnectEndsTheThreadAndSendsNothingMore)
     EXPECT_EQ(Terminal.TransmitThread, nullptr);
     EXPECT_FALSE(Terminal.SendCommand(1, "#1F2;"));
     EXPECT_EQ(Ports.Size(), 1u);
+}
+
+TEST(TransmitThreadTest, PassesKeepTheirCadence)
+{
+    using TClock = TTransmitThread::TClock;
+    const TClock::time_point t0{};
+    const auto ms = [&](double v) {
+        return t0 + std::chrono::duration_cast<TClock::duration>(
+                        std::chrono::duration<double, std::milli>(v));
+    };
+    struct Case {
+        double Due, Start, Next;
+        const char *What;
+    };
+    const Case cases[] = {
+        {100, 100, 110, "on time"},
+        {100, 100.4, 110, "woken a little late: the lateness is not carried on"},
+        {100, 109.9, 110, "late by most of an interval: the next pass keeps its time"},
+        {100, 110, 120, "a whole interval late: the cadence starts anew"},
+        {100, 135, 145, "several intervals late: one pass, no catching up"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TTransmitThread::NextPassDue(ms(c.Due), ms(c.Start)), ms(c.Next)) << c.What;
+
+    // A pass that takes longer than an interval is followed at once by one
+    // more, then the cadence goes on from there.
+    auto due = ms(100);
+    due = TTransmitThread::NextPassDue(due, ms(100)); // begins on time, ends at 125
+    EXPECT_EQ(due, ms(110));                          // already past: runs at once
+    due = TTransmitThread::NextPassDue(due, ms(125));
+    EXPECT_EQ(due, ms(135));
 }
 
 TEST(TransmitThreadTest, ShutdownOfAThreadThatNeverRan)
