@@ -462,7 +462,11 @@ void CommandLineStep()
 
 void SaveSettingsStep()
 {
-    TSettingLoad::SaveSettings();
+    // Closing is always allowed and asks nothing, so a failed write is
+    // reported on the error output rather than in a dialog.
+    if (!TSettingLoad::SaveSettings())
+        qWarning("Dashwerk: the settings file %s could not be written",
+                 qUtf8Printable(QString::fromStdString(TSettingLoad::FileName())));
 }
 
 void ProjectFilesDone()

@@ -2,7 +2,7 @@
 // of every entry kind, then writes the loaded objects and loads that text
 // again, which must give the same text.
 //
-// Built and run by build_fuzz.sh (clang only).
+// Built with clang only, by the fuzz/ project (see fuzz/CMakeLists.txt).
 
 #include "files/uFileSet.h"
 #include "uProbe.h"
