@@ -1,8 +1,8 @@
 #pragma once
 // Serial interface: one device on a serial line (USB serial adapter,
-// on-board UART). Its receiving thread reads the line byte by byte and cuts
-// it into command frames across reads; outgoing texts are written from the
-// transmit thread.
+// on-board UART). Its receiving thread reads what arrives on the line and
+// cuts it into command frames across reads; outgoing texts are written from
+// the transmit thread.
 
 #include <atomic>
 #include <string>

@@ -34,9 +34,9 @@ class TDWPort;
 
 // Lock shared by a connection thread's receiving loop and the interface's
 // send (transmit thread). Waiters are served strictly in arrival order, so a
-// receiving loop that takes the lock again after every timed-out read can
-// never starve a sender: a waiting sender gets the lock right after the
-// current receive call.
+// receiving loop that takes the lock again after every read can never
+// starve a sender: a waiting sender gets the lock right after the current
+// read.
 class TPortLock
 {
 public:
@@ -44,7 +44,7 @@ public:
     TPortLock(const TPortLock &) = delete;
     TPortLock &operator=(const TPortLock &) = delete;
 
-    // For one receive call.
+    // For one read of the receiving loop.
     void LockReceive() { Acquire(); }
     void UnlockReceive() { Release(); }
     // For one send. Gives up, without taking the lock, once stop is set

@@ -67,7 +67,7 @@ private:
 // transmit thread writes to as well. The thread waits for data without any
 // lock, so a send goes through at once even while the link is idle; only
 // the read itself, which never blocks, holds Lock, and so does every send:
-// the two never use the link at the same time.
+// a read and a send never overlap, and a send waits at most for one read.
 class TLinkThread : public TPortThread
 {
 public:

@@ -8,7 +8,8 @@
 // errno of the failing call.
 //
 // A line belongs to one thread at a time (its receiving thread, or the
-// transmit thread inside the interface's send lock).
+// transmit thread inside the interface's send lock); the receiving thread's
+// wait for data on the descriptor, outside that lock, is the one exception.
 #pragma once
 
 #include <atomic>

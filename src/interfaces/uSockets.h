@@ -7,7 +7,9 @@
 // SockErrClosed.
 //
 // Threads: a socket belongs to one thread at a time (the connection thread,
-// or the transmit thread inside the connection's send lock). Abort() may be
+// or the transmit thread inside the connection's send lock); the connection
+// thread's wait for data on the descriptor, outside that lock, is the one
+// exception. Abort() may be
 // called from any other thread: it shuts the socket down, which wakes a
 // pending poll, receive, accept, connect or send, and makes every later
 // operation fail. Close() releases the descriptor and must only run once no

@@ -149,6 +149,39 @@ TEST(SerialLine, HangUpOfTheOtherSideIsALostLine)
     EXPECT_EQ(line.LastError(), SerialErrLost);
 }
 
+TEST(SerialLine, ReadOfWhatArrivedAfterSingleBytes)
+{
+    PtyPair pty;
+    TSerialLine line;
+    ASSERT_TRUE(line.Open(pty.slaveName));
+    ASSERT_TRUE(line.Configure(115200, 8, 'N', 0, false, false));
+    char buf[64];
+    EXPECT_EQ(line.Recv(buf, sizeof(buf), 0), 0); // nothing there: no wait
+    EXPECT_EQ(line.LastError(), SerialErrTimeout);
+
+    // The bytes read ahead by a single-byte read come first, then the rest.
+    pty.Write("#1F2;");
+    std::uint8_t b = 0;
+    ASSERT_TRUE(line.RecvByte(b, 5000));
+    EXPECT_EQ(b, '#');
+    std::string got;
+    for (int i = 0; i < 100 && got.size() < 4; ++i) {
+        const int n = line.Recv(buf, 2, 50);
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(got, "1F2;");
+
+    pty.CloseMaster();
+    int n = 0;
+    for (int i = 0; i < 100; ++i) {
+        n = line.Recv(buf, sizeof(buf), 100);
+        if (n == 0 && line.LastError() != SerialErrTimeout)
+            break;
+    }
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(line.LastError(), SerialErrLost);
+}
+
 TEST(SerialLine, OpenAndConfigureErrors)
 {
     TSerialLine line;
