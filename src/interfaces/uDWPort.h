@@ -8,8 +8,7 @@
 // - PortList, and which interfaces exist, change only on the GUI thread while
 //   the hub is disconnected. The transmit thread walks the list in SendToAll.
 // - Connected, Disabled, Monitor and the filter fields are atomic: written on
-//   the GUI thread (Connected also by a failing connection thread through
-//   its own Disconnect path), read by the transmit and receiving threads.
+//   the GUI thread only, read by the transmit and receiving threads.
 // - Send (transmit thread) and Disconnect exclude each other through the
 //   interface's LinkLock: the class-wide operations hold it around every
 //   Send and every Disconnect they make, so no send ever reaches a closed or

@@ -4,6 +4,7 @@
 // keep the GUI event loop (and so the hub's timers) running; the peers'
 // background reading and the traffic of the flood tests.
 
+#include "test_wait.h"
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -52,25 +53,6 @@ struct TestReader {
         return Texts;
     }
 };
-
-// Polls the condition while the event loop runs, for up to ms milliseconds.
-inline bool WaitUntil(const std::function<bool()> &cond, int ms = 10000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-// Keeps the event loop running for a while (to show that nothing arrives).
-inline void Settle(int ms)
-{
-    WaitUntil([] { return false; }, ms);
-}
 
 inline long ResidentBytes()
 {
