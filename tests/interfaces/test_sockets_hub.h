@@ -203,6 +203,7 @@ protected:
                 LabelsShown[static_cast<int>(k)] = true;
         };
         Terminal.ClearReaders();
+        Terminal.ClearValues(); // every test starts from channels at 0
         TDWPort::FreeAll();
     }
 
