@@ -57,20 +57,17 @@ TEEEFarbe *TEEEFarbe::Add(const QString &caption, TGetter<TColor> get, TSetter<T
         e->Get = std::move(get);
         e->Set = std::move(set);
     }
-    e->KeepCaption(caption);
-    SetLabelText(e->Label, caption);
+    e->ShowCaption(e->Label, caption);
     return e;
 }
 
 void TEEEFarbe::LoadValue(TFileObject *obj)
 {
-    if (!obj || !Get)
-        return;
-    SelectIndex();
-    const TColor c = Get(obj);
-    Field->setText(HexText(c));
-    Swatch->SetFill(c);
-    ColorDialog.Color = c;
+    LoadInto(obj, Get, [this](TColor c) {
+        Field->setText(HexText(c));
+        Swatch->SetFill(c);
+        ColorDialog.Color = c;
+    });
 }
 
 void TEEEFarbe::FieldDone()
@@ -82,11 +79,7 @@ void TEEEFarbe::FieldDone()
     const auto c = static_cast<TColor>(v);
     Swatch->SetFill(c);
     ColorDialog.Color = c;
-    TFileObject *obj = Bound();
-    if (!obj || !Set)
-        return;
-    SelectIndex();
-    Set(obj, c);
+    StoreBound(Set, c);
 }
 
 void TEEEFarbe::PickColor()
@@ -96,11 +89,7 @@ void TEEEFarbe::PickColor()
     const TColor c = ColorDialog.Color;
     Swatch->SetFill(c);
     Field->setText(HexText(c));
-    TFileObject *obj = Bound();
-    if (!obj || !Set)
-        return;
-    SelectIndex();
-    Set(obj, c);
+    StoreBound(Set, c);
 }
 
 // ---------------------------------------------------------------------------
@@ -128,21 +117,18 @@ TEEEFont *TEEEFont::Add(const QString &caption, TGetter<TDWFont> get, TSetter<TD
         e->Get = std::move(get);
         e->Set = std::move(set);
     }
-    e->KeepCaption(caption);
-    SetLabelText(e->Label, caption);
+    e->ShowCaption(e->Label, caption);
     return e;
 }
 
 void TEEEFont::LoadValue(TFileObject *obj)
 {
-    if (!obj || !Get)
-        return;
-    SelectIndex();
-    const TDWFont f = Get(obj);
-    NameField->setText(QString::fromStdString(f.Name));
-    SizeField->setText(QString::number(f.Size));
-    Swatch->SetFill(ShownFontColor(f));
-    FontDialog.Font = f;
+    LoadInto(obj, Get, [this](const TDWFont &f) {
+        NameField->setText(QString::fromStdString(f.Name));
+        SizeField->setText(QString::number(f.Size));
+        Swatch->SetFill(ShownFontColor(f));
+        FontDialog.Font = f;
+    });
 }
 
 void TEEEFont::FieldDone()
@@ -156,11 +142,7 @@ void TEEEFont::FieldDone()
         font.Size = size < 1 ? 9 : size;
     else
         SizeField->setText(QString::number(font.Size));
-    TFileObject *obj = Bound();
-    if (!obj || !Set)
-        return;
-    SelectIndex();
-    Set(obj, font);
+    StoreBound(Set, font);
 }
 
 void TEEEFont::PickFont()
@@ -173,11 +155,7 @@ void TEEEFont::PickFont()
     Swatch->SetFill(ShownFontColor(font));
     NameField->setText(QString::fromStdString(font.Name));
     SizeField->setText(QString::number(font.Size));
-    TFileObject *obj = Bound();
-    if (!obj || !Set)
-        return;
-    SelectIndex();
-    Set(obj, font);
+    StoreBound(Set, font);
 }
 
 void TEEEFont::PickColor()
@@ -187,11 +165,7 @@ void TEEEFont::PickColor()
     const TColor c = ColorDialog.Color;
     Swatch->SetFill(c);
     FontDialog.Font.Color = c;
-    TFileObject *obj = Bound();
-    if (!obj || !Set)
-        return;
-    SelectIndex();
-    Set(obj, FontDialog.Font);
+    StoreBound(Set, FontDialog.Font);
 }
 
 // ---------------------------------------------------------------------------
@@ -213,27 +187,21 @@ void TEEEFileNameEntry::Bind(const QString &caption, TGetter<std::string> get,
         Get = std::move(get);
         Set = std::move(set);
     }
-    KeepCaption(caption);
-    SetLabelText(Label, caption);
+    ShowCaption(Label, caption);
 }
 
 void TEEEFileNameEntry::LoadValue(TFileObject *obj)
 {
-    if (!obj || !Get)
-        return;
-    SelectIndex();
-    CurrentFile = Get(obj);
-    Field->setText(QString::fromStdString(CurrentFile));
+    LoadInto(obj, Get, [this](const std::string &file) {
+        CurrentFile = file;
+        Field->setText(QString::fromStdString(CurrentFile));
+    });
 }
 
 void TEEEFileNameEntry::FieldDone()
 {
     CurrentFile = Field->text().toStdString();
-    TFileObject *obj = Bound();
-    if (!obj || !Set)
-        return;
-    SelectIndex();
-    Set(obj, CurrentFile);
+    StoreBound(Set, CurrentFile);
 }
 
 void TEEEFileNameEntry::PickFile()
@@ -246,11 +214,7 @@ void TEEEFileNameEntry::PickFile()
         return;
     CurrentFile = EditorRelativePath(dlg.FileName);
     Field->setText(QString::fromStdString(CurrentFile));
-    TFileObject *obj = Bound();
-    if (!obj || !Set)
-        return;
-    SelectIndex();
-    Set(obj, CurrentFile);
+    StoreBound(Set, CurrentFile);
 }
 
 TEEEDateiauswahl::TEEEDateiauswahl()
@@ -343,8 +307,7 @@ TEEEAuswahlbox *TEEEAuswahlbox::Add(const QString &caption, const QStringList &i
         e->Get = std::move(get);
         e->Set = std::move(set);
     }
-    e->KeepCaption(caption);
-    SetLabelText(e->Label, caption);
+    e->ShowCaption(e->Label, caption);
     const QSignalBlocker block(e->Box);
     const int selected = e->Box->currentIndex();
     e->Box->clear();
@@ -355,21 +318,16 @@ TEEEAuswahlbox *TEEEAuswahlbox::Add(const QString &caption, const QStringList &i
 
 void TEEEAuswahlbox::LoadValue(TFileObject *obj)
 {
-    if (!obj || !Get)
-        return;
-    SelectIndex();
-    const int index = Get(obj);
-    const QSignalBlocker block(Box);
-    Box->setCurrentIndex(index >= 0 && index < Box->count() ? index : -1);
+    LoadInto(obj, Get, [this](int index) {
+        const QSignalBlocker block(Box);
+        Box->setCurrentIndex(index >= 0 && index < Box->count() ? index : -1);
+    });
 }
 
 void TEEEAuswahlbox::SelectionChanged(int index)
 {
-    TFileObject *obj = Bound();
-    if (!obj || !Set || index < 0)
-        return;
-    SelectIndex();
-    Set(obj, index);
+    if (index >= 0)
+        StoreBound(Set, index);
 }
 
 // ---------------------------------------------------------------------------
@@ -387,8 +345,7 @@ TEEESubLister *TEEESubLister::Add(const QString &caption)
     auto *e = TPropertyEditor::TakeNext<TEEESubLister>();
     if (!e)
         e = new TEEESubLister();
-    e->KeepCaption(caption);
-    SetLabelText(e->Label, caption);
+    e->ShowCaption(e->Label, caption);
     return e;
 }
 
@@ -411,13 +368,7 @@ TEEEEingColSub::TEEEEingColSub()
     Swatch = new TEESwatch(this);
     Swatch->setGeometry(290, 7, 37, 28);
     Arrow = MakeArrowButton();
-    Field->OnEditDone = [this] {
-        TFileObject *obj = Bound();
-        if (!obj || !SetInput)
-            return;
-        SelectIndex();
-        SetInput(obj, Field->text().toStdString());
-    };
+    Field->OnEditDone = [this] { StoreBound(SetInput, Field->text().toStdString()); };
     Swatch->OnClick = [this] { PickColor(); };
     QObject::connect(Arrow, &TRibbonButton::clicked, this, [this] { OpenSub(); });
 }
@@ -434,8 +385,7 @@ TEEEEingColSub *TEEEEingColSub::Add(const QString &caption, TGetter<std::string>
         e->GetColor = std::move(getColor);
         e->SetColor = std::move(setColor);
     }
-    e->KeepCaption(caption);
-    SetLabelText(e->Label, caption);
+    e->ShowCaption(e->Label, caption);
     e->SetPanelColor(InputRowColor);
     return e;
 }
@@ -458,11 +408,7 @@ void TEEEEingColSub::PickColor()
     if (!Dialogs().ExecuteColor(this, ColorDialog))
         return;
     Swatch->SetFill(ColorDialog.Color);
-    TFileObject *obj = Bound();
-    if (!obj || !SetColor)
-        return;
-    SelectIndex();
-    SetColor(obj, ColorDialog.Color);
+    StoreBound(SetColor, ColorDialog.Color);
 }
 
 void TEEEEingColSub::OpenSub()

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QSignalBlocker>
 
+#include <type_traits>
+
 namespace
 {
 
@@ -50,6 +52,47 @@ void SetCheckedQuietly(QCheckBox *c, bool ticked)
 {
     const QSignalBlocker block(c);
     c->setChecked(ticked);
+}
+
+// How a number field shows and reads its value: integers as strict decimal
+// texts, real numbers with "," or "." and the program's separator.
+QString NumberText(int v)
+{
+    return QString::number(v);
+}
+
+QString NumberText(double v)
+{
+    return FromUtf8(EntryFloatText(v));
+}
+
+bool ParseNumber(const QString &text, int &v)
+{
+    bool ok = false;
+    v = StrToIntStrict(Utf8(text), ok);
+    return ok;
+}
+
+bool ParseNumber(const QString &text, double &v)
+{
+    bool ok = false;
+    v = StrToFloatChk(Utf8(text), ok);
+    return ok;
+}
+
+// Shows the values of a two-field entry.
+template <class T>
+void LoadTwo(const TEEEintrag *e, TFileObject *obj, TEEEdit *field1, const TGetter<T> &get1,
+             TEEEdit *field2, const TGetter<T> &get2)
+{
+    if (!obj)
+        return;
+    e->SelectIndex();
+    if (get1)
+        field1->setText(NumberText(get1(obj)));
+    e->SelectIndex();
+    if (get2)
+        field2->setText(NumberText(get2(obj)));
 }
 
 } // namespace
@@ -155,6 +198,12 @@ void TEEEintrag::KeepCaption(const QString &caption, int maxChars)
     FKeptCaption = caption.left(maxChars);
 }
 
+void TEEEintrag::ShowCaption(QLabel *label, const QString &caption)
+{
+    KeepCaption(caption);
+    SetLabelText(label, caption);
+}
+
 void TEEEintrag::SetPanelColor(TColor c)
 {
     QPalette pal = palette();
@@ -213,8 +262,7 @@ TEEETitel::TEEETitel(bool bold)
 
 void TEEETitel::ApplyCaption(const QString &caption)
 {
-    KeepCaption(caption);
-    SetLabelText(Label, caption);
+    ShowCaption(Label, caption);
 }
 
 TEEETitel *TEEETitel::Add(const QString &caption)
@@ -271,8 +319,7 @@ TEEETitelActive *TEEETitelActive::Add(const QString &caption, TGetter<bool> getA
         e = new TEEETitelActive();
     e->GetActive = std::move(getActive);
     e->SetActive = std::move(setActive);
-    e->KeepCaption(caption);
-    SetLabelText(e->Label, caption);
+    e->ShowCaption(e->Label, caption);
     return e;
 }
 
@@ -284,22 +331,16 @@ void TEEETitelActive::ShowTicked(bool ticked)
 
 void TEEETitelActive::LoadValue(TFileObject *obj)
 {
-    if (!obj || !GetActive)
-        return;
-    SelectIndex();
-    const bool disabled = GetActive(obj);
-    SetCheckedQuietly(Check, !disabled);
-    ShowTicked(!disabled);
+    LoadInto(obj, GetActive, [this](bool disabled) {
+        SetCheckedQuietly(Check, !disabled);
+        ShowTicked(!disabled);
+    });
 }
 
 void TEEETitelActive::CheckChanged(bool ticked)
 {
     ShowTicked(ticked);
-    TFileObject *obj = Bound();
-    if (!obj || !SetActive)
-        return;
-    SelectIndex();
-    SetActive(obj, !ticked);
+    StoreBound(SetActive, !ticked);
 }
 
 // ---------------------------------------------------------------------------
@@ -340,26 +381,18 @@ TEEEZeichenfeld *TEEEZeichenfeld::Add(const QString &caption, TGetter<std::strin
         e->GetText = std::move(getText);
         e->SetText = std::move(setText);
     }
-    e->KeepCaption(caption);
-    SetLabelText(e->Label, caption);
+    e->ShowCaption(e->Label, caption);
     return e;
 }
 
 void TEEEZeichenfeld::LoadValue(TFileObject *obj)
 {
-    if (!obj || !GetText)
-        return;
-    SelectIndex();
-    Field->setText(FromUtf8(GetText(obj)));
+    LoadInto(obj, GetText, [this](const std::string &t) { Field->setText(FromUtf8(t)); });
 }
 
 void TEEEZeichenfeld::Store()
 {
-    TFileObject *obj = Bound();
-    if (!obj || !SetText)
-        return;
-    SelectIndex();
-    SetText(obj, Utf8(Field->text()));
+    StoreBound(SetText, Utf8(Field->text()));
 }
 
 // ---------------------------------------------------------------------------
@@ -370,20 +403,9 @@ TEEEZeichenUAuswahl::TEEEZeichenUAuswahl()
     Label = MakeLabel(10, 10, 130, 20, QString());
     Field = MakeField(140, 7, 150, 20, QString());
     Check = MakeCheck(this, 300, 9, 60, 20, QStringLiteral("Aktiv"));
-    Field->OnEditDone = [this] {
-        TFileObject *obj = Bound();
-        if (!obj || !SetText)
-            return;
-        SelectIndex();
-        SetText(obj, Utf8(Field->text()));
-    };
-    QObject::connect(Check, &QCheckBox::toggled, this, [this](bool ticked) {
-        TFileObject *obj = Bound();
-        if (!obj || !SetActive)
-            return;
-        SelectIndex();
-        SetActive(obj, ticked);
-    });
+    Field->OnEditDone = [this] { StoreBound(SetText, Utf8(Field->text())); };
+    QObject::connect(Check, &QCheckBox::toggled, this,
+                     [this](bool ticked) { StoreBound(SetActive, ticked); });
 }
 
 void TEEEZeichenUAuswahl::Bind(TGetter<std::string> getText, TSetter<std::string> setText,
@@ -397,8 +419,7 @@ void TEEEZeichenUAuswahl::Bind(TGetter<std::string> getText, TSetter<std::string
 
 void TEEEZeichenUAuswahl::ApplyTexts(const QString &caption, const QString &checkCaption)
 {
-    KeepCaption(caption);
-    SetLabelText(Label, caption);
+    ShowCaption(Label, caption);
     SetCheckText(Check, checkCaption, 60);
 }
 
@@ -476,13 +497,7 @@ TEEEEingang::TEEEEingang()
     Label = MakeLabel(10, 10, 130, 20, QString());
     EqLabel = MakeLabel(128, 10, 8, 20, QStringLiteral("="));
     Field = MakeField(140, 7, 220, 20, QString());
-    Field->OnEditDone = [this] {
-        TFileObject *obj = Bound();
-        if (!obj || !SetInput)
-            return;
-        SelectIndex();
-        SetInput(obj, Utf8(Field->text()));
-    };
+    Field->OnEditDone = [this] { StoreBound(SetInput, Utf8(Field->text())); };
 }
 
 TEEEEingang *TEEEEingang::Add(TGetter<std::string> getInput, TSetter<std::string> setInput)
@@ -493,18 +508,14 @@ TEEEEingang *TEEEEingang::Add(TGetter<std::string> getInput, TSetter<std::string
         e->GetInput = std::move(getInput);
         e->SetInput = std::move(setInput);
     }
-    e->KeepCaption(EditorText("upropertyeditor.seeinput"));
-    SetLabelText(e->Label, EditorText("upropertyeditor.seeinput"));
+    e->ShowCaption(e->Label, EditorText("upropertyeditor.seeinput"));
     e->SetPanelColor(InputRowColor);
     return e;
 }
 
 void TEEEEingang::LoadValue(TFileObject *obj)
 {
-    if (!obj || !GetInput)
-        return;
-    SelectIndex();
-    Field->setText(FromUtf8(GetInput(obj)));
+    LoadInto(obj, GetInput, [this](const std::string &t) { Field->setText(FromUtf8(t)); });
 }
 
 TEEEAusgang *TEEEAusgang::Add(TGetter<std::string> getOutput, TSetter<std::string> setOutput)
@@ -517,8 +528,7 @@ TEEEAusgang *TEEEAusgang::Add(TGetter<std::string> getOutput, TSetter<std::strin
         e->EqLabel->setGeometry(118, 10, 12, 20);
         SetLabelText(e->EqLabel, QStringLiteral("=>"));
     }
-    e->KeepCaption(EditorText("upropertyeditor.seeoutput"));
-    SetLabelText(e->Label, EditorText("upropertyeditor.seeoutput"));
+    e->ShowCaption(e->Label, EditorText("upropertyeditor.seeoutput"));
     e->SetPanelColor(OutputRowColor);
     return e;
 }
@@ -542,21 +552,21 @@ void TEEEPaarFeld::StoreValue(QObject *) {}
 void TEEEPaarFeld::ApplyTexts(const QString &caption, const QString &caption1,
                               const QString &caption2)
 {
-    KeepCaption(caption);
+    ShowCaption(Label, caption);
     FKept1 = caption1.left(10);
     FKept2 = caption2.left(10);
-    SetLabelText(Label, caption);
     SetLabelText(Label1, caption1);
     SetLabelText(Label2, caption2);
 }
 
-TEEEIntPaar *TEEEIntPaar::Add(const QString &caption, const QString &caption1,
-                              const QString &caption2, TGetter<int> get1, TSetter<int> set1,
-                              TGetter<int> get2, TSetter<int> set2)
+template <class T>
+TEEENumPaar<T> *TEEENumPaar<T>::Add(const QString &caption, const QString &caption1,
+                                    const QString &caption2, TGetter<T> get1, TSetter<T> set1,
+                                    TGetter<T> get2, TSetter<T> set2)
 {
-    auto *e = TPropertyEditor::TakeNext<TEEEIntPaar>();
+    auto *e = TPropertyEditor::TakeNext<TEEENumPaar>();
     if (!e) {
-        e = new TEEEIntPaar();
+        e = new TEEENumPaar();
         e->Get1 = std::move(get1);
         e->Set1 = std::move(set1);
         e->Get2 = std::move(get2);
@@ -566,75 +576,27 @@ TEEEIntPaar *TEEEIntPaar::Add(const QString &caption, const QString &caption1,
     return e;
 }
 
-void TEEEIntPaar::LoadValue(TFileObject *obj)
+template <class T> void TEEENumPaar<T>::LoadValue(TFileObject *obj)
 {
-    if (!obj)
-        return;
-    SelectIndex();
-    if (Get1)
-        Field1->setText(QString::number(Get1(obj)));
-    SelectIndex();
-    if (Get2)
-        Field2->setText(QString::number(Get2(obj)));
+    LoadTwo(this, obj, Field1, Get1, Field2, Get2);
 }
 
-void TEEEIntPaar::StoreValue(QObject *sender)
+template <class T> void TEEENumPaar<T>::StoreValue(QObject *sender)
 {
     TEEEdit *field = sender == Field2 ? Field2 : Field1;
-    const TSetter<int> &set = field == Field1 ? Set1 : Set2;
-    bool ok = false;
-    const int v = StrToIntStrict(Utf8(field->text()), ok);
-    TFileObject *obj = Bound();
-    if (!ok || !obj || !set)
-        return; // an invalid text stays shown
-    SelectIndex();
-    set(obj, v);
-}
-
-TEEERealPaar *TEEERealPaar::Add(const QString &caption, const QString &caption1,
-                                const QString &caption2, TGetter<double> get1, TSetter<double> set1,
-                                TGetter<double> get2, TSetter<double> set2)
-{
-    auto *e = TPropertyEditor::TakeNext<TEEERealPaar>();
-    if (!e) {
-        e = new TEEERealPaar();
-        e->Get1 = std::move(get1);
-        e->Set1 = std::move(set1);
-        e->Get2 = std::move(get2);
-        e->Set2 = std::move(set2);
+    T v{};
+    if (ParseNumber(field->text(), v))
+        StoreBound(field == Field1 ? Set1 : Set2, v);
+    // A real pair's invalid text gives way to the stored values; an integer
+    // pair's stays shown.
+    if constexpr (std::is_floating_point_v<T>) {
+        if (TFileObject *obj = Bound())
+            LoadValue(obj);
     }
-    e->ApplyTexts(caption, caption1, caption2);
-    return e;
 }
 
-void TEEERealPaar::LoadValue(TFileObject *obj)
-{
-    if (!obj)
-        return;
-    SelectIndex();
-    if (Get1)
-        Field1->setText(FromUtf8(EntryFloatText(Get1(obj))));
-    SelectIndex();
-    if (Get2)
-        Field2->setText(FromUtf8(EntryFloatText(Get2(obj))));
-}
-
-void TEEERealPaar::StoreValue(QObject *sender)
-{
-    TEEEdit *field = sender == Field2 ? Field2 : Field1;
-    const TSetter<double> &set = field == Field1 ? Set1 : Set2;
-    bool ok = false;
-    const double v = StrToFloatChk(Utf8(field->text()), ok);
-    TFileObject *obj = Bound();
-    if (!obj)
-        return;
-    if (ok && set) {
-        SelectIndex();
-        set(obj, v);
-    }
-    // An invalid text gives way to the stored values.
-    LoadValue(obj);
-}
+template class TEEENumPaar<int>;
+template class TEEENumPaar<double>;
 
 // ---------------------------------------------------------------------------
 // Single fields
@@ -650,15 +612,15 @@ void TEEEEinfachFeld::StoreValue(QObject *) {}
 
 void TEEEEinfachFeld::ApplyCaption(const QString &caption)
 {
-    KeepCaption(caption);
-    SetLabelText(Label, caption);
+    ShowCaption(Label, caption);
 }
 
-TEEEIntFeld *TEEEIntFeld::Add(const QString &caption, TGetter<int> get, TSetter<int> set)
+template <class T>
+TEEENumFeld<T> *TEEENumFeld<T>::Add(const QString &caption, TGetter<T> get, TSetter<T> set)
 {
-    auto *e = TPropertyEditor::TakeNext<TEEEIntFeld>();
+    auto *e = TPropertyEditor::TakeNext<TEEENumFeld>();
     if (!e) {
-        e = new TEEEIntFeld();
+        e = new TEEENumFeld();
         e->Get = std::move(get);
         e->Set = std::move(set);
     }
@@ -666,58 +628,23 @@ TEEEIntFeld *TEEEIntFeld::Add(const QString &caption, TGetter<int> get, TSetter<
     return e;
 }
 
-void TEEEIntFeld::LoadValue(TFileObject *obj)
+template <class T> void TEEENumFeld<T>::LoadValue(TFileObject *obj)
 {
-    if (!obj || !Get)
-        return;
-    SelectIndex();
-    Field->setText(QString::number(Get(obj)));
+    LoadInto(obj, Get, [this](T v) { Field->setText(NumberText(v)); });
 }
 
-void TEEEIntFeld::StoreValue(QObject *)
+template <class T> void TEEENumFeld<T>::StoreValue(QObject *)
 {
-    bool ok = false;
-    const int v = StrToIntStrict(Utf8(Field->text()), ok);
-    TFileObject *obj = Bound();
-    if (!ok || !obj || !Set)
+    T v{};
+    if (!ParseNumber(Field->text(), v))
         return; // the typed text stays
-    SelectIndex();
-    Set(obj, v);
     // Shows the value as the setter left it.
-    LoadValue(obj);
+    if (TFileObject *obj = StoreBound(Set, v))
+        LoadValue(obj);
 }
 
-TEEERealFeld *TEEERealFeld::Add(const QString &caption, TGetter<double> get, TSetter<double> set)
-{
-    auto *e = TPropertyEditor::TakeNext<TEEERealFeld>();
-    if (!e) {
-        e = new TEEERealFeld();
-        e->Get = std::move(get);
-        e->Set = std::move(set);
-    }
-    e->ApplyCaption(caption);
-    return e;
-}
-
-void TEEERealFeld::LoadValue(TFileObject *obj)
-{
-    if (!obj || !Get)
-        return;
-    SelectIndex();
-    Field->setText(FromUtf8(EntryFloatText(Get(obj))));
-}
-
-void TEEERealFeld::StoreValue(QObject *)
-{
-    bool ok = false;
-    const double v = StrToFloatChk(Utf8(Field->text()), ok);
-    TFileObject *obj = Bound();
-    if (!ok || !obj || !Set)
-        return;
-    SelectIndex();
-    Set(obj, v);
-    LoadValue(obj);
-}
+template class TEEENumFeld<int>;
+template class TEEENumFeld<double>;
 
 // ---------------------------------------------------------------------------
 // Double fields
@@ -736,18 +663,18 @@ void TEEEDoppelFeld::StoreValue(QObject *) {}
 
 void TEEEDoppelFeld::ApplyTexts(const QString &caption1, const QString &caption2)
 {
-    KeepCaption(caption1);
-    SetLabelText(Label1, caption1);
+    ShowCaption(Label1, caption1);
     SetLabelText(Label2, caption2);
 }
 
-TEEEIntDoppel *TEEEIntDoppel::Add(const QString &caption1, const QString &caption2,
-                                  TGetter<int> get1, TSetter<int> set1, TGetter<int> get2,
-                                  TSetter<int> set2)
+template <class T>
+TEEENumDoppel<T> *TEEENumDoppel<T>::Add(const QString &caption1, const QString &caption2,
+                                        TGetter<T> get1, TSetter<T> set1, TGetter<T> get2,
+                                        TSetter<T> set2)
 {
-    auto *e = TPropertyEditor::TakeNext<TEEEIntDoppel>();
+    auto *e = TPropertyEditor::TakeNext<TEEENumDoppel>();
     if (!e) {
-        e = new TEEEIntDoppel();
+        e = new TEEENumDoppel();
         e->Get1 = std::move(get1);
         e->Set1 = std::move(set1);
         e->Get2 = std::move(get2);
@@ -757,81 +684,24 @@ TEEEIntDoppel *TEEEIntDoppel::Add(const QString &caption1, const QString &captio
     return e;
 }
 
-void TEEEIntDoppel::LoadValue(TFileObject *obj)
+template <class T> void TEEENumDoppel<T>::LoadValue(TFileObject *obj)
 {
-    if (!obj)
-        return;
-    SelectIndex();
-    if (Get1)
-        Field1->setText(QString::number(Get1(obj)));
-    SelectIndex();
-    if (Get2)
-        Field2->setText(QString::number(Get2(obj)));
+    LoadTwo(this, obj, Field1, Get1, Field2, Get2);
 }
 
-void TEEEIntDoppel::StoreValue(QObject *)
+template <class T> void TEEENumDoppel<T>::StoreValue(QObject *)
 {
-    TFileObject *obj = Bound();
-    if (!obj)
-        return;
-    bool ok1 = false, ok2 = false;
-    const int v1 = StrToIntStrict(Utf8(Field1->text()), ok1);
-    const int v2 = StrToIntStrict(Utf8(Field2->text()), ok2);
-    if (ok1 && Set1) {
-        SelectIndex();
-        Set1(obj, v1);
-    }
-    if (ok2 && Set2) {
-        SelectIndex();
-        Set2(obj, v2);
-    }
+    T v1{}, v2{};
+    const bool ok1 = ParseNumber(Field1->text(), v1);
+    const bool ok2 = ParseNumber(Field2->text(), v2);
+    if (ok1)
+        StoreBound(Set1, v1);
+    if (ok2)
+        StoreBound(Set2, v2);
 }
 
-TEEERealDoppel *TEEERealDoppel::Add(const QString &caption1, const QString &caption2,
-                                    TGetter<double> get1, TSetter<double> set1,
-                                    TGetter<double> get2, TSetter<double> set2)
-{
-    auto *e = TPropertyEditor::TakeNext<TEEERealDoppel>();
-    if (!e) {
-        e = new TEEERealDoppel();
-        e->Get1 = std::move(get1);
-        e->Set1 = std::move(set1);
-        e->Get2 = std::move(get2);
-        e->Set2 = std::move(set2);
-    }
-    e->ApplyTexts(caption1, caption2);
-    return e;
-}
-
-void TEEERealDoppel::LoadValue(TFileObject *obj)
-{
-    if (!obj)
-        return;
-    SelectIndex();
-    if (Get1)
-        Field1->setText(FromUtf8(EntryFloatText(Get1(obj))));
-    SelectIndex();
-    if (Get2)
-        Field2->setText(FromUtf8(EntryFloatText(Get2(obj))));
-}
-
-void TEEERealDoppel::StoreValue(QObject *)
-{
-    TFileObject *obj = Bound();
-    if (!obj)
-        return;
-    bool ok1 = false, ok2 = false;
-    const double v1 = StrToFloatChk(Utf8(Field1->text()), ok1);
-    const double v2 = StrToFloatChk(Utf8(Field2->text()), ok2);
-    if (ok1 && Set1) {
-        SelectIndex();
-        Set1(obj, v1);
-    }
-    if (ok2 && Set2) {
-        SelectIndex();
-        Set2(obj, v2);
-    }
-}
+template class TEEENumDoppel<int>;
+template class TEEENumDoppel<double>;
 
 // ---------------------------------------------------------------------------
 // TEEEAuswahlFeld
@@ -851,27 +721,19 @@ TEEEAuswahlFeld *TEEEAuswahlFeld::Add(const QString &caption, const QString &che
         e = new TEEEAuswahlFeld();
     e->Get = std::move(get);
     e->Set = std::move(set);
-    e->KeepCaption(caption);
-    SetLabelText(e->Label, caption);
+    e->ShowCaption(e->Label, caption);
     SetCheckText(e->Check, checkCaption, 60);
     return e;
 }
 
 void TEEEAuswahlFeld::LoadValue(TFileObject *obj)
 {
-    if (!obj || !Get)
-        return;
-    SelectIndex();
-    SetCheckedQuietly(Check, Get(obj));
+    LoadInto(obj, Get, [this](bool ticked) { SetCheckedQuietly(Check, ticked); });
 }
 
 void TEEEAuswahlFeld::StoreValue(QObject *)
 {
-    TFileObject *obj = Bound();
-    if (!obj || !Set)
-        return;
-    SelectIndex();
-    Set(obj, Check->isChecked());
+    StoreBound(Set, Check->isChecked());
 }
 
 // ---------------------------------------------------------------------------

@@ -122,6 +122,29 @@ protected:
     static TFileObject *Bound();
 
     void KeepCaption(const QString &caption, int maxChars = 32);
+    // Keeps the caption and shows it in `label`.
+    void ShowCaption(QLabel *label, const QString &caption);
+    // With an object and a getter: publishes the index, reads the value and
+    // hands it to `show`.
+    template <class T, class Show>
+    void LoadInto(TFileObject *obj, const TGetter<T> &get, Show &&show) const
+    {
+        if (!obj || !get)
+            return;
+        SelectIndex();
+        show(get(obj));
+    }
+    // With a bound object and a setter: publishes the index and stores
+    // `value`. Returns the object stored to, none when nothing was stored.
+    template <class T> TFileObject *StoreBound(const TSetter<T> &set, const T &value) const
+    {
+        TFileObject *obj = Bound();
+        if (!obj || !set)
+            return nullptr;
+        SelectIndex();
+        set(obj, value);
+        return obj;
+    }
     // Panel colour; the default colour means the page's colour.
     void SetPanelColor(TColor c);
     QLabel *MakeLabel(int left, int top, int width, int height, const QString &text,
@@ -308,31 +331,25 @@ protected:
     QString FKept1, FKept2;
 };
 
-class TEEEIntPaar : public TEEEPaarFeld
+// A pair of numbers of type T (int or double). Finishing a field stores
+// that field only; a real pair then shows the stored values again (also in
+// place of a text that does not parse), an integer pair leaves the typed text.
+template <class T> class TEEENumPaar : public TEEEPaarFeld
 {
 public:
-    static TEEEIntPaar *Add(const QString &caption, const QString &caption1,
-                            const QString &caption2, TGetter<int> get1, TSetter<int> set1,
-                            TGetter<int> get2, TSetter<int> set2);
+    static TEEENumPaar *Add(const QString &caption, const QString &caption1,
+                            const QString &caption2, TGetter<T> get1, TSetter<T> set1,
+                            TGetter<T> get2, TSetter<T> set2);
     void LoadValue(TFileObject *obj) override;
     void StoreValue(QObject *sender) override;
 
-    TGetter<int> Get1, Get2;
-    TSetter<int> Set1, Set2;
+    TGetter<T> Get1, Get2;
+    TSetter<T> Set1, Set2;
 };
-
-class TEEERealPaar : public TEEEPaarFeld
-{
-public:
-    static TEEERealPaar *Add(const QString &caption, const QString &caption1,
-                             const QString &caption2, TGetter<double> get1, TSetter<double> set1,
-                             TGetter<double> get2, TSetter<double> set2);
-    void LoadValue(TFileObject *obj) override;
-    void StoreValue(QObject *sender) override;
-
-    TGetter<double> Get1, Get2;
-    TSetter<double> Set1, Set2;
-};
+extern template class TEEENumPaar<int>;
+extern template class TEEENumPaar<double>;
+using TEEEIntPaar = TEEENumPaar<int>;
+using TEEERealPaar = TEEENumPaar<double>;
 
 // Caption and one field.
 class TEEEEinfachFeld : public TEEEintrag
@@ -348,27 +365,22 @@ protected:
     void ApplyCaption(const QString &caption);
 };
 
-class TEEEIntFeld : public TEEEEinfachFeld
+// One number of type T (int or double); a stored value is shown again as
+// the setter left it, a text that does not parse stays.
+template <class T> class TEEENumFeld : public TEEEEinfachFeld
 {
 public:
-    static TEEEIntFeld *Add(const QString &caption, TGetter<int> get, TSetter<int> set);
+    static TEEENumFeld *Add(const QString &caption, TGetter<T> get, TSetter<T> set);
     void LoadValue(TFileObject *obj) override;
     void StoreValue(QObject *sender) override;
 
-    TGetter<int> Get;
-    TSetter<int> Set;
+    TGetter<T> Get;
+    TSetter<T> Set;
 };
-
-class TEEERealFeld : public TEEEEinfachFeld
-{
-public:
-    static TEEERealFeld *Add(const QString &caption, TGetter<double> get, TSetter<double> set);
-    void LoadValue(TFileObject *obj) override;
-    void StoreValue(QObject *sender) override;
-
-    TGetter<double> Get;
-    TSetter<double> Set;
-};
+extern template class TEEENumFeld<int>;
+extern template class TEEENumFeld<double>;
+using TEEEIntFeld = TEEENumFeld<int>;
+using TEEERealFeld = TEEENumFeld<double>;
 
 // Two captioned fields.
 class TEEEDoppelFeld : public TEEEintrag
@@ -387,30 +399,23 @@ protected:
     void ApplyTexts(const QString &caption1, const QString &caption2);
 };
 
-class TEEEIntDoppel : public TEEEDoppelFeld
+// Two numbers of type T (int or double); finishing either field stores
+// each field whose text parses, without showing the values again.
+template <class T> class TEEENumDoppel : public TEEEDoppelFeld
 {
 public:
-    static TEEEIntDoppel *Add(const QString &caption1, const QString &caption2, TGetter<int> get1,
-                              TSetter<int> set1, TGetter<int> get2, TSetter<int> set2);
+    static TEEENumDoppel *Add(const QString &caption1, const QString &caption2, TGetter<T> get1,
+                              TSetter<T> set1, TGetter<T> get2, TSetter<T> set2);
     void LoadValue(TFileObject *obj) override;
     void StoreValue(QObject *sender) override;
 
-    TGetter<int> Get1, Get2;
-    TSetter<int> Set1, Set2;
+    TGetter<T> Get1, Get2;
+    TSetter<T> Set1, Set2;
 };
-
-class TEEERealDoppel : public TEEEDoppelFeld
-{
-public:
-    static TEEERealDoppel *Add(const QString &caption1, const QString &caption2,
-                               TGetter<double> get1, TSetter<double> set1, TGetter<double> get2,
-                               TSetter<double> set2);
-    void LoadValue(TFileObject *obj) override;
-    void StoreValue(QObject *sender) override;
-
-    TGetter<double> Get1, Get2;
-    TSetter<double> Set1, Set2;
-};
+extern template class TEEENumDoppel<int>;
+extern template class TEEENumDoppel<double>;
+using TEEEIntDoppel = TEEENumDoppel<int>;
+using TEEERealDoppel = TEEENumDoppel<double>;
 
 // ---------------------------------------------------------------------------
 // Checkbox and description.

@@ -6,6 +6,7 @@
 
 #include "core/uTypes.h"
 #include "elements/uDWControls.h"
+#include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
 
 #include <QString>
@@ -18,9 +19,7 @@ class TEEListing;
 class TEEETitelActive;
 class TEEEZeichenUAuswahl;
 class TEEEAuswahlFeld;
-class TEEEIntPaar;
 class TEEEFarbe;
-class TEEEIntFeld;
 class TEEEFont;
 
 // The first n characters (not bytes) of a UTF-8 text.
