@@ -143,6 +143,15 @@ TEEEFont *AddFontRow(TGetter<TDWFont> get, TSetter<TDWFont> set)
                          std::move(set));
 }
 
+TEEEIntPaar *AddPlaceRows()
+{
+    TEEELinie::Add();
+    AddPositionRow();
+    TEEEIntPaar *size = AddSizeRow();
+    TEEELinie::Add();
+    return size;
+}
+
 TEEEZeichenUAuswahl *AddNameRow(TGetter<bool> getShow, TSetter<bool> setShow)
 {
     return TEEEZeichenUAuswahl::Add(

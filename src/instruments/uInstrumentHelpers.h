@@ -134,6 +134,17 @@ template <class C> void KeyHideInRun()
                      SetterOf<C>(&TDWElement::SetHiddenInRun));
 }
 
+// The keys of an instrument that shows text in a frame: "font", with
+// `bckGnd` "bckGndColor", then "frameColor" and "framewidth".
+template <class C> void KeysFontAndFrame(bool bckGnd)
+{
+    TFLEFont::Create("font", GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
+    if (bckGnd)
+        KeyBckGndColor<C>();
+    KeyFrameColor<C>();
+    KeyFrameWidth<C>();
+}
+
 // The factory of a class's section: a new instrument of the registered
 // class on the current sheet (none without one).
 TFLSet::TFactory ElementFactory(const char *className);
@@ -166,6 +177,18 @@ TEEEFarbe *AddFrameColorRow();
 TEEEIntFeld *AddFrameWidthRow();
 // A font row bound to a class's font accessors.
 TEEEFont *AddFontRow(TGetter<TDWFont> get, TSetter<TDWFont> set);
+// Position and size between two lines; returns the size row.
+TEEEIntPaar *AddPlaceRows();
+// The rows of KeysFontAndFrame: font (bound to C's font), with `bckGnd` the
+// background colour, then frame colour and frame width.
+template <class C> void AddFontAndFrameRows(bool bckGnd)
+{
+    AddFontRow(GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
+    if (bckGnd)
+        AddBckGndColorRow();
+    AddFrameColorRow();
+    AddFrameWidthRow();
+}
 // "Name" with its "zeigen" switch, bound to the name and a class's show flag.
 TEEEZeichenUAuswahl *AddNameRow(TGetter<bool> getShow, TSetter<bool> setShow);
 // "Sendeanimation" with its "zeigen" switch.

@@ -181,9 +181,7 @@ TFLSet *TDWButton::InitFileSet()
         TFLEString::Create("freeText", GetterOf<C>(&C::GetFreeText), SetterOf<C>(&C::SetFreeText));
     FreeNumberKey = TFLEReal::Create("freeNumber", GetterOf<C>(&C::GetFreeNumber),
                                      SetterOf<C>(&C::SetFreeNumber));
-    TFLEFont::Create("font", GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
-    KeyFrameColor<C>();
-    KeyFrameWidth<C>();
+    KeysFontAndFrame<C>(false);
     TFLEBool::Create("showAnim", GetterOf<C>(&TDWAnimElement::GetShowAnim),
                      SetterOf<C>(&TDWAnimElement::SetShowAnim));
     UpdateModeEditor(bmStandard);
@@ -201,10 +199,7 @@ void TDWButton::InitEditorListing()
     TEEEAusgangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
                              SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
                              SetterOf<C>(&C::SetShowSource));
-    TEEELinie::Add();
-    AddPositionRow();
-    AddSizeRow();
-    TEEELinie::Add();
+    AddPlaceRows();
     TEEEAuswahlbox::Add(DWText("udwcontrols.sdwmodus", "Modus"),
                         {DWText("udwbutton.sbutstandard", "Standard (F1)"),
                          DWText("udwbutton.sbutonoff", "Ein-Aus-Signal (F1+F0)"),
@@ -222,9 +217,7 @@ void TDWButton::InitEditorListing()
     AddAnimationRow(GetterOf<C>(&TDWAnimElement::GetShowAnim),
                     SetterOf<C>(&TDWAnimElement::SetShowAnim));
     TEEELinie::Add();
-    AddFontRow(GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
-    AddFrameColorRow();
-    AddFrameWidthRow();
+    AddFontAndFrameRows<C>(false);
     TEEELinie::Add();
     TEEEBeschreibung::Add(
         140, DWText("udwbutton.sbutdescr",

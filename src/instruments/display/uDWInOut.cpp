@@ -241,10 +241,7 @@ void TDWInOut::InitEditorListing()
     AddNameRow(GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
     TEEEEingang::Add(GetterOf<C>(&TDWElement::GetSource), SetterOf<C>(&TDWElement::SetSource));
     TEEEAusgang::Add(GetterOf<C>(&C::GetOutSource), SetterOf<C>(&C::SetOutSource));
-    TEEELinie::Add();
-    AddPositionRow();
-    SizeRow = AddSizeRow();
-    TEEELinie::Add();
+    SizeRow = AddPlaceRows();
     TEEEAuswahlFeld::Add(
         DWText("udwinout.siohide", "Beim Ausführen"), DWText("udwinout.siohidecheck", "ausblenden"),
         GetterOf<C>(&TDWElement::GetHiddenInRun), SetterOf<C>(&TDWElement::SetHiddenInRun));

@@ -156,10 +156,7 @@ TFLSet *TDWNumericDisp::InitFileSet()
     TFLEInteger::Create("decimal", GetterOf<C>(&C::GetDecimal), SetterOf<C>(&C::SetDecimal));
     TFLEBool::Create("fixedDecimal", GetterOf<C>(&C::GetFixedDecimal),
                      SetterOf<C>(&C::SetFixedDecimal));
-    TFLEFont::Create("font", GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
-    KeyBckGndColor<C>();
-    KeyFrameColor<C>();
-    KeyFrameWidth<C>();
+    KeysFontAndFrame<C>(true);
     return ClassFileSet;
 }
 
@@ -178,19 +175,13 @@ void TDWNumericDisp::InitEditorListing()
                              DWText("udwcontrols.sdwshow", "zeigen"), GetterOf<C>(&C::GetUnit),
                              SetterOf<C>(&C::SetUnit), GetterOf<C>(&C::GetShowUnit),
                              SetterOf<C>(&C::SetShowUnit));
-    TEEELinie::Add();
-    AddPositionRow();
-    AddSizeRow();
-    TEEELinie::Add();
+    AddPlaceRows();
     TEEEIntFeld::Add(DWText("udwnumericdisp.snumidecimal", "Nachkommastellen"),
                      GetterOf<C>(&C::GetDecimal), SetterOf<C>(&C::SetDecimal));
     TEEEAuswahlFeld::Add(DWText("udwnumericdisp.snumifixed", "Feste Kommastellen"), QString(),
                          GetterOf<C>(&C::GetFixedDecimal), SetterOf<C>(&C::SetFixedDecimal));
     TEEELinie::Add();
-    AddFontRow(GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
-    AddBckGndColorRow();
-    AddFrameColorRow();
-    AddFrameWidthRow();
+    AddFontAndFrameRows<C>(true);
     TEEELinie::Add();
     TEEEBeschreibung::Add(
         140, DWText("udwnumericdisp.snumidescr",

@@ -90,10 +90,7 @@ TFLSet *TDWRemoteLabel::InitFileSet()
     KeyPosition<C>();
     KeySize<C>();
     TFLEString::Create("initVal", GetterOf<C>(&C::GetInitVal), SetterOf<C>(&C::SetInitVal));
-    TFLEFont::Create("font", GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
-    KeyBckGndColor<C>();
-    KeyFrameColor<C>();
-    KeyFrameWidth<C>();
+    KeysFontAndFrame<C>(true);
     return ClassFileSet;
 }
 
@@ -107,17 +104,11 @@ void TDWRemoteLabel::InitEditorListing()
     TEEEZeichenfeld::Add(DWText("udwcontrols.sdwname", "Name"), GetterOf<C>(&TDWElement::GetDenom),
                          SetterOf<C>(&TDWElement::SetDenom));
     TEEEEingang::Add(GetterOf<C>(&TDWElement::GetSource), SetterOf<C>(&TDWElement::SetSource));
-    TEEELinie::Add();
-    AddPositionRow();
-    AddSizeRow();
-    TEEELinie::Add();
+    AddPlaceRows();
     TEEEZeichenfeld::Add(DWText("udwremotelabel.srlblinit", "Initialwert"),
                          GetterOf<C>(&C::GetInitVal), SetterOf<C>(&C::SetInitVal));
     TEEELinie::Add();
-    AddFontRow(GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
-    AddBckGndColorRow();
-    AddFrameColorRow();
-    AddFrameWidthRow();
+    AddFontAndFrameRows<C>(true);
     TEEELinie::Add();
     TEEEBeschreibung::Add(
         100, DWText("udwremotelabel.srlbldescr",

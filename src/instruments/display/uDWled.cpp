@@ -172,9 +172,7 @@ TFLSet *TDWled::InitFileSet()
     ColorKeys = CreateFamily<TFLEColor>("ledColor", 1, MaxColors, GetterOf<C>(&C::GetLedColor),
                                         SetterOf<C>(&C::SetLedColor));
     ColorKeys.EnableFirst(1);
-    TFLEFont::Create("font", GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
-    KeyFrameColor<C>();
-    KeyFrameWidth<C>();
+    KeysFontAndFrame<C>(false);
     return ClassFileSet;
 }
 
@@ -189,10 +187,7 @@ void TDWled::InitEditorListing()
     TEEEEingangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
                              SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
                              SetterOf<C>(&C::SetShowSource));
-    TEEELinie::Add();
-    AddPositionRow();
-    AddSizeRow();
-    TEEELinie::Add();
+    AddPlaceRows();
     TEEEIntFeld::Add(DWText("udwled.sledcolorqty", "Anzahl Farben"), GetterOf<C>(&C::GetColorQty),
                      SetterOf<C>(&C::SetColorQty));
     TEEEFarbe::Add(DWText("udwled.sledoff", "Nachtfarbe") + QStringLiteral(" (=0)"),
@@ -208,9 +203,7 @@ void TDWled::InitEditorListing()
         ColorRows[i - 1] = row;
     }
     TEEELinie::Add();
-    AddFontRow(GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
-    AddFrameColorRow();
-    AddFrameWidthRow();
+    AddFontAndFrameRows<C>(false);
     TEEELinie::Add();
     TEEEBeschreibung::Add(
         160, DWText("udwled.sleddescr",
