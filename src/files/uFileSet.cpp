@@ -1,6 +1,7 @@
 #include "files/uFileSet.h"
 
 #include "core/uNumText.h"
+#include "files/uPaths.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -27,22 +28,6 @@ std::vector<TFLSet *> &SettingSets()
 {
     static std::vector<TFLSet *> sets;
     return sets;
-}
-
-// The first n characters of a UTF-8 text (a character is a lead byte with its
-// continuation bytes).
-std::string CutChars(std::string_view s, int n)
-{
-    int chars = 0;
-    std::size_t i = 0;
-    for (; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == n)
-                break;
-            ++chars;
-        }
-    }
-    return std::string(s.substr(0, i));
 }
 
 std::string IntText(int v)
@@ -121,7 +106,7 @@ template <class Kind> Kind *AddToDefiningSet(std::unique_ptr<Kind> entry)
 
 // --- entries ----------------------------------------------------------------
 
-TFLEintrag::TFLEintrag(std::string_view key) : FKey(CutChars(key, FLMaxKeyLength)) {}
+TFLEintrag::TFLEintrag(std::string_view key) : FKey(FirstChars(key, FLMaxKeyLength)) {}
 
 std::string FLIndexedKey(std::string_view word, int index)
 {
@@ -428,7 +413,7 @@ TSLSet *TSLSet::Create(std::string_view tag, TFileObject *boundObject)
 
 void TFLSet::SetTag(std::string_view tag)
 {
-    FTag = CutChars(tag, FLMaxKeyLength);
+    FTag = FirstChars(tag, FLMaxKeyLength);
 }
 
 TFileObject *TFLSet::LoadTarget()

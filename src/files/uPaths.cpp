@@ -51,6 +51,8 @@ std::string WithTrailingSlash(std::string_view dir)
 
 std::string FirstChars(std::string_view s, int n)
 {
+    if (n <= 0)
+        return {};
     int chars = 0;
     std::size_t i = 0;
     for (; i < s.size(); ++i) {

@@ -30,7 +30,8 @@ std::string MakeAbsolutePath(std::string_view path);
 // empty).
 std::string WithTrailingSlash(std::string_view dir);
 
-// The first n characters of a UTF-8 text.
+// The first n characters of a UTF-8 text (a character is a lead byte with
+// its continuation bytes); empty for n <= 0.
 std::string FirstChars(std::string_view s, int n);
 
 // Longest project name shown in the window title, in characters.

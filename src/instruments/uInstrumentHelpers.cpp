@@ -9,22 +9,6 @@
 #include <QPalette>
 #include <QWidget>
 
-std::string Utf8Left(std::string_view s, int n)
-{
-    if (n <= 0)
-        return {};
-    int chars = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) != 0x80) { // a continuation byte belongs to the one before
-            if (chars == n)
-                return std::string(s.substr(0, i));
-            ++chars;
-        }
-    }
-    return std::string(s);
-}
-
 void ApplyDWFont(QWidget *w, const TDWFont &font)
 {
     if (!w)

@@ -1,8 +1,7 @@
 #pragma once
-// Small pieces that every instrument unit uses: cutting texts to a number of
-// characters, giving a label or a button one of our fonts, registering a
-// class with its page, and declaring the keys and rows that all instrument
-// sections and pages share.
+// Small pieces that every instrument unit uses: giving a label or a button
+// one of our fonts, registering a class with its page, and declaring the keys
+// and rows that all instrument sections and pages share.
 
 #include "core/uTypes.h"
 #include "elements/uDWControls.h"
@@ -21,9 +20,6 @@ class TEEEZeichenUAuswahl;
 class TEEEAuswahlFeld;
 class TEEEFarbe;
 class TEEEFont;
-
-// The first n characters (not bytes) of a UTF-8 text.
-std::string Utf8Left(std::string_view s, int n);
 
 // The widget shows its text in `font`: family, size and style, and the
 // colour as its text colour (the default colour keeps the palette's own).

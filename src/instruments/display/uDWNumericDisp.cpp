@@ -5,6 +5,7 @@
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
+#include "files/uPaths.h"
 #include "instruments/uInstrumentHelpers.h"
 
 #include <QLabel>
@@ -87,7 +88,7 @@ void TDWNumericDisp::PanelResize(QWidget *)
 
 void TDWNumericDisp::SetUnit(const std::string &s)
 {
-    Unit = Utf8Left(s, MaxUnitChars);
+    Unit = FirstChars(s, MaxUnitChars);
     Refresh();
     SyncEditComp();
 }
