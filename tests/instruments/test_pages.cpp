@@ -55,6 +55,13 @@ protected:
         TDWElementClass *cls = FindElementClass(className);
         return cls ? cls->EditorListing : nullptr;
     }
+    // The class's page, shown for `e`.
+    static TEEListing *ShowPage(TDWElement *e, const char *className)
+    {
+        TEEListing *page = PageOf(className);
+        TPropertyEditor::ShowListing(page, e);
+        return page;
+    }
     template <class K> static K *Row(TEEListing *page, std::size_t i)
     {
         return i < page->Entries.size() ? dynamic_cast<K *>(page->Entries[i]) : nullptr;
@@ -91,8 +98,7 @@ TEST_F(Pages, EveryClassHasItsRows)
 TEST_F(Pages, TitleSwitchIsTheInvertedDisabledFlag)
 {
     auto *b = Make<TDWButton>("TDWButton");
-    TEEListing *page = PageOf("TDWButton");
-    TPropertyEditor::ShowListing(page, b);
+    TEEListing *page = ShowPage(b, "TDWButton");
     auto *title = Row<TEEETitelActive>(page, 0);
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->Check->isChecked());
@@ -103,8 +109,7 @@ TEST_F(Pages, TitleSwitchIsTheInvertedDisabledFlag)
 TEST_F(Pages, ButtonModeShowsItsRowAndEnablesItsKey)
 {
     auto *b = Make<TDWButton>("TDWButton");
-    TEEListing *page = PageOf("TDWButton");
-    TPropertyEditor::ShowListing(page, b);
+    TEEListing *page = ShowPage(b, "TDWButton");
     auto *mode = Row<TEEEAuswahlbox>(page, 8);
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->Box->count(), 4);
@@ -137,8 +142,7 @@ TEST_F(Pages, LedShowsTheColourRowsInUse)
 {
     auto *l = Make<TDWled>("TDWled");
     l->SetColorQty(3);
-    TEEListing *page = PageOf("TDWled");
-    TPropertyEditor::ShowListing(page, l);
+    TEEListing *page = ShowPage(l, "TDWled");
     for (int i = 0; i < TDWled::MaxColors; ++i)
         EXPECT_EQ(page->Entries[10 + i]->isHidden(), i >= 3) << i;
     auto *third = Row<TEEEFarbe>(page, 12);
@@ -160,8 +164,7 @@ TEST_F(Pages, LedShowsTheColourRowsInUse)
 TEST_F(Pages, InOutNameSwitchShowsTheNewHeight)
 {
     auto *e = Make<TDWInOut>("TDWInOut");
-    TEEListing *page = PageOf("TDWInOut");
-    TPropertyEditor::ShowListing(page, e);
+    TEEListing *page = ShowPage(e, "TDWInOut");
     auto *size = Row<TEEEIntPaar>(page, 7);
     ASSERT_NE(size, nullptr);
     EXPECT_EQ(size->Field2->text(), QStringLiteral("60"));
