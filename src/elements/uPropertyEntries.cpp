@@ -95,6 +95,21 @@ void LoadTwo(const TEEEintrag *e, TFileObject *obj, TEEEdit *field1, const TGett
         field2->setText(NumberText(get2(obj)));
 }
 
+// How an expression row looks: the input's or the output's.
+struct TExprRowLook {
+    const char *CaptionKey;
+    int EqLeft, EqWidth;
+    const char *Eq;
+    TColor Color;
+};
+
+constexpr TExprRowLook ExprRowLook[2] = {
+    {"upropertyeditor.seeinput", 128, 8, "=", InputRowColor},
+    {"upropertyeditor.seeoutput", 118, 12, "=>", OutputRowColor},
+};
+constexpr const TExprRowLook &InputLook = ExprRowLook[0];
+constexpr const TExprRowLook &OutputLook = ExprRowLook[1];
+
 } // namespace
 
 std::string EntryFloatText(double x)
@@ -449,45 +464,30 @@ void TEEEZeichenUAuswahl::LoadValue(TFileObject *obj)
         SetCheckedQuietly(Check, GetActive(obj));
 }
 
-TEEEEingangUAuswahl::TEEEEingangUAuswahl()
+template <bool Output> TEEEExprUAuswahl<Output>::TEEEExprUAuswahl()
 {
-    EqLabel = MakeLabel(128, 10, 8, 20, QStringLiteral("="));
+    const TExprRowLook &look = ExprRowLook[Output];
+    EqLabel = MakeLabel(look.EqLeft, 10, look.EqWidth, 20, QString::fromLatin1(look.Eq));
 }
 
-TEEEEingangUAuswahl *TEEEEingangUAuswahl::Add(TGetter<std::string> getInput,
-                                              TSetter<std::string> setInput,
-                                              TGetter<bool> getActive, TSetter<bool> setActive)
+template <bool Output>
+TEEEExprUAuswahl<Output> *
+TEEEExprUAuswahl<Output>::Add(TGetter<std::string> getExpr, TSetter<std::string> setExpr,
+                              TGetter<bool> getActive, TSetter<bool> setActive)
 {
-    auto *e = TPropertyEditor::TakeNext<TEEEEingangUAuswahl>();
+    auto *e = TPropertyEditor::TakeNext<TEEEExprUAuswahl>();
     if (!e) {
-        e = new TEEEEingangUAuswahl();
-        e->Bind(std::move(getInput), std::move(setInput), std::move(getActive),
-                std::move(setActive));
+        e = new TEEEExprUAuswahl();
+        e->Bind(std::move(getExpr), std::move(setExpr), std::move(getActive), std::move(setActive));
     }
-    e->ApplyTexts(EditorText("upropertyeditor.seeinput"), EditorText("upropertyeditor.seeshow"));
-    e->SetPanelColor(InputRowColor);
+    const TExprRowLook &look = ExprRowLook[Output];
+    e->ApplyTexts(EditorText(look.CaptionKey), EditorText("upropertyeditor.seeshow"));
+    e->SetPanelColor(look.Color);
     return e;
 }
 
-TEEEAusgangUAuswahl::TEEEAusgangUAuswahl()
-{
-    EqLabel = MakeLabel(118, 10, 12, 20, QStringLiteral("=>"));
-}
-
-TEEEAusgangUAuswahl *TEEEAusgangUAuswahl::Add(TGetter<std::string> getOutput,
-                                              TSetter<std::string> setOutput,
-                                              TGetter<bool> getActive, TSetter<bool> setActive)
-{
-    auto *e = TPropertyEditor::TakeNext<TEEEAusgangUAuswahl>();
-    if (!e) {
-        e = new TEEEAusgangUAuswahl();
-        e->Bind(std::move(getOutput), std::move(setOutput), std::move(getActive),
-                std::move(setActive));
-    }
-    e->ApplyTexts(EditorText("upropertyeditor.seeoutput"), EditorText("upropertyeditor.seeshow"));
-    e->SetPanelColor(OutputRowColor);
-    return e;
-}
+template class TEEEExprUAuswahl<false>;
+template class TEEEExprUAuswahl<true>;
 
 // ---------------------------------------------------------------------------
 // TEEEEingang, TEEEAusgang
@@ -495,7 +495,8 @@ TEEEAusgangUAuswahl *TEEEAusgangUAuswahl::Add(TGetter<std::string> getOutput,
 TEEEEingang::TEEEEingang()
 {
     Label = MakeLabel(10, 10, 130, 20, QString());
-    EqLabel = MakeLabel(128, 10, 8, 20, QStringLiteral("="));
+    EqLabel =
+        MakeLabel(InputLook.EqLeft, 10, InputLook.EqWidth, 20, QString::fromLatin1(InputLook.Eq));
     Field = MakeField(140, 7, 220, 20, QString());
     Field->OnEditDone = [this] { StoreBound(SetInput, Utf8(Field->text())); };
 }
@@ -508,9 +509,15 @@ TEEEEingang *TEEEEingang::Add(TGetter<std::string> getInput, TSetter<std::string
         e->GetInput = std::move(getInput);
         e->SetInput = std::move(setInput);
     }
-    e->ShowCaption(e->Label, EditorText("upropertyeditor.seeinput"));
-    e->SetPanelColor(InputRowColor);
+    e->ShowLook(false);
     return e;
+}
+
+void TEEEEingang::ShowLook(bool output)
+{
+    const TExprRowLook &look = ExprRowLook[output];
+    ShowCaption(Label, EditorText(look.CaptionKey));
+    SetPanelColor(look.Color);
 }
 
 void TEEEEingang::LoadValue(TFileObject *obj)
@@ -525,11 +532,10 @@ TEEEAusgang *TEEEAusgang::Add(TGetter<std::string> getOutput, TSetter<std::strin
         e = new TEEEAusgang();
         e->GetInput = std::move(getOutput);
         e->SetInput = std::move(setOutput);
-        e->EqLabel->setGeometry(118, 10, 12, 20);
-        SetLabelText(e->EqLabel, QStringLiteral("=>"));
+        e->EqLabel->setGeometry(OutputLook.EqLeft, 10, OutputLook.EqWidth, 20);
+        SetLabelText(e->EqLabel, QString::fromLatin1(OutputLook.Eq));
     }
-    e->ShowCaption(e->Label, EditorText("upropertyeditor.seeoutput"));
-    e->SetPanelColor(OutputRowColor);
+    e->ShowLook(true);
     return e;
 }
 

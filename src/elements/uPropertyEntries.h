@@ -260,29 +260,22 @@ protected:
               TSetter<bool> setActive);
 };
 
-// Input expression with a "show" checkbox (light blue row).
-class TEEEEingangUAuswahl : public TEEEZeichenUAuswahl
+// An expression with a "show" checkbox: the input (light blue row, "=") or
+// the output (light green row, "=>").
+template <bool Output> class TEEEExprUAuswahl : public TEEEZeichenUAuswahl
 {
 public:
-    static TEEEEingangUAuswahl *Add(TGetter<std::string> getInput, TSetter<std::string> setInput,
-                                    TGetter<bool> getActive, TSetter<bool> setActive);
+    static TEEEExprUAuswahl *Add(TGetter<std::string> getExpr, TSetter<std::string> setExpr,
+                                 TGetter<bool> getActive, TSetter<bool> setActive);
     QLabel *EqLabel = nullptr;
 
 protected:
-    TEEEEingangUAuswahl();
+    TEEEExprUAuswahl();
 };
-
-// Output expression with a "show" checkbox (light green row).
-class TEEEAusgangUAuswahl : public TEEEZeichenUAuswahl
-{
-public:
-    static TEEEAusgangUAuswahl *Add(TGetter<std::string> getOutput, TSetter<std::string> setOutput,
-                                    TGetter<bool> getActive, TSetter<bool> setActive);
-    QLabel *EqLabel = nullptr;
-
-protected:
-    TEEEAusgangUAuswahl();
-};
+extern template class TEEEExprUAuswahl<false>;
+extern template class TEEEExprUAuswahl<true>;
+using TEEEEingangUAuswahl = TEEEExprUAuswahl<false>;
+using TEEEAusgangUAuswahl = TEEEExprUAuswahl<true>;
 
 // Input expression (light blue row).
 class TEEEEingang : public TEEEintrag
@@ -300,6 +293,8 @@ public:
 protected:
     TEEEEingang();
     bool IndexedKind() const override { return true; }
+    // Caption and row colour of the input or the output.
+    void ShowLook(bool output);
 };
 
 // Output expression (light green row).
