@@ -1,4 +1,5 @@
 #include "elements/uDWControls.h"
+#include "files/uPaths.h"
 
 #include "core/uTerminal.h"
 #include "elements/uDrawHelpers.h"
@@ -24,22 +25,6 @@ namespace
 constexpr int MaxDenomChars = 32;
 constexpr int MaxSourceChars = 255;
 constexpr int MaxCoordinate = 9000;
-
-// The first n characters (not bytes) of a UTF-8 text. Continuation bytes
-// (10xxxxxx) belong to the character before them.
-std::string Utf8Left(const std::string &s, int n)
-{
-    int chars = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) != 0x80) {
-            if (chars == n)
-                return s.substr(0, i);
-            ++chars;
-        }
-    }
-    return s;
-}
 
 inline void SpinPause()
 {
@@ -361,14 +346,14 @@ static void AfterBoundsChange(TDWElement *e)
 
 void TDWElement::SetDenom(const std::string &s)
 {
-    Denom = Utf8Left(s, MaxDenomChars);
+    Denom = FirstChars(s, MaxDenomChars);
     NameChanged();
     SyncEditComp();
 }
 
 void TDWElement::SetSource(const std::string &s)
 {
-    Source = Utf8Left(s, MaxSourceChars);
+    Source = FirstChars(s, MaxSourceChars);
     SourceChanged();
     SyncEditComp();
 }

@@ -1,4 +1,5 @@
 #include "elements/uDynaFunctionManager.h"
+#include "files/uPaths.h"
 
 #include "core/uHubHooks.h"
 #include "core/uLossFlags.h"
@@ -25,20 +26,6 @@ std::string AsciiLower(std::string s)
     for (char &c : s)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-// The first n characters (not bytes) of a UTF-8 text.
-std::string Utf8Left(const std::string &s, int n)
-{
-    int chars = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (chars == n)
-                return s.substr(0, i);
-            ++chars;
-        }
-    }
     return s;
 }
 
@@ -250,7 +237,7 @@ void TDynaFunctionManager::FinishLookupTables()
             t->CompiledOk = false;
             continue;
         }
-        def->Name = Utf8Left(AsciiLower(t->Denom), MaxFunctionNameChars);
+        def->Name = FirstChars(AsciiLower(t->Denom), MaxFunctionNameChars);
         AddDynaFunction(def);
         t->CompiledOk = true;
     }
