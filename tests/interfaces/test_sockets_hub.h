@@ -241,12 +241,15 @@ protected:
 
     // After a flood both ways: sending faster than the transmit thread drains
     // the queue raised the send loss, and the memory in use grew by less
-    // than 20 MiB (not measured under the address sanitizer).
+    // than 20 MiB (not measured under the address sanitizer). The growth is
+    // recorded as the test's property rss_growth_bytes (XML/JSON output).
     void ExpectSendLossAndBoundedMemory(long rssBefore)
     {
         EXPECT_TRUE(WaitUntil([&] { return LabelsShown[static_cast<int>(TLossKind::SendLoss)]; }));
         if (!UnderAddressSanitizer) {
-            EXPECT_LT(ResidentBytes() - rssBefore, 20L * 1024 * 1024);
+            const long growth = ResidentBytes() - rssBefore;
+            RecordProperty("rss_growth_bytes", std::to_string(growth));
+            EXPECT_LT(growth, 20L * 1024 * 1024);
         }
     }
 
