@@ -332,6 +332,18 @@ void TColorPanel::paintEvent(QPaintEvent *)
 
 // ---- TMainForm ---------------------------------------------------------------------
 
+// A colour shape with its name, place, fill and frame.
+static TColorShape *AddColorShape(QWidget *parent, const char *name, QRect place, TColor brush,
+                                  TColor pen)
+{
+    auto *shape = new TColorShape(parent);
+    shape->setObjectName(QString::fromLatin1(name));
+    shape->setGeometry(place);
+    shape->SetBrushColor(brush);
+    shape->SetPenColor(pen);
+    return shape;
+}
+
 TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
@@ -506,11 +518,8 @@ void TMainForm::BuildTopPanel()
     // The project files connect the four file buttons.
 
     // Connection status at the right edge.
-    ConnectStatus3 = new TColorShape(Menue);
-    ConnectStatus3->setObjectName(QStringLiteral("ConnectStatus3"));
-    ConnectStatus3->setGeometry(824, 4, 100, 22);
-    ConnectStatus3->SetBrushColor(clSilver);
-    ConnectStatus3->SetPenColor(0x8F8F8F);
+    ConnectStatus3 =
+        AddColorShape(Menue, "ConnectStatus3", QRect(824, 4, 100, 22), clSilver, 0x8F8F8F);
     Anchor(ConnectStatus3, akTop | akRight);
     StatusLabel = new QLabel(ConnectStatus3);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
@@ -758,16 +767,8 @@ void TMainForm::BuildConsolePage()
 
     AddGroupTitle(p, "LabelGroupConsOptions", "Optionen", 305, 512);
     AddLabel(p, "LabelConsFont", "Schriftart", 320, 22);
-    ConsFontColor = new TColorShape(p);
-    ConsFontColor->setObjectName(QStringLiteral("ConsFontColor"));
-    ConsFontColor->setGeometry(405, 18, 30, 30);
-    ConsFontColor->SetBrushColor(clBlack);
-    ConsFontColor->SetPenColor(0xB4B4B4);
-    ConsBackColor = new TColorShape(p);
-    ConsBackColor->setObjectName(QStringLiteral("ConsBackColor"));
-    ConsBackColor->setGeometry(440, 18, 30, 30);
-    ConsBackColor->SetBrushColor(clWhite);
-    ConsBackColor->SetPenColor(0xB4B4B4);
+    ConsFontColor = AddColorShape(p, "ConsFontColor", QRect(405, 18, 30, 30), clBlack, 0xB4B4B4);
+    ConsBackColor = AddColorShape(p, "ConsBackColor", QRect(440, 18, 30, 30), clWhite, 0xB4B4B4);
     ButtonConsFont = AddRibbonButton(p, "ButtonConsFont", nullptr, 475, 18, 30, 30, glFont);
     CheckBoxConsRec = AddCheckBox(p, "CheckBoxConsRec", "Dateiaufzeichnung", 320, 55);
     ButtonConsFile = AddRibbonButton(p, "ButtonConsFile", nullptr, 475, 52, 30, 30, glFile);
@@ -835,11 +836,8 @@ void TMainForm::BuildSideAreas()
     PanelProperties->setObjectName(QStringLiteral("PanelProperties"));
     PanelProperties->setGeometry(554, 120, 400, DesignHeight - 119);
     Anchor(PanelProperties, akTop | akRight);
-    PropertiesBackground = new TColorShape(PanelProperties);
-    PropertiesBackground->setObjectName(QStringLiteral("PropertiesBackground"));
-    PropertiesBackground->SetBrushColor(0xF6F6F6);
-    PropertiesBackground->SetPenColor(0xF6F6F6);
-    PropertiesBackground->setGeometry(0, 0, 400, DesignHeight - 119);
+    PropertiesBackground = AddColorShape(PanelProperties, "PropertiesBackground",
+                                         QRect(0, 0, 400, DesignHeight - 119), 0xF6F6F6, 0xF6F6F6);
     PropertiesBackground->hide();
     Anchor(PropertiesBackground, akLeft | akTop | akRight | akBottom);
     // The property editor fills this area and shows it while it is open.
