@@ -182,6 +182,17 @@ public:
 };
 
 // range(0): datagrams the sender may be ahead of the reader.
+// Binds the interface to any free loopback port and points it at the peer.
+// (Assigned from std::string: GCC 12 warns falsely on assigning short
+// literals here.)
+template <class TPort> void SetLoopbackEndpoints(TPort &port, int peerPort)
+{
+    port.Ip = std::string("127.0.0.1");
+    port.Port = std::string("0");
+    port.ClientIp = std::string("127.0.0.1");
+    port.ClientPort = std::to_string(peerPort);
+}
+
 void BM_UdpPort(benchmark::State &state)
 {
     const long window = state.range(0);
@@ -196,13 +207,8 @@ void BM_UdpPort(benchmark::State &state)
         state.SkipWithError("peer socket");
         return;
     }
-    // (The settings are assigned from std::string: GCC 12 warns falsely on
-    // assigning short literals here.)
     auto *port = TUDPPort::PortCreate();
-    port->Ip = std::string("127.0.0.1");
-    port->Port = std::string("0");
-    port->ClientIp = std::string("127.0.0.1");
-    port->ClientPort = std::to_string(LocalPortOf(peer.Fd));
+    SetLoopbackEndpoints(*port, LocalPortOf(peer.Fd));
     if (!hub.Connect(port)) {
         state.SkipWithError("UDP interface did not connect");
         return;
@@ -285,10 +291,7 @@ void BM_TcpClientPort(benchmark::State &state)
         return;
     }
     auto *conn = TTCPConnection::PortCreate();
-    conn->Ip = std::string("127.0.0.1");
-    conn->Port = std::string("0");
-    conn->ClientIp = std::string("127.0.0.1");
-    conn->ClientPort = std::to_string(LocalPortOf(listener.Fd));
+    SetLoopbackEndpoints(*conn, LocalPortOf(listener.Fd));
     if (!hub.Connect(conn)) {
         state.SkipWithError("TCP client interface did not connect");
         return;
