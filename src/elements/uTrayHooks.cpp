@@ -1,0 +1,3 @@
+#include "elements/uTrayHooks.h"
+
+TTrayHooks TrayHooks;
