@@ -62,6 +62,7 @@ void InstrumentFixture::TearDown()
 {
     Terminal.Disconnect();
     TDWPort::FreeAll();
+    Peer.reset();
     FreeSheetsAndReaders(Host);
     SetSystemDecimalSeparator('.');
     SetSettingsDecimalSeparator('.');
@@ -79,4 +80,48 @@ void InstrumentFixture::CompileAndConnectUdp(UdpPeer *peer, int localPort)
     }
     Terminal.Connect();
     ASSERT_TRUE(Terminal.Connected.load());
+}
+
+void InstrumentFixture::CompileAndConnectTcp(bool filter)
+{
+    Peer = std::make_unique<TcpPeer>();
+    ASSERT_GT(Peer->Port(), 0);
+    TTCPConnection *c = TTCPConnection::PortCreate();
+    c->Ip = "127.0.0.1";
+    c->Port = "0";
+    c->ClientIp = "127.0.0.1";
+    c->ClientPort = std::to_string(Peer->Port());
+    if (filter) {
+        c->FilterActive = true;
+        c->FilterLow = 100;
+        c->FilterHigh = 200;
+    }
+    TDynaFunctionManager::CompileAndInit();
+    Terminal.Connect();
+    ASSERT_TRUE(Terminal.Connected.load());
+    ASSERT_TRUE(WaitUntil([&] {
+        Peer->Poll();
+        return Peer->Clients() == 1;
+    }));
+}
+
+void InstrumentFixture::ExpectPeerGot(const std::string &expected)
+{
+    ASSERT_NE(Peer, nullptr);
+    EXPECT_TRUE(WaitUntil([&] {
+        Peer->Poll();
+        return Peer->Got().size() >= expected.size();
+    }));
+    Settle(100);
+    Peer->Poll();
+    EXPECT_EQ(Peer->Got(), expected);
+}
+
+std::vector<TColor> InstrumentFixture::BarColours(const QWidget *control)
+{
+    std::vector<TColor> colours;
+    for (TAnim *a : control->findChildren<TAnim *>())
+        if (a->Bar)
+            colours.push_back(PixelAt(a->Bar->grab().toImage(), 20, 3));
+    return colours;
 }

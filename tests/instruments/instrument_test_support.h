@@ -66,6 +66,16 @@ protected:
     // Compiles every input and connects the hub with a UDP interface that
     // talks to `peer` (or with no interface at all).
     void CompileAndConnectUdp(UdpPeer *peer, int localPort = 0);
+    // Compiles every input and connects the hub through a TCP client
+    // interface to a new server on loopback (Peer), which has accepted it.
+    // With `filter` the interface passes channels 100 to 200 only.
+    void CompileAndConnectTcp(bool filter = false);
+    // Waits until Peer got exactly `expected` (and a little longer to see
+    // that nothing follows).
+    void ExpectPeerGot(const std::string &expected);
+    // The colours of the send animation bars on `control`, oldest first.
+    static std::vector<TColor> BarColours(const QWidget *control);
+
     // A received frame as the receive simulation hands it to the hub.
     static bool Frame(const std::string &f, bool notify = true)
     {
@@ -73,4 +83,7 @@ protected:
     }
 
     std::unique_ptr<QWidget> Host;
+    std::unique_ptr<TcpPeer> Peer;
 };
+
+inline constexpr TColor BarGreen = 0x008000, BarYellow = 0x00FFFF, BarRed = 0x0000FF;

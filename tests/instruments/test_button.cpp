@@ -8,7 +8,7 @@
 #include "elements/uDynaFunctionManager.h"
 #include "files/uFileSet.h"
 #include "instruments/control/uDWButton.h"
-#include "interfaces/uTCPConnectionPort.h"
+#include "interfaces/uDWPort.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -22,7 +22,6 @@ class Button : public InstrumentFixture
 {
 protected:
     TDWButton *B = nullptr;
-    std::unique_ptr<TcpPeer> Peer;
 
     void SetUp() override
     {
@@ -31,63 +30,16 @@ protected:
         ASSERT_NE(B, nullptr);
         B->SetSource("#5");
     }
-    void TearDown() override
-    {
-        InstrumentFixture::TearDown();
-        Peer.reset();
-    }
-
-    // Compiles and connects through a TCP client to a loopback server.
-    void Connect(bool filter = false)
-    {
-        Peer = std::make_unique<TcpPeer>();
-        ASSERT_GT(Peer->Port(), 0);
-        TTCPConnection *c = TTCPConnection::PortCreate();
-        c->Ip = "127.0.0.1";
-        c->Port = "0";
-        c->ClientIp = "127.0.0.1";
-        c->ClientPort = std::to_string(Peer->Port());
-        if (filter) {
-            c->FilterActive = true;
-            c->FilterLow = 100;
-            c->FilterHigh = 200;
-        }
-        TDynaFunctionManager::CompileAndInit();
-        Terminal.Connect();
-        ASSERT_TRUE(Terminal.Connected.load());
-        ASSERT_TRUE(WaitUntil([&] {
-            Peer->Poll();
-            return Peer->Clients() == 1;
-        }));
-    }
-    // Waits until the server got exactly `expected` (and a little longer
-    // to see that nothing follows).
-    void ExpectReceived(const std::string &expected)
-    {
-        EXPECT_TRUE(WaitUntil([&] {
-            Peer->Poll();
-            return Peer->Got().size() >= expected.size();
-        }));
-        Settle(100);
-        Peer->Poll();
-        EXPECT_EQ(Peer->Got(), expected);
-    }
+    void Connect(bool filter = false) { CompileAndConnectTcp(filter); }
+    void ExpectReceived(const std::string &expected) { ExpectPeerGot(expected); }
     void Click(Qt::MouseButton button = Qt::LeftButton)
     {
         QTest::mouseClick(B->PushButton, button, Qt::NoModifier, QPoint(10, 10));
     }
-    // The colours of the animation bars on the button, oldest first.
-    std::vector<TColor> BarColours() const
-    {
-        std::vector<TColor> colours;
-        for (TAnim *a : B->findChildren<TAnim *>())
-            if (a->Bar)
-                colours.push_back(PixelAt(a->Bar->grab().toImage(), 20, 3));
-        return colours;
-    }
+    std::vector<TColor> BarColours() const { return InstrumentFixture::BarColours(B); }
 };
 
-constexpr TColor Green = 0x008000, Yellow = 0x00FFFF, Red = 0x0000FF;
+constexpr TColor Green = BarGreen, Yellow = BarYellow, Red = BarRed;
 
 } // namespace
 
