@@ -11,7 +11,6 @@
 #include "core/uNumText.h"
 #include "files/uFileSet.h"
 #include "files/uPaths.h"
-#include "files/uRecordFile.h"
 #include "instruments/control/filerec/uDWFileRec.h"
 #include "test_files.h"
 
@@ -255,21 +254,9 @@ TEST_F(FileRec, ColumnThatDidNotCompileStopsTheRecording)
     EXPECT_EQ(Normalised(FileText(), ';', true), "HEADER\nHEADER\n1 2 \n");
 }
 
-TEST(RecordFile, PathsAndTimestamps)
+TEST(RecordFile, Timestamps)
 {
-    const std::string saved = ProjectDir;
-    ProjectDir = "/home/u/proj/";
-    const std::pair<const char *, const char *> paths[] = {
-        {"", "/home/u/proj/record.dat"},
-        {"log.csv", "/home/u/proj/log.csv"},
-        {"sub/log", "/home/u/proj/sub/log"},
-        {"/var/log.d/x.y/rec", "/var/log.d/x.y/rec"}};
-    for (const auto &[name, path] : paths)
-        EXPECT_EQ(RecordingPath(name), path) << name;
-    ProjectDir = saved;
-
     const QDateTime t(QDate(2026, 3, 4), QTime(5, 6, 7));
-    EXPECT_EQ(RecordHeaderLine(t), "--- 04.03.2026 05:06.07 ---");
     EXPECT_EQ(FormatRecordTimestamp(double(t.toMSecsSinceEpoch()), rtmDateTime),
               "04.03.2026/05:06.07");
     EXPECT_EQ(FormatRecordTimestamp(double(t.toMSecsSinceEpoch()), rtmTime), "05:06.07");

@@ -8,7 +8,7 @@
 #include "elements/uPropertyEntries.h"
 #include "files/uFileObject.h"
 #include "files/uFileSet.h"
-#include "files/uRecordFile.h"
+#include "files/uRecordPath.h"
 #include "instruments/control/uControlBase.h"
 #include "instruments/uInstrumentHelpers.h"
 
@@ -192,7 +192,7 @@ void TDWFileRec::StreamStart()
     RowBuffer.SetWidth(ChannelQty + 1);
     RowBuffer.Clear();
 
-    FilePath = RecordingPath(File);
+    FilePath = ResolveRecordPath(File);
     ClearFileError();
     if (ResumeRecording) {
         OpenFile(false);

@@ -1,7 +1,6 @@
 #include "instruments/control/filerec/uRecordWriter.h"
 
 #include "core/uNumText.h"
-#include "files/uRecordFile.h"
 #include "instruments/control/uControlBase.h"
 
 #include <QDateTime>
@@ -41,10 +40,12 @@ std::string FormatRecordTimestamp(double t, int timeMode)
     }
     case rtmDateTime:
     case rtmTime: {
+        // The program's short date and long time: "DD.MM.YYYY" and "hh:nn.ss".
         const QDateTime d = QDateTime::fromMSecsSinceEpoch(RoundHalfUp(t));
+        const QString time = d.toString(QStringLiteral("HH:mm.ss"));
         if (timeMode == rtmTime)
-            return RecordTimeText(d);
-        return RecordDateText(d) + "/" + RecordTimeText(d);
+            return time.toStdString();
+        return (d.toString(QStringLiteral("dd.MM.yyyy/")) + time).toStdString();
     }
     default:
         return {};
