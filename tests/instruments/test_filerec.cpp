@@ -149,11 +149,13 @@ TEST_F(FileRec, BlankModeWithCommaAndDateTime)
     R->Timestamp = true;
     R->TimeMode = rtmDateTime;
     ConnectUdp();
-    Send({"#6Son;", "#5F7,25;", "#5Sa b;"});
-    ASSERT_TRUE(WaitUntil([&] { return R->GetStringValue() == "a b"; }));
+    Send({"#6Son;", "#5F7,25;", "#5Sa b;", "#5Sx\ry\nz;"});
+    ASSERT_TRUE(WaitUntil([&] { return R->GetStringValue() == "x\ry\nz"; }));
     Terminal.Disconnect();
-    // A text holding the separator is written unchanged.
-    EXPECT_EQ(Normalised(FileText(), ' ', false), "HEADER\n1 T 7,25 on \n2 T a b on \n");
+    // A text holding the separator is written unchanged; its line breaks
+    // become blanks, so each row stays one line.
+    EXPECT_EQ(Normalised(FileText(), ' ', false),
+              "HEADER\n1 T 7,25 on \n2 T a b on \n3 T x y z on \n");
 }
 
 TEST_F(FileRec, ValueResetRewritesTheFile)
@@ -212,7 +214,8 @@ TEST_F(FileRec, FileThatCannotBeWrittenIsShownAndTheQueueDrained)
     EXPECT_TRUE(Terminal.Connected.load());
     EXPECT_FALSE(R->FileOpen());
     EXPECT_FALSE(R->FileError.empty());
-    EXPECT_TRUE(R->FileLabel->text().contains(QStringLiteral("missing/rec.dat"))) << R->FileLabel->text().toStdString();
+    EXPECT_TRUE(R->FileLabel->text().contains(QStringLiteral("missing/rec.dat")))
+        << R->FileLabel->text().toStdString();
     int boxes = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {

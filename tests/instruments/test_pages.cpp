@@ -74,16 +74,10 @@ protected:
 
 TEST_F(Pages, EveryClassHasItsRows)
 {
-    const std::pair<const char *, std::size_t> rows[] = {{"TDWNumericDisp", 19},
-                                                         {"TDWRemoteLabel", 17},
-                                                         {"TDWled", 27},
-                                                         {"TDWInOut", 14},
-                                                         {"TDWButton", 20},
-                                                         {"TDWStringSend", 18},
-                                                         {"TDWFileRec", 33},
-                                                         {"TDWSwitch", 32},
-                                                         {"TDWNumericOut", 19},
-                                                         {"TDWClock", 20}};
+    const std::pair<const char *, std::size_t> rows[] = {
+        {"TDWNumericDisp", 19}, {"TDWRemoteLabel", 17}, {"TDWled", 27},     {"TDWInOut", 14},
+        {"TDWButton", 20},      {"TDWStringSend", 18},  {"TDWFileRec", 33}, {"TDWSwitch", 32},
+        {"TDWNumericOut", 19},  {"TDWClock", 20}};
     for (const auto &[name, count] : rows) {
         TEEListing *page = PageOf(name);
         ASSERT_NE(page, nullptr) << name;

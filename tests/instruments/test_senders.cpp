@@ -13,8 +13,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -31,7 +31,10 @@ protected:
         QTest::keyClicks(box, keys);
     }
     static void Enter(QLineEdit *box) { QTest::keyClick(box, Qt::Key_Return); }
-    static void Click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); }
+    static void Click(QWidget *w)
+    {
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    }
 };
 
 } // namespace
@@ -109,7 +112,8 @@ TEST_F(Senders, NumericOutputNeverSendsWhatIsNoNumber)
     auto *n = Make<TDWNumericOut>("TDWNumericOut");
     n->SetSource("#5");
     CompileAndConnectTcp();
-    for (const char *text : {"-", "1,2,3", "", "inf", "nan", "0x10", " 1", "1 ", "1e999", "12abc"}) {
+    for (const char *text :
+         {"-", "1,2,3", "", "inf", "nan", "0x10", " 1", "1 ", "1e999", "12abc"}) {
         n->SetEdittext(text);
         Click(n->SendButton);
         EXPECT_EQ(n->LastSendResult, SendResultNotCompiled) << text;
@@ -197,9 +201,9 @@ protected:
     static void DoubleClick(QWidget *w)
     {
         const QPointF p(5, 5);
-        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                               QEvent::MouseButtonPress, QEvent::MouseButtonDblClick,
-                               QEvent::MouseButtonRelease}) {
+        for (QEvent::Type t :
+             {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
             const Qt::MouseButtons held =
                 t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
             QMouseEvent e(t, p, w->mapToGlobal(p), Qt::LeftButton, held, Qt::NoModifier);

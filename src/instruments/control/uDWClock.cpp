@@ -133,8 +133,8 @@ QImage TDWClock::ClockPicture()
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(QColor(0x20, 0x20, 0x20));
-    const QPoint pulse[] = {QPoint(2, 9),   QPoint(6, 9),   QPoint(6, 2),   QPoint(12, 2),
-                            QPoint(12, 9),  QPoint(18, 9),  QPoint(18, 2),  QPoint(21, 2)};
+    const QPoint pulse[] = {QPoint(2, 9),  QPoint(6, 9),  QPoint(6, 2),  QPoint(12, 2),
+                            QPoint(12, 9), QPoint(18, 9), QPoint(18, 2), QPoint(21, 2)};
     p.drawPolyline(pulse, 8);
     for (int x0 : {6, 12}) {
         p.drawLine(x0, 12, x0 + 3, 15);
@@ -416,15 +416,14 @@ void TDWClock::InitEditorListing()
     DecimalsRow = TEEEIntFeld::Add(DWText("udwclock.sclkdecimal", "Nachkommastellen"),
                                    GetterOf<C>(&C::GetDecimals), SetterOf<C>(&C::SetDecimals));
     DecimalsRow->hide();
-    FixedDecimalsRow = TEEEAuswahlFeld::Add(
-        DWText("udwclock.sclkfixeddecim", "Feste Kommastellen"), QString(),
-        GetterOf<C>(&C::GetFixedDecimals), SetterOf<C>(&C::SetFixedDecimals));
+    FixedDecimalsRow =
+        TEEEAuswahlFeld::Add(DWText("udwclock.sclkfixeddecim", "Feste Kommastellen"), QString(),
+                             GetterOf<C>(&C::GetFixedDecimals), SetterOf<C>(&C::SetFixedDecimals));
     FixedDecimalsRow->hide();
     TEEELinie::Add();
-    TEEEAuswahlFeld::Add(DWText("udwclock.sclkonrun", "Beim Ausführen"),
-                         DWText("udwclock.sclkhide", "ausblenden"),
-                         GetterOf<C>(&TDWElement::GetHiddenInRun),
-                         SetterOf<C>(&TDWElement::SetHiddenInRun));
+    TEEEAuswahlFeld::Add(
+        DWText("udwclock.sclkonrun", "Beim Ausführen"), DWText("udwclock.sclkhide", "ausblenden"),
+        GetterOf<C>(&TDWElement::GetHiddenInRun), SetterOf<C>(&TDWElement::SetHiddenInRun));
     AddAnimationRow(GetterOf<C>(&TDWAnimElement::GetShowAnim),
                     SetterOf<C>(&TDWAnimElement::SetShowAnim));
     TEEELinie::Add();

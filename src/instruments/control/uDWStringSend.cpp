@@ -33,7 +33,7 @@ QImage SendPicture()
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0x70, 0x70, 0x70));
     for (int x0 : {18, 58}) {
-        const QPoint chevron[] = {QPoint(x0, 20),      QPoint(x0 + 20, 20), QPoint(x0 + 50, 60),
+        const QPoint chevron[] = {QPoint(x0, 20),       QPoint(x0 + 20, 20), QPoint(x0 + 50, 60),
                                   QPoint(x0 + 20, 100), QPoint(x0, 100),     QPoint(x0 + 30, 60)};
         p.drawPolygon(chevron, 6);
     }

@@ -236,16 +236,17 @@ TFLSet *TDWSwitch::InitFileSet()
     ClassFileSet = CreateClassSection<C>("DWSWITCH");
     TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
     TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
-    TFLEEnum::Create("orientation", {"horz", "vert"},
-                     [](TFileObject *o) { return ObjAs<C>(o)->GetIsVert() ? 1 : 0; },
-                     [](TFileObject *o, const int &v) { ObjAs<C>(o)->SetIsVert(v == 1); });
+    TFLEEnum::Create(
+        "orientation", {"horz", "vert"},
+        [](TFileObject *o) { return ObjAs<C>(o)->GetIsVert() ? 1 : 0; },
+        [](TFileObject *o, const int &v) { ObjAs<C>(o)->SetIsVert(v == 1); });
     TFLEEnum::Create("mode", {"xor", "switchbar", "dipSwitch"}, GetterOf<C>(&C::GetMode),
                      SetterOf<C>(&C::SetMode));
     KeyPosition<C>();
     KeySize<C>();
     TFLEInteger::Create("switchQty", GetterOf<C>(&C::GetSwitchQty), SetterOf<C>(&C::SetSwitchQty));
-    CaptionKeys = CreateFamily<TFLEString>("caption", 0, MaxSwitches - 1,
-                                           GetterOf<C>(&C::GetCaption), SetterOf<C>(&C::SetCaption));
+    CaptionKeys = CreateFamily<TFLEString>(
+        "caption", 0, MaxSwitches - 1, GetterOf<C>(&C::GetCaption), SetterOf<C>(&C::SetCaption));
     CaptionKeys.EnableFirst(2);
     KeysFontAndFrame<C>(true);
     TFLEBool::Create("showAnim", GetterOf<C>(&TDWAnimElement::GetShowAnim),
@@ -276,8 +277,8 @@ void TDWSwitch::InitEditorListing()
                          DWText("udwswitch.sswidip", "DIP-Schalter")},
                         GetterOf<C>(&C::GetMode), SetterOf<C>(&C::SetMode));
     SizeRow = AddPlaceRows();
-    TEEEIntFeld::Add(DWText("udwswitch.sswiquanty", "Schaltflächen"),
-                     GetterOf<C>(&C::GetSwitchQty), SetterOf<C>(&C::SetSwitchQty));
+    TEEEIntFeld::Add(DWText("udwswitch.sswiquanty", "Schaltflächen"), GetterOf<C>(&C::GetSwitchQty),
+                     SetterOf<C>(&C::SetSwitchQty));
     const QString caption = DWText("udwswitch.sswibeschr", "Beschriftung");
     for (int i = 0; i < MaxSwitches; ++i) {
         TEEEZeichenfeld *row =

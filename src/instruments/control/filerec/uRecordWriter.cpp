@@ -52,8 +52,8 @@ std::string FormatRecordTimestamp(double t, int timeMode)
     }
 }
 
-void AppendRecordLine(std::string &out, const TKombiArrayExtendBuffer &rows,
-                      std::int64_t rowNumber, const TRecordFormat &format)
+void AppendRecordLine(std::string &out, const TKombiArrayExtendBuffer &rows, std::int64_t rowNumber,
+                      const TRecordFormat &format)
 {
     const char sep = format.Csv ? ';' : ' ';
     bool first = true;
@@ -72,10 +72,16 @@ void AppendRecordLine(std::string &out, const TKombiArrayExtendBuffer &rows,
     }
     for (int c = 1; c <= format.Columns; ++c) {
         next();
-        if (rows.IsDouble(c))
+        if (rows.IsDouble(c)) {
             out += SystemNumberText(rows.GetDouble(c));
-        else
-            out += rows.GetString(c);
+            continue;
+        }
+        // A line break in a text would start a row of its own.
+        const std::size_t at = out.size();
+        out += rows.GetString(c);
+        for (std::size_t i = at; i < out.size(); ++i)
+            if (out[i] == '\r' || out[i] == '\n')
+                out[i] = ' ';
     }
     out += '\n';
 }

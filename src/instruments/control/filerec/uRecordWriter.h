@@ -6,7 +6,8 @@
 // A line holds, joined by the separator (";" in csv mode, else a blank): the
 // row number, the timestamp, then one field per column: a number in the
 // general format (15 significant digits, the program's decimal separator), a
-// text exactly as received, or nothing for an empty column.
+// text as received (a line break in it written as a blank, so every row
+// stays one line), or nothing for an empty column.
 
 #include "core/uBuffers.h"
 
@@ -33,8 +34,8 @@ std::string FormatRecordTimestamp(double t, int timeMode);
 
 // Appends the line of the current row of `rows` (after NextRow gave true),
 // numbered `rowNumber`, and a line feed.
-void AppendRecordLine(std::string &out, const TKombiArrayExtendBuffer &rows,
-                      std::int64_t rowNumber, const TRecordFormat &format);
+void AppendRecordLine(std::string &out, const TKombiArrayExtendBuffer &rows, std::int64_t rowNumber,
+                      const TRecordFormat &format);
 
 // The recording file: opened for rewriting (created or emptied) or for
 // appending, written in UTF-8 bytes as given.
