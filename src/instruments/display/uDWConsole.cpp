@@ -270,40 +270,10 @@ void TDWConsole::SetMaxLineQty(int n)
     SyncEditComp();
 }
 
-void TDWConsole::SetOrdinal(bool b)
-{
-    Ordinal = b;
-    SyncEditComp();
-}
-
-void TDWConsole::SetTimestamp(bool b)
-{
-    Timestamp = b;
-    SyncEditComp();
-}
-
-void TDWConsole::SetTimeMode(int m)
-{
-    TimeMode = m;
-    SyncEditComp();
-}
-
-void TDWConsole::SetSeparator(const std::string &s)
-{
-    Separator = s;
-    SyncEditComp();
-}
-
 void TDWConsole::SetFont(const TDWFont &f)
 {
     CopyFont(FFont, f);
     ApplyMemoLook();
-    SyncEditComp();
-}
-
-void TDWConsole::SetTagColor(TColor c)
-{
-    TagColor = c;
     SyncEditComp();
 }
 

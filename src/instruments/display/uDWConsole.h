@@ -68,17 +68,17 @@ public:
     int GetMaxLineQty() const { return MaxLineQty; }
     void SetMaxLineQty(int n);
     bool GetOrdinal() const { return Ordinal; }
-    void SetOrdinal(bool b);
+    void SetOrdinal(bool b) { Store(Ordinal, b); }
     bool GetTimestamp() const { return Timestamp; }
-    void SetTimestamp(bool b);
+    void SetTimestamp(bool b) { Store(Timestamp, b); }
     int GetTimeMode() const { return TimeMode; }
-    void SetTimeMode(int m);
+    void SetTimeMode(int m) { Store(TimeMode, m); }
     std::string GetSeparator() const { return Separator; }
-    void SetSeparator(const std::string &s);
+    void SetSeparator(const std::string &s) { Store(Separator, s); }
     TDWFont GetFont() const { return FFont; }
     void SetFont(const TDWFont &f);
     TColor GetTagColor() const { return TagColor; }
-    void SetTagColor(TColor c);
+    void SetTagColor(TColor c) { Store(TagColor, c); }
     TColor GetMemoColor() const { return FMemoColor; }
     void SetMemoColor(TColor c);
     bool GetShowName() const { return ShowName; }
@@ -97,6 +97,12 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // A setting that applies to the lines written next.
+    template <class T> void Store(T &field, const T &value)
+    {
+        field = value;
+        SyncEditComp();
+    }
     void QueueRow();
     void UpdateNameLine();
     void Layout();
