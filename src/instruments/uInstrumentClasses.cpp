@@ -6,7 +6,9 @@
 #include "instruments/control/uDWNumericOut.h"
 #include "instruments/control/uDWStringSend.h"
 #include "instruments/control/uDWSwitch.h"
+#include "instruments/display/uDWConsole.h"
 #include "instruments/display/uDWInOut.h"
+#include "instruments/display/uDWLUT.h"
 #include "instruments/display/uDWNumericDisp.h"
 #include "instruments/display/uDWRemoteLabel.h"
 #include "instruments/display/uDWled.h"
@@ -24,4 +26,6 @@ void RegisterInstrumentClasses()
     TDWInOut::Register();
     TDWNumericOut::Register();
     TDWClock::Register();
+    TDWLUT::Register();
+    TDWConsole::Register();
 }
