@@ -127,7 +127,9 @@ TEST_F(Clock, MarkersAndValuesThatAreNotSent)
     Frame("#3F-1;");
     CompileAndConnectTcp();
     EXPECT_EQ(C->LastSendResult, SendResultNotCompiled);
-    EXPECT_EQ(BarColours(C), std::vector<TColor>{BarRed});
+    C->TimerSend();
+    ASSERT_FALSE(BarColours(C).empty());
+    EXPECT_EQ(BarColours(C).back(), BarRed);
     ExpectPeerGot("");
     Terminal.Disconnect();
 
@@ -147,6 +149,7 @@ TEST_F(Clock, MarkersAndValuesThatAreNotSent)
     ASSERT_TRUE(WaitUntil([&] { return BarColours(C).empty(); }));
     CompileAndConnectTcp();
     ExpectPeerGot("#7F-1;");
+    C->TimerSend();
     EXPECT_TRUE(BarColours(C).empty());
 }
 

@@ -56,8 +56,9 @@ TEST_F(Senders, TextSenderSendsTheTextUnchangedAndKeepsIt)
     Click(s->SendButton);
     s->SetEdittext(" a b ");
     Enter(s->EditBox);
-    ExpectPeerGot("#5STest12;#5STest12;#5S;#5S a b ;");
+    // The bars live until the event loop runs again.
     EXPECT_EQ(BarColours(s), std::vector<TColor>(4, BarGreen));
+    ExpectPeerGot("#5STest12;#5STest12;#5S;#5S a b ;");
 }
 
 TEST_F(Senders, TextSenderLayoutAndLabel)
@@ -102,8 +103,8 @@ TEST_F(Senders, NumericOutputSendsTheTypedNumberWithTheSettingsSeparator)
         n->SetEdittext(text);
         Click(n->SendButton);
     }
-    ExpectPeerGot("#5F12.3;#5F12,3;#5F007;#5F1e3;");
     EXPECT_EQ(BarColours(n), std::vector<TColor>(4, BarGreen));
+    ExpectPeerGot("#5F12.3;#5F12,3;#5F007;#5F1e3;");
     EXPECT_EQ(n->EditBox->text(), QStringLiteral("1e3"));
 }
 
@@ -118,8 +119,8 @@ TEST_F(Senders, NumericOutputNeverSendsWhatIsNoNumber)
         Click(n->SendButton);
         EXPECT_EQ(n->LastSendResult, SendResultNotCompiled) << text;
     }
-    ExpectPeerGot("");
     EXPECT_EQ(BarColours(n), std::vector<TColor>(10, BarRed));
+    ExpectPeerGot("");
 }
 
 TEST_F(Senders, NumericOutputKeyFilter)
@@ -229,8 +230,8 @@ TEST_F(SwitchBar, XorSendsTheIndexOfANewlySelectedSwitch)
     EXPECT_EQ(States(), (std::vector<bool>{false, true}));
     ClickSwitch(1);
     ClickSwitch(0);
-    ExpectPeerGot("#5F1;#5F0;");
     EXPECT_EQ(BarColours(S), std::vector<TColor>(2, BarGreen));
+    ExpectPeerGot("#5F1;#5F0;");
 }
 
 TEST_F(SwitchBar, SwitchbarAndDipSwitchModes)

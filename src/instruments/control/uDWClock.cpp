@@ -75,11 +75,7 @@ TDWClock::TDWClock(QWidget *owner) : TDWControl(owner)
     FormulaPart->hide();
 
     resize(160, 60);
-    FrameWidth = 4;
-    FrameShape->SetPenWidth(FrameWidth);
-    FrameColor = PanelColor;
-    FrameShape->SetPenColor(PanelColor);
-    FrameShape->SetBrushColor(PanelColor);
+    SetPanelLook(this, 4, PanelColor);
 
     const int w = width();
     NameLabel = new QLabel(this);
@@ -247,14 +243,8 @@ void TDWClock::ShowValueText()
 
 void TDWClock::ShowCompileState()
 {
-    TColor c;
-    if (Disabled || (SourceEmpty && FormulaPart->SourceEmpty))
-        c = clCompileNone;
-    else if (CompiledOk && FormulaPart->CompiledOk)
-        c = clCompiledOk;
-    else
-        c = clCompileError;
-    FrameShape->SetPenColor(c);
+    FrameShape->SetPenColor(CompileStateColour(Disabled, SourceEmpty && FormulaPart->SourceEmpty,
+                                               CompiledOk && FormulaPart->CompiledOk));
 }
 
 // ---- keys -------------------------------------------------------------------------------
@@ -366,9 +356,7 @@ TEEListing *TDWClock::GetEditorListing()
 TFLSet *TDWClock::InitFileSet()
 {
     using C = TDWClock;
-    ClassFileSet = TFLSet::Create("DWCLOCK", ElementFactory(ClassName));
-    KeyDisabled<C>();
-    KeyDenom<C>();
+    ClassFileSet = CreateClassSectionHead<C>("DWCLOCK");
     TFLEString::Create("inSource", GetterOf<C>(&C::GetInSource), SetterOf<C>(&C::SetInSource));
     KeySource<C>("outSource");
     TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));

@@ -199,12 +199,7 @@ TFLSet *TDWNumericOut::InitFileSet()
 {
     using C = TDWNumericOut;
     ClassFileSet = CreateClassSection<C>("DWNUMERICOUT");
-    TFLEString::Create("unit", GetterOf<C>(&C::GetUnit), SetterOf<C>(&C::SetUnit));
-    KeyPosition<C>();
-    KeySize<C>();
-    TFLEBool::Create("showName", GetterOf<C>(&C::GetShowName), SetterOf<C>(&C::SetShowName));
-    TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
-    TFLEBool::Create("showUnit", GetterOf<C>(&C::GetShowUnit), SetterOf<C>(&C::SetShowUnit));
+    KeysUnitPlaceAndShows<C>();
     TFLEBool::Create("intOnly", FieldGetter<C>(&C::IntOnly), FieldSetter<C>(&C::IntOnly));
     KeysFontAndFrame<C>(true);
     TFLEString::Create("edittext", GetterOf<C>(&C::GetEdittext), SetterOf<C>(&C::SetEdittext));

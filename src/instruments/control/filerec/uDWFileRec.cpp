@@ -45,11 +45,7 @@ TDWFileRec::TDWFileRec(QWidget *owner) : TDWElement(owner)
     InputKind = ikExpressionText;
     FileSet = ClassFileSet;
     resize(160, 40);
-    FrameWidth = 4;
-    FrameShape->SetPenWidth(FrameWidth);
-    FrameColor = PanelColor;
-    FrameShape->SetPenColor(PanelColor);
-    FrameShape->SetBrushColor(PanelColor);
+    SetPanelLook(this, 4, PanelColor);
     WantsRefresh = true;
     Streams = true;
     HiddenInRun = false;
@@ -317,14 +313,7 @@ bool TDWFileRec::AllInputsEmpty() const
 
 void TDWFileRec::ShowCompileState()
 {
-    TColor c;
-    if (Disabled || AllInputsEmpty())
-        c = clCompileNone;
-    else if (ColumnsCompiled())
-        c = clCompiledOk;
-    else
-        c = clCompileError;
-    FrameShape->SetPenColor(c);
+    FrameShape->SetPenColor(CompileStateColour(Disabled, AllInputsEmpty(), ColumnsCompiled()));
 }
 
 // ---- keys -------------------------------------------------------------------------------
@@ -404,9 +393,7 @@ TFLSet *TDWFileRec::InitFileSet()
     using C = TDWFileRec;
     // The count comes before the inputs, so that reading a section knows it
     // before the column inputs arrive.
-    ClassFileSet = TFLSet::Create("DWFILEREC", ElementFactory(ClassName));
-    KeyDisabled<C>();
-    KeyDenom<C>();
+    ClassFileSet = CreateClassSectionHead<C>("DWFILEREC");
     TFLEInteger::Create("channelQty", GetterOf<C>(&C::GetChannelQty),
                         SetterOf<C>(&C::SetChannelQty));
     KeySource<C>();
