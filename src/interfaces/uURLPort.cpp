@@ -123,16 +123,16 @@ void TURLPort::Connect()
     Url = TrimUrl(Url);
     if (Url.empty())
         return;
-    const std::string url = THttpClient::EffectiveUrl(Url);
+    FRequestUrl = THttpClient::EffectiveUrl(Url);
     bool ok = false;
-    if (THttpClient::IsHttpUrl(url)) {
+    if (THttpClient::IsHttpUrl(FRequestUrl)) {
         Thread = new TURLThread(this);
         Watchdog = new TTimeoutThread(Thread->HttpClient);
         Watchdog->StartChecked();
         Thread->HttpClient.SetCredentials(Username, Passwort);
         std::string body;
         Watchdog->Arm(ProbeTimeout, Thread->HttpClient.NextRequestId());
-        ok = Thread->HttpClient.Get(url, body);
+        ok = Thread->HttpClient.Get(FRequestUrl, body);
         Watchdog->Disarm();
     }
     Connected.store(ok);
@@ -179,7 +179,7 @@ void TURLPort::PostText(const std::string &text)
     std::string body;
     if (Watchdog)
         Watchdog->Arm(GetTimeout(), client.NextRequestId());
-    const bool ok = client.Post(THttpClient::EffectiveUrl(Url), text, body);
+    const bool ok = client.Post(FRequestUrl, text, body);
     if (Watchdog)
         Watchdog->Disarm();
     if (!ok) {

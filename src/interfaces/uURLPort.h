@@ -121,4 +121,6 @@ public:
 
 private:
     std::atomic<int> FTimeout{DefaultTimeout};
+    // The URL the requests go to, fixed by Connect for the request thread.
+    std::string FRequestUrl;
 };

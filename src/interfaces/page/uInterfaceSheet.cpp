@@ -504,6 +504,9 @@ bool TInterfaceSheet::event(QEvent *e)
 
 TDWPort *TInterfaceSheet::Edited() const
 {
+    // Settings never change under an open connection.
+    if (Terminal.Connected.load())
+        return nullptr;
     return TPortBox::EditedPortBox ? TPortBox::EditedPortBox->PortRef : nullptr;
 }
 
