@@ -54,14 +54,6 @@ public:
     QPointer<TPortBox> Tile;
 };
 
-void Fill(QWidget *w, TColor c)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, ColorToQColor(c));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 // A positive number typed into a field: a negative one is made positive.
 bool ParsePositive(const QString &text, int &value)
 {
@@ -89,10 +81,10 @@ TInterfaceSheet::TInterfaceSheet(QWidget *parent) : QWidget(parent)
 {
     InterfaceSheet = this;
     setObjectName(QStringLiteral("InterfaceSheet"));
-    Fill(this, 0xC2D9FE);
+    FillBackground(this, 0xC2D9FE);
     Background = new TClickArea(this);
     Background->setObjectName(QStringLiteral("Background"));
-    Fill(Background, 0xD2EAEC);
+    FillBackground(Background, 0xD2EAEC);
     Background->setGeometry(0, 0, 2000, 2000);
 
     PanelPB = new QWidget(Background);
@@ -104,7 +96,7 @@ TInterfaceSheet::TInterfaceSheet(QWidget *parent) : QWidget(parent)
     ScrollBoxPB->setFrameShape(QFrame::NoFrame);
     ScrollBoxPB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     TileColumn = new TClickArea;
-    Fill(TileColumn, 0xD2EAEC);
+    FillBackground(TileColumn, 0xD2EAEC);
     TileColumn->setMinimumSize(PanelWidth, 1);
     ScrollBoxPB->setWidget(TileColumn);
     ScrollBoxPB->setWidgetResizable(true);
@@ -279,13 +271,10 @@ TInterfaceSheet::~TInterfaceSheet()
     TPortBox::SetFrame(nullptr);
     TPortBox::SelectedPortBox = nullptr;
     TPortBox::EditedPortBox = nullptr;
-    PortViewHooks.AttachTile = nullptr;
-    PortViewHooks.DetachTile = nullptr;
-    PortViewHooks.ShowStatus = nullptr;
-    PortViewHooks.HideStatus = nullptr;
-    PortViewHooks.SetChildrenEnabled = nullptr;
-    PortViewHooks.BeforeFreeAll = nullptr;
-    PortViewHooks.AfterFreeAll = nullptr;
+    // Every hook of the page goes; the section declarations stay.
+    const auto initFileSets = PortViewHooks.InitFileSets;
+    PortViewHooks = {};
+    PortViewHooks.InitFileSets = initFileSets;
     // The tiles go with the page; their interfaces stay without one.
     for (TPortBox *b : std::vector<TPortBox *>(TPortBox::PortBoxList))
         delete b;
@@ -298,7 +287,7 @@ QWidget *TInterfaceSheet::NewPage(int kind, const char *heading, int baseHeight)
     auto *page = new QWidget;
     NotebookPorts->addWidget(page);
     auto *panel = new QWidget(page);
-    Fill(panel, 0xF4F4F4);
+    FillBackground(panel, 0xF4F4F4);
     panel->setGeometry(0, 0, SettingsWidth, baseHeight);
     TFilterBlock &f = Filters[kind - 1];
     f.Panel = panel;
@@ -371,7 +360,7 @@ QTableWidget *TInterfaceSheet::AddSidePanel(int kind, const char *heading, const
 {
     TFilterBlock &f = Filters[kind - 1];
     auto *side = new QWidget(f.Panel->parentWidget());
-    Fill(side, 0xF4F4F4);
+    FillBackground(side, 0xF4F4F4);
     f.Side = side;
     static const char *const names[] = {"Com", "UDP", "URL", "TCPServer", "TCPConn"};
     const std::string suffix = names[kind - 1];

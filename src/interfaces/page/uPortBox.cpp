@@ -46,14 +46,6 @@ const TKindInfo *InfoOf(int kind)
     return kind >= pkCom && kind <= pkTCPConn ? &KindInfo[kind - 1] : nullptr;
 }
 
-void FillWidget(QWidget *w, TColor c)
-{
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, ColorToQColor(c));
-    w->setPalette(pal);
-    w->setAutoFillBackground(true);
-}
-
 // Deleting an interface is refused while a connection is open, being made
 // or tested.
 bool DeleteRefused()
@@ -112,17 +104,25 @@ QPixmap PortIcon(const char *name)
     return pm;
 }
 
+void FillBackground(QWidget *w, TColor c)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, ColorToQColor(c));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
 // ------------------------------------------------------------------ TFillShape
 
 TFillShape::TFillShape(QWidget *parent, TColor color) : QWidget(parent), FColor(color)
 {
-    FillWidget(this, color);
+    FillBackground(this, color);
 }
 
 void TFillShape::SetColor(TColor c)
 {
     FColor = c;
-    FillWidget(this, c);
+    FillBackground(this, c);
 }
 
 // -------------------------------------------------------------------- TPortBox
@@ -177,7 +177,7 @@ TPortBox::~TPortBox()
 void TPortBox::SetColor(TColor c)
 {
     FColor = c;
-    FillWidget(this, c);
+    FillBackground(this, c);
 }
 
 QString TPortBox::KindCaption(int kind)

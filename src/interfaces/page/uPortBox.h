@@ -30,6 +30,9 @@ int PortKindOf(const TDWPort *port);
 // "44x12_URL", "44x12_TCP").
 QPixmap PortIcon(const char *name);
 
+// Fills the widget's background with the colour.
+void FillBackground(QWidget *w, TColor c);
+
 // A plain filled rectangle (the status mark, the frame line).
 class TFillShape : public QWidget
 {
