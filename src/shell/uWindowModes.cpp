@@ -114,7 +114,9 @@ void EnterFullWindow()
 
 void LeaveFullWindow()
 {
-    if (!MainForm || WindowMode.Mode == wmNormal)
+    // Only the mode it belongs to: leaving full window while in full screen
+    // would keep the borderless screen-sized window as the normal one.
+    if (!MainForm || WindowMode.Mode != wmFullWindow)
         return;
     WindowMode.Mode = wmNormal;
     ShowTopPanel();
@@ -142,7 +144,7 @@ void EnterFullScreen()
 
 void LeaveFullScreen()
 {
-    if (!MainForm || WindowMode.Mode == wmNormal)
+    if (!MainForm || WindowMode.Mode != wmFullScreen)
         return;
     WindowMode.Mode = wmNormal;
     TMainForm *f = MainForm;

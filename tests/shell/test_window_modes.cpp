@@ -112,6 +112,19 @@ TEST_F(WindowModesTest, FullScreenFromTheButtonAndTheCommandLine)
     EXPECT_EQ(WindowMode.Mode, wmNormal);
     TCmdArgs::Proceed({"-fullwindow"});
     EXPECT_EQ(WindowMode.Mode, wmFullWindow);
+    // Each mode is left only by its own command.
+    LeaveFullScreen();
+    EXPECT_EQ(WindowMode.Mode, wmFullWindow);
+    LeaveFullWindow();
+    EXPECT_EQ(WindowMode.Mode, wmNormal);
+}
+
+TEST_F(WindowModesTest, MaximisedAndMinimisedFromTheCommandLine)
+{
+    TCmdArgs::Proceed({"-windowmaximized"});
+    EXPECT_TRUE(MainForm->windowState() & Qt::WindowMaximized);
+    TCmdArgs::Proceed({"-windowminimized"});
+    EXPECT_TRUE(MainForm->windowState() & Qt::WindowMinimized);
 }
 
 TEST_F(WindowModesTest, TrayModeIsRefusedWithoutASystemTray)
