@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -132,13 +131,11 @@ void EnterFullScreen()
     TMainForm *f = MainForm;
     WindowMode.SavedMaximized = f->isMaximized();
     WindowMode.SavedBounds = f->isMaximized() ? f->normalGeometry() : f->geometry();
-    const QRect screen = (f->screen() ? f->screen() : QGuiApplication::primaryScreen())->geometry();
-    const bool shown = f->isVisible();
-    f->setWindowFlag(Qt::FramelessWindowHint, true);
-    f->setWindowState(Qt::WindowNoState);
-    f->setGeometry(screen);
-    if (shown)
-        f->show();
+    // The desktop's full-screen state: no border, the bounds of the monitor
+    // that shows the window. The window stays mapped (changing its frame
+    // flags instead would unmap and map it again, which a window manager may
+    // meet half way).
+    f->setWindowState(Qt::WindowFullScreen);
     ShowModeBar(f->FullScreenMenu);
 }
 
@@ -148,16 +145,12 @@ void LeaveFullScreen()
         return;
     WindowMode.Mode = wmNormal;
     TMainForm *f = MainForm;
-    const bool shown = f->isVisible();
-    f->setWindowFlag(Qt::FramelessWindowHint, false);
     if (WindowMode.SavedMaximized) {
         f->setWindowState(Qt::WindowMaximized);
     } else {
         f->setWindowState(Qt::WindowNoState);
         f->setGeometry(WindowMode.SavedBounds);
     }
-    if (shown)
-        f->show();
     ShowTopPanel();
     HideModeBar(f->FullScreenMenu);
 }

@@ -88,8 +88,8 @@ TEST_F(WindowModesTest, FullScreenFromTheButtonAndTheCommandLine)
 
     QTest::mouseClick(f->ButtonFullScreen, Qt::LeftButton);
     EXPECT_EQ(WindowMode.Mode, wmFullScreen);
-    EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(f->geometry(), f->screen()->geometry());
+    EXPECT_TRUE(f->windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(WaitUntil([&] { return f->geometry() == f->screen()->geometry(); }, 3000));
     EXPECT_TRUE(f->FullScreenMenu->isVisible());
     EXPECT_EQ(f->Alive->parentWidget(), f->FullScreenMenu);
     EnterFullWindow(); // refused
@@ -97,7 +97,7 @@ TEST_F(WindowModesTest, FullScreenFromTheButtonAndTheCommandLine)
 
     QTest::mouseClick(f->ButtonStopFullScreen, Qt::LeftButton);
     EXPECT_EQ(WindowMode.Mode, wmNormal);
-    EXPECT_FALSE(f->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_FALSE(f->windowState() & Qt::WindowFullScreen);
     EXPECT_TRUE(WaitUntil([&] { return f->geometry() == bounds; }));
     EXPECT_EQ(Parts(), normal);
 
