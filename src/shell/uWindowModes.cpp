@@ -235,12 +235,10 @@ namespace
 void WindowModeDone()
 {
     TrayHooks = {};
-    auto &cmd = TCmdArgs::Hooks;
-    cmd.WindowMaximized = nullptr;
-    cmd.WindowMinimized = nullptr;
-    cmd.FullScreen = nullptr;
-    cmd.FullWindow = nullptr;
-    cmd.TrayStart = nullptr;
+    // The command line's language hook is not ours.
+    auto language = std::move(TCmdArgs::Hooks.SetLanguage);
+    TCmdArgs::Hooks = {};
+    TCmdArgs::Hooks.SetLanguage = std::move(language);
     WindowMode = {};
 }
 

@@ -4,17 +4,14 @@
 // tested in tests/x11.
 
 #include "main_form_fixture.h"
+#include "test_modal.h"
 
 #include "elements/uColorShapes.h"
 #include "elements/uIconButton.h"
 #include "elements/uRibbonButton.h"
 #include "elements/uTrayHooks.h"
-#include "shell/uEmbeddedModal.h"
 #include "shell/uProjectCommands.h"
 #include "shell/uWindowModes.h"
-
-#include <QPlainTextEdit>
-#include <QTimer>
 
 namespace
 {
@@ -130,16 +127,9 @@ TEST_F(WindowModesTest, MaximisedAndMinimisedFromTheCommandLine)
 TEST_F(WindowModesTest, TrayModeIsRefusedWithoutASystemTray)
 {
     ASSERT_TRUE(TrayHooks.TrayModeOn);
-    QString message;
-    QTimer::singleShot(300, [&] {
-        if (ModalFormManager->isVisible())
-            message = ModalFormManager->MessageText->toPlainText();
-        ModalFormManager->OkClick();
-    });
-    TrayHooks.TrayModeOn();
+    const QString message = TakeMessage([] { TrayHooks.TrayModeOn(); });
     EXPECT_FALSE(WindowMode.HiddenToTray);
-    ASSERT_TRUE(WaitUntil([&] { return !message.isEmpty(); })) << "no message shown";
-    EXPECT_TRUE(message.contains("System-Tray"));
+    EXPECT_TRUE(message.contains("System-Tray")) << message.toStdString();
 
     // Nothing hides the window then.
     QApplication::setActiveWindow(nullptr);

@@ -5,6 +5,7 @@
 // -fullscreen", closed through the full-screen bar.
 
 #include "e2e_program.h"
+#include "test_modal.h"
 #include "test_wait.h"
 #include "x_session.h"
 
@@ -95,15 +96,8 @@ TEST_F(XWindowModes, TrayModeHidesOnDeactivationAndTheTrayIconBringsItBack)
 {
     // No tray host yet: refused, with a message.
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
-    QString message;
-    QTimer::singleShot(300, [&] {
-        if (ModalFormManager->isVisible())
-            message = ModalFormManager->MessageText->toPlainText();
-        ModalFormManager->OkClick();
-    });
-    TrayHooks.TrayModeOn();
+    EXPECT_FALSE(TakeMessage([] { TrayHooks.TrayModeOn(); }).isEmpty());
     EXPECT_FALSE(WindowMode.HiddenToTray);
-    ASSERT_TRUE(WaitUntil([&] { return !message.isEmpty(); }));
 
     Tray = XSession::Spawn({"trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel",
                             "--width", "120", "--height", "32", "--SetDockType", "true"});
