@@ -134,15 +134,15 @@ void TDWFileRec::RecordRow()
     if (!FRecording.load(std::memory_order_acquire))
         return;
     double t = 0;
-    if (FRecTimestamp) {
-        if (FRecTimeMode == rtmRelative)
+    if (FFormat.Timestamp) {
+        if (FFormat.TimeMode == rtmRelative)
             t = static_cast<double>(TickCounter.GetTickCount64() - StartTicks.load());
         else
             t = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
     }
     auto row = RowBuffer.BeginRow();
     row.SetDouble(0, t);
-    for (int c = 1; c <= FRecColumns; ++c) {
+    for (int c = 1; c <= FFormat.Columns; ++c) {
         const TDWElement *e = c == 1 ? this : ColumnParts[static_cast<std::size_t>(c - 2)];
         if (e->SourceEmpty)
             row.SetString(c, {});
@@ -181,9 +181,6 @@ void TDWFileRec::Refresh()
 void TDWFileRec::StreamStart()
 {
     FRecording.store(false);
-    FRecColumns = ChannelQty;
-    FRecTimestamp = Timestamp;
-    FRecTimeMode = TimeMode;
     FFormat = TRecordFormat{Ordinal, Timestamp, TimeMode, Csvfile, ChannelQty};
     RowBuffer.SetWidth(ChannelQty + 1);
     RowBuffer.Clear();

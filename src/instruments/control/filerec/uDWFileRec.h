@@ -128,10 +128,8 @@ private:
     void UpdateFileLabel();
 
     std::atomic<bool> FRecording{false};
-    // Fixed at StreamStart for the receiving thread.
-    int FRecColumns = 1;
-    bool FRecTimestamp = false;
-    int FRecTimeMode = rtmRelative;
+    // Fixed at StreamStart, before FRecording is set; read by the receiving
+    // thread and the refresh.
     TRecordFormat FFormat;
     QPointer<QMessageBox> FErrorBox;
 };
