@@ -1,6 +1,8 @@
 #include "instruments/uInstrumentClasses.h"
 
 #include "instruments/control/uDWButton.h"
+#include "instruments/display/gauge/uDWAnalogDisp.h"
+#include "instruments/display/gauge/uDWBargraph.h"
 #include "instruments/display/uDWInOut.h"
 #include "instruments/display/uDWNumericDisp.h"
 #include "instruments/display/uDWRemoteLabel.h"
@@ -14,4 +16,6 @@ void RegisterInstrumentClasses()
     TDWButton::Register();
     TDWled::Register();
     TDWInOut::Register();
+    TDWAnalogDisp::Register();
+    TDWBargraph::Register();
 }
