@@ -4,6 +4,7 @@
 #include "elements/uDrawHelpers.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
+#include "files/uFileLoad.h"
 #include "files/uFileSet.h"
 #include "instruments/uInstrumentHelpers.h"
 
@@ -194,7 +195,7 @@ void TDWBargraph::NameFlagChanged(bool &flag, bool b, bool other)
 {
     if (b != flag) {
         flag = b;
-        if (!other) {
+        if (!other && !ProjectLoading) {
             const int lineHeight = GetTextHeight(NameLabel->font());
             resize(width(), std::clamp(height() + (b ? lineHeight : -lineHeight), 0, MaxBound));
         }
@@ -224,10 +225,11 @@ void TDWBargraph::SetShowUnit(bool b)
 void TDWBargraph::SetShowMarks(bool b)
 {
     if (b != ShowMarks) {
+        // While a project loads, the size key that follows gives the size.
         const int sign = b ? 1 : -1;
-        if (Painter->Vertical)
+        if (!ProjectLoading && Painter->Vertical)
             resize(std::clamp(width() + sign * MarksWidth, 0, MaxBound), height());
-        else
+        else if (!ProjectLoading)
             resize(width(), std::clamp(height() + sign * MarkHeight, 0, MaxBound));
         ShowMarks = b;
         UpdateNameLine();

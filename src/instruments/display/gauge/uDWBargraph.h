@@ -109,7 +109,7 @@ protected:
 
 private:
     // The name line comes or goes: the instrument grows or shrinks by its
-    // height; then the layout follows.
+    // height (not while a project loads); then the layout follows.
     void NameFlagChanged(bool &flag, bool b, bool other);
     void AfterLayoutChange();
     // Stores a painter value and repaints.
