@@ -87,17 +87,14 @@ void BM_Bargraph(benchmark::State &state)
 } // namespace
 
 // Arguments: size (0 default, 1 800 x 400), target (0 painter, 1 whole).
-BENCHMARK(BM_AnalogDisp)
-    ->ArgNames({"800x400", "whole"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Bargraph)
-    ->ArgNames({"800x400", "whole"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMicrosecond);
+void Cases(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"800x400", "whole"});
+    for (int whole : {0, 1})
+        for (int large : {0, 1})
+            b->Args({large, whole});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_AnalogDisp)->Apply(Cases);
+BENCHMARK(BM_Bargraph)->Apply(Cases);

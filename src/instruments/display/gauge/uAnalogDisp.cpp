@@ -19,18 +19,6 @@ void TAnalogDisp::SetNeedlePosition(double p)
     update();
 }
 
-TSlideScale TAnalogDisp::SlideScale() const
-{
-    TSlideScale s;
-    s.Vertical = Vertical;
-    s.Start = ScaleStart();
-    s.End = ScaleEnd();
-    s.Size = size();
-    s.Steps = SlideSteps;
-    s.Rounding = TStepRounding::Nearest;
-    return s;
-}
-
 void TAnalogDisp::DrawScale()
 {
     // Coordinates along the scale (a) and across it (c); the vertical scale

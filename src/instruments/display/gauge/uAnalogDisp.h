@@ -31,13 +31,12 @@ public:
     // eighths), and of this control.
     static int ScaleStartOf(int length) { return length / 8; }
     static int ScaleEndOf(int length) { return 7 * length / 8; }
-    int ScaleStart() const { return ScaleStartOf(Vertical ? height() : width()); }
-    int ScaleEnd() const { return ScaleEndOf(Vertical ? height() : width()); }
+    int ScaleStart() const override { return ScaleStartOf(Vertical ? height() : width()); }
+    int ScaleEnd() const override { return ScaleEndOf(Vertical ? height() : width()); }
+    int Steps() const override { return SlideSteps; }
 
     // Like SetPosition, for the needle.
     void SetNeedlePosition(double p);
-
-    TSlideScale SlideScale() const override;
 
 protected:
     void DrawScale() override;

@@ -10,18 +10,6 @@ TBargraph::TBargraph(QWidget *parent) : TGaugePainter(parent)
     ScaleBckGndColor = 0xFFFFFF;
 }
 
-TSlideScale TBargraph::SlideScale() const
-{
-    TSlideScale s;
-    s.Vertical = Vertical;
-    s.Start = ScaleStart();
-    s.End = ScaleEnd();
-    s.Size = size();
-    s.Steps = StepQty;
-    s.Rounding = TStepRounding::Nearest;
-    return s;
-}
-
 namespace
 {
 

@@ -26,12 +26,11 @@ public:
     bool EffectB = false; // glow of the dark steps
 
     // The step area along the bar: from the margin to the length less it.
-    int ScaleStart() const { return Vertical ? MarginY : MarginX; }
-    int ScaleEnd() const { return Vertical ? height() - MarginY : width() - MarginX; }
+    int ScaleStart() const override { return Vertical ? MarginY : MarginX; }
+    int ScaleEnd() const override { return Vertical ? height() - MarginY : width() - MarginX; }
+    int Steps() const override { return StepQty; }
     // Base length of one step, as the last paint computed it.
     int StepSize = 0;
-
-    TSlideScale SlideScale() const override;
 
 protected:
     void DrawScale() override;

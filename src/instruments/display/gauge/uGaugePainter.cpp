@@ -20,6 +20,18 @@ void TGaugePainter::SetPosition(double p)
     update();
 }
 
+TSlideScale TGaugePainter::SlideScale() const
+{
+    TSlideScale s;
+    s.Vertical = Vertical;
+    s.Start = ScaleStart();
+    s.End = ScaleEnd();
+    s.Size = size();
+    s.Steps = Steps();
+    s.Rounding = TStepRounding::Nearest;
+    return s;
+}
+
 void TGaugePainter::Render()
 {
     RasterReset(Bitmap, width(), height(), ColorToRGB(ScaleBckGndColor));

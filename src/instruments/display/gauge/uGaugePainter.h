@@ -45,8 +45,12 @@ public:
     // repaint shows.
     void Render();
 
-    // The scale the mouse acts on.
-    virtual TSlideScale SlideScale() const = 0;
+    // The first and last pixel along the scale, and its number of steps.
+    virtual int ScaleStart() const = 0;
+    virtual int ScaleEnd() const = 0;
+    virtual int Steps() const = 0;
+    // The scale the mouse acts on (steps rounded to the nearest).
+    TSlideScale SlideScale() const;
 
 protected:
     // Draws on Bitmap, which is sized and filled with the background.
