@@ -3,7 +3,9 @@
 #include "instruments/control/uDWButton.h"
 #include "instruments/display/gauge/uDWAnalogDisp.h"
 #include "instruments/display/gauge/uDWBargraph.h"
+#include "instruments/display/uDWConsole.h"
 #include "instruments/display/uDWInOut.h"
+#include "instruments/display/uDWLUT.h"
 #include "instruments/display/uDWNumericDisp.h"
 #include "instruments/display/uDWRemoteLabel.h"
 #include "instruments/display/uDWled.h"
@@ -16,6 +18,8 @@ void RegisterInstrumentClasses()
     TDWButton::Register();
     TDWled::Register();
     TDWInOut::Register();
+    TDWLUT::Register();
+    TDWConsole::Register();
     TDWAnalogDisp::Register();
     TDWBargraph::Register();
 }

@@ -74,9 +74,11 @@ protected:
 
 TEST_F(Pages, EveryClassHasItsRows)
 {
-    const std::pair<const char *, std::size_t> rows[] = {
-        {"TDWNumericDisp", 19}, {"TDWRemoteLabel", 17}, {"TDWled", 27},     {"TDWInOut", 14},
-        {"TDWButton", 20},      {"TDWAnalogDisp", 37},  {"TDWBargraph", 35}};
+    const std::pair<const char *, std::size_t> rows[] = {{"TDWNumericDisp", 19},
+                                                         {"TDWRemoteLabel", 17},
+                                                         {"TDWled", 27},
+                                                         {"TDWInOut", 14},
+                                                         {"TDWButton", 20}};
     for (const auto &[name, count] : rows) {
         TEEListing *page = PageOf(name);
         ASSERT_NE(page, nullptr) << name;
@@ -176,13 +178,15 @@ TEST_F(Pages, InOutNameSwitchShowsTheNewHeight)
     EXPECT_EQ(size->Field2->text(), QStringLiteral("40"));
 }
 
-TEST_F(Pages, GaugeModeShowsItsInputAndOutputRows)
+TEST_F(Pages, GaugeRowsFollowTheMode)
 {
     // Analog display: name and input rows for the input side, output name
     // and output rows for the output side; the slider steps only with an
     // output. Bar graph: input row and output row.
     auto *a = Make<TDWAnalogDisp>("TDWAnalogDisp");
     TEEListing *page = ShowPage(a, "TDWAnalogDisp");
+    ASSERT_EQ(page->Entries.size(), 37u);
+    EXPECT_NE(Row<TEEEBeschreibung>(page, 35), nullptr);
     auto *mode = Row<TEEEAuswahlbox>(page, 8);
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->Box->itemText(2), QStringLiteral("Ein- und Ausgang"));
@@ -210,6 +214,8 @@ TEST_F(Pages, GaugeModeShowsItsInputAndOutputRows)
 
     auto *b = Make<TDWBargraph>("TDWBargraph");
     page = ShowPage(b, "TDWBargraph");
+    ASSERT_EQ(page->Entries.size(), 35u);
+    EXPECT_NE(Row<TEEEBeschreibung>(page, 33), nullptr);
     mode = Row<TEEEAuswahlbox>(page, 7);
     ASSERT_NE(mode, nullptr);
     for (const auto &c : cases) {
