@@ -16,7 +16,7 @@
 
 #include <atomic>
 #include <string>
-#include <string_view>
+#include <vector>
 
 class TDWGauge : public TDWControl
 {
