@@ -407,19 +407,25 @@ TEST_F(AnalogDisp, SectionRoundTripAndDuplicate)
 TEST_F(AnalogDisp, SectionWithCountsOutOfRangeLoads)
 {
     LoadSectionsFromText("DWANALOGDISP\nspacing -3\nsubspacing 0\nslideSpacing -7\n"
-                         "decimal 99\nthickness -4\nmode sideways\nscaleLabeling true\n"
-                         "spacing 2147483647\n",
+                         "decimal 99\nthickness -4\nmode sideways\nscaleLabeling true\n",
                          FileSetList());
     auto *a = LastOnSheet<TDWAnalogDisp>();
     ASSERT_NE(a, nullptr);
     ASSERT_NE(a, A);
+    EXPECT_EQ(a->GetSpacing(), 1);
+    EXPECT_EQ(a->MarkLabels.size(), 2u);
     EXPECT_EQ(a->GetSubspacing(), 1);
     EXPECT_EQ(a->GetSlideSpacing(), 1);
     EXPECT_EQ(a->GetDecimal(), 20);
     EXPECT_EQ(a->GetMode(), 0);
+    a->Painter->Render();
+
+    // A count far beyond any scale is bounded (no hang, no million labels).
+    LoadSectionsFromText("DWANALOGDISP\nspacing 2147483647\nsubspacing 2147483647\n",
+                         FileSetList());
+    a = LastOnSheet<TDWAnalogDisp>();
     EXPECT_EQ(a->GetSpacing(), TAnalogDisp::MaxSpacing);
+    EXPECT_EQ(a->GetSubspacing(), TAnalogDisp::MaxSubspacing);
     EXPECT_EQ(a->MarkLabels.size(), std::size_t(TAnalogDisp::MaxSpacing) + 1);
     a->Painter->Render();
-    a->SetSpacing(-3);
-    EXPECT_EQ(a->MarkLabels.size(), 2u);
 }

@@ -263,18 +263,23 @@ TEST_F(Bargraph, SectionRoundTripAndDuplicate)
 TEST_F(Bargraph, SectionWithCountsOutOfRangeLoads)
 {
     LoadSectionsFromText("DWBarGraph\nstepQty 0\nstepClearance -4\nclearance x=-9 y=99999\n"
-                         "orientation diagonal\nstepQty 2147483647\n",
+                         "orientation diagonal\n",
                          FileSetList());
     auto *b = LastOnSheet<TDWBargraph>();
     ASSERT_NE(b, nullptr);
     ASSERT_NE(b, B);
-    EXPECT_EQ(b->GetStepQty(), TBargraph::MaxStepQty);
+    EXPECT_EQ(b->GetStepQty(), 1);
     EXPECT_EQ(b->GetStepClearance(), 0);
     EXPECT_EQ(b->GetMarginX(), 0);
     EXPECT_EQ(b->GetMarginY(), TBargraph::MaxClearance);
     EXPECT_TRUE(b->Painter->Vertical);
     b->Painter->Render();
-    b->SetStepQty(0);
-    EXPECT_EQ(b->GetStepQty(), 1);
+
+    // A count far beyond any bar is bounded (no endless drawing loop).
+    LoadSectionsFromText("DWBarGraph\nstepQty 2147483647\nstepClearance 2147483647\n",
+                         FileSetList());
+    b = LastOnSheet<TDWBargraph>();
+    EXPECT_EQ(b->GetStepQty(), TBargraph::MaxStepQty);
+    EXPECT_EQ(b->GetStepClearance(), TBargraph::MaxClearance);
     b->Painter->Render();
 }
