@@ -6,6 +6,8 @@
 #include "instruments/control/uDWNumericOut.h"
 #include "instruments/control/uDWStringSend.h"
 #include "instruments/control/uDWSwitch.h"
+#include "instruments/display/gauge/uDWAnalogDisp.h"
+#include "instruments/display/gauge/uDWBargraph.h"
 #include "instruments/display/uDWConsole.h"
 #include "instruments/display/uDWInOut.h"
 #include "instruments/display/uDWLUT.h"
@@ -28,4 +30,6 @@ void RegisterInstrumentClasses()
     TDWClock::Register();
     TDWLUT::Register();
     TDWConsole::Register();
+    TDWAnalogDisp::Register();
+    TDWBargraph::Register();
 }

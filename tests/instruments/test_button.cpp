@@ -8,7 +8,7 @@
 #include "elements/uDynaFunctionManager.h"
 #include "files/uFileSet.h"
 #include "instruments/control/uDWButton.h"
-#include "interfaces/uDWPort.h"
+#include "interfaces/uTCPConnectionPort.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -30,12 +30,13 @@ protected:
         ASSERT_NE(B, nullptr);
         B->SetSource("#5");
     }
-    void Connect(bool filter = false) { CompileAndConnectTcp(filter); }
+    void Connect(bool filter = false) { ConnectNewPeer(filter); }
     void ExpectReceived(const std::string &expected) { ExpectPeerGot(expected); }
     void Click(Qt::MouseButton button = Qt::LeftButton)
     {
         QTest::mouseClick(B->PushButton, button, Qt::NoModifier, QPoint(10, 10));
     }
+    // The colours of the animation bars on the button, oldest first.
     std::vector<TColor> BarColours() const { return InstrumentFixture::BarColours(B); }
 };
 

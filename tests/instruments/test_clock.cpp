@@ -49,7 +49,7 @@ TEST_F(Clock, SendsAtConnectAndThenOncePerInterval)
 {
     QElapsedTimer t;
     t.start();
-    CompileAndConnectTcp();
+    ConnectNewPeer();
     // The first frame goes out at connect.
     ExpectPeerGot("#7F0;");
     // A received value causes no extra send.
@@ -75,7 +75,7 @@ TEST_F(Clock, CommaSeparatorAndTheValueShown)
     C->SetShowValue(true);
     C->SetDecimals(1);
     Frame("#3F2.56;");
-    CompileAndConnectTcp();
+    ConnectNewPeer();
     ExpectPeerGot("#7F2,56;");
     EXPECT_EQ(C->ValueLabel->text(), QStringLiteral("2,5"));
     EXPECT_EQ(C->InLabel->text(), QStringLiteral("#3="));
@@ -109,7 +109,7 @@ TEST_F(Clock, IntervalRules)
 TEST_F(Clock, ThirtyDaysRunsOnItsDeadline)
 {
     C->SetInterval(2592000);
-    CompileAndConnectTcp();
+    ConnectNewPeer();
     ExpectPeerGot("#7F0;");
     EXPECT_TRUE(C->Running());
     EXPECT_TRUE(C->SendTimer->isActive());
@@ -125,7 +125,7 @@ TEST_F(Clock, MarkersAndValuesThatAreNotSent)
     // Not finite: nothing is sent, red.
     C->SetInSource("sqrt(#3)");
     Frame("#3F-1;");
-    CompileAndConnectTcp();
+    ConnectNewPeer();
     EXPECT_EQ(C->LastSendResult, SendResultNotCompiled);
     C->TimerSend();
     ASSERT_FALSE(BarColours(C).empty());
@@ -138,7 +138,7 @@ TEST_F(Clock, MarkersAndValuesThatAreNotSent)
     C->SetSource("#60");
     Peer.reset();
     TDWPort::FreeAll();
-    CompileAndConnectTcp(true);
+    ConnectNewPeer(true);
     EXPECT_EQ(C->LastSendResult, SendResultNotCompiled);
     Terminal.Disconnect();
 
@@ -147,7 +147,7 @@ TEST_F(Clock, MarkersAndValuesThatAreNotSent)
     C->SetSource("#7");
     C->SetHiddenInRun(true);
     ASSERT_TRUE(WaitUntil([&] { return BarColours(C).empty(); }));
-    CompileAndConnectTcp();
+    ConnectNewPeer();
     ExpectPeerGot("#7F-1;");
     C->TimerSend();
     EXPECT_TRUE(BarColours(C).empty());
@@ -158,7 +158,7 @@ TEST_F(Clock, NothingRunsWithoutACompiledFormulaAndOutput)
     for (const auto &[formula, output] : {std::pair{"", "#7"}, {"#3+", "#7"}, {"#3", ""}}) {
         C->SetInSource(formula);
         C->SetSource(output);
-        CompileAndConnectTcp();
+        ConnectNewPeer();
         EXPECT_FALSE(C->Running()) << formula << output;
         EXPECT_FALSE(C->SendTimer->isActive());
         ExpectPeerGot("");
@@ -170,7 +170,7 @@ TEST_F(Clock, NothingRunsWithoutACompiledFormulaAndOutput)
 TEST_F(Clock, TickDoesNotWaitLongForAReceiveLockHeldElsewhere)
 {
     C->SetInterval(600);
-    CompileAndConnectTcp();
+    ConnectNewPeer();
     ExpectPeerGot("#7F0;");
     std::mutex m;
     std::condition_variable cv;

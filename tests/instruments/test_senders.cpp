@@ -46,7 +46,7 @@ TEST_F(Senders, TextSenderSendsTheTextUnchangedAndKeepsIt)
     auto *s = Make<TDWStringSend>("TDWStringSend");
     ASSERT_NE(s, nullptr);
     s->SetSource("#5");
-    CompileAndConnectTcp();
+    ConnectNewPeer();
     Type(s->EditBox, QStringLiteral("Test12"));
     Enter(s->EditBox);
     // Enter inserts nothing, the text stays.
@@ -91,7 +91,7 @@ TEST_F(Senders, NumericOutputSendsTheTypedNumberWithTheSettingsSeparator)
     auto *n = Make<TDWNumericOut>("TDWNumericOut");
     ASSERT_NE(n, nullptr);
     n->SetSource("#5");
-    CompileAndConnectTcp();
+    ConnectNewPeer();
     n->SetEdittext("12,3");
     Click(n->SendButton);
     SetSettingsDecimalSeparator(',');
@@ -112,7 +112,7 @@ TEST_F(Senders, NumericOutputNeverSendsWhatIsNoNumber)
 {
     auto *n = Make<TDWNumericOut>("TDWNumericOut");
     n->SetSource("#5");
-    CompileAndConnectTcp();
+    ConnectNewPeer();
     for (const char *text :
          {"-", "1,2,3", "", "inf", "nan", "0x10", " 1", "1 ", "1e999", "12abc"}) {
         n->SetEdittext(text);
@@ -137,7 +137,7 @@ TEST_F(Senders, NumericOutputKeyFilter)
     n->EditBox->clear();
     Type(n->EditBox, QStringLiteral("1,5e"));
     EXPECT_EQ(n->EditBox->text(), QStringLiteral("15"));
-    CompileAndConnectTcp();
+    ConnectNewPeer();
     Enter(n->EditBox);
     EXPECT_EQ(n->EditBox->text(), QStringLiteral("15"));
     ExpectPeerGot("#5F15;");
@@ -175,7 +175,7 @@ TEST_F(Senders, NotConnectedAndNotCompiled)
     Click(n->SendButton);
     EXPECT_EQ(s->LastSendResult, SendResultNotSent);
     EXPECT_EQ(n->LastSendResult, SendResultNotSent);
-    CompileAndConnectTcp();
+    ConnectNewPeer();
     Click(n->SendButton);
     EXPECT_EQ(n->LastSendResult, SendResultNotCompiled);
     ExpectPeerGot("");
@@ -224,7 +224,7 @@ protected:
 
 TEST_F(SwitchBar, XorSendsTheIndexOfANewlySelectedSwitch)
 {
-    CompileAndConnectTcp();
+    ConnectNewPeer();
     EXPECT_EQ(States(), (std::vector<bool>{true, false}));
     ClickSwitch(1);
     EXPECT_EQ(States(), (std::vector<bool>{false, true}));
@@ -238,7 +238,7 @@ TEST_F(SwitchBar, SwitchbarAndDipSwitchModes)
 {
     S->SetSwitchQty(3);
     S->SetMode(TDWSwitch::smSwitchbar);
-    CompileAndConnectTcp();
+    ConnectNewPeer();
     ClickSwitch(0); // pressed before: now released
     ClickSwitch(2);
     ClickSwitch(2);
