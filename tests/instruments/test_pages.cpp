@@ -207,6 +207,8 @@ TEST_F(Pages, CountsShowTheRowsOfTheColumnsAndSwitchesInUse)
     auto *caption = Row<TEEEZeichenfeld>(page, 14);
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->Label->text(), QStringLiteral("Beschriftung (=2)"));
+}
+
 TEST_F(Pages, GaugeRowsFollowTheMode)
 {
     // Analog display: name and input rows for the input side, output name
