@@ -1,9 +1,14 @@
 #include "instruments/uInstrumentClasses.h"
 
 #include "instruments/control/uDWButton.h"
+#include "instruments/display/uDWBeep.h"
+#include "instruments/display/uDWBlinkLED.h"
 #include "instruments/display/uDWInOut.h"
+#include "instruments/display/uDWMultiLED.h"
 #include "instruments/display/uDWNumericDisp.h"
+#include "instruments/display/uDWPicture.h"
 #include "instruments/display/uDWRemoteLabel.h"
+#include "instruments/display/uDWTrayIcon.h"
 #include "instruments/display/uDWled.h"
 
 void RegisterInstrumentClasses()
@@ -14,4 +19,9 @@ void RegisterInstrumentClasses()
     TDWButton::Register();
     TDWled::Register();
     TDWInOut::Register();
+    TDWPicture::Register();
+    TDWMultiLED::Register();
+    TDWBlinkLED::Register();
+    TDWBeep::Register();
+    TDWTrayIcon::Register();
 }

@@ -150,3 +150,9 @@ TEEEAuswahlFeld *AddAnimationRow(TGetter<bool> get, TSetter<bool> set)
                                 DWText("udwcontrols.sdwshow", "zeigen"), std::move(get),
                                 std::move(set));
 }
+
+void UpdateSelectionFrames()
+{
+    if (EditModeHooks.UpdateSelectionFrames)
+        EditModeHooks.UpdateSelectionFrames();
+}

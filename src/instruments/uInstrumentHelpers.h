@@ -189,3 +189,7 @@ template <class C> void AddFontAndFrameRows(bool bckGnd)
 TEEEZeichenUAuswahl *AddNameRow(TGetter<bool> getShow, TSetter<bool> setShow);
 // "Sendeanimation" with its "zeigen" switch.
 TEEEAuswahlFeld *AddAnimationRow(TGetter<bool> get, TSetter<bool> set);
+
+// Places the selection frames of edit mode around the selected handles
+// again (after an instrument changed its own size).
+void UpdateSelectionFrames();
