@@ -56,7 +56,9 @@ public:
             if (!Write(name, text))
                 return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), Platform);
+        if (!Display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), Display);
         Proc.setProcessEnvironment(env);
         Proc.setWorkingDirectory(Dir.path());
         Proc.start(binary, args);
@@ -113,4 +115,7 @@ public:
 
     QTemporaryDir Dir;
     QProcess Proc;
+    // The Qt platform the program runs on, and the X display for "xcb".
+    QString Platform = QStringLiteral("offscreen");
+    QString Display;
 };
