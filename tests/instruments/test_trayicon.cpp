@@ -33,6 +33,7 @@ protected:
     std::string SavedProjectDir;
     CountingDialogs Dialogs;
     int ModeOn = 0, ModeOff = 0, ShowWindow = 0;
+    std::function<bool()> SavedAvailable;
 
     void SetUp() override
     {
@@ -40,6 +41,7 @@ protected:
         SavedProjectDir = ProjectDir;
         ProjectDir = WithTrailingSlash(Dir.path().toStdString());
         SetDialogSeam(&Dialogs);
+        SavedAvailable = TDWTrayIcon::TrayAvailable;
         TDWTrayIcon::TrayAvailable = [] { return true; };
         TrayHooks.TrayModeOn = [this] { ++ModeOn; };
         TrayHooks.TrayModeOff = [this] { ++ModeOff; };
@@ -52,7 +54,7 @@ protected:
         InstrumentFixture::TearDown();
         EXPECT_EQ(TDWTrayIcon::TrayModeHolder(), nullptr);
         TrayHooks = {};
-        TDWTrayIcon::TrayAvailable = [] { return false; };
+        TDWTrayIcon::TrayAvailable = SavedAvailable;
         SetDialogSeam(nullptr);
         ProjectDir = SavedProjectDir;
     }
