@@ -3,7 +3,9 @@
 #include "instruments/control/uDWButton.h"
 #include "instruments/display/uDWBeep.h"
 #include "instruments/display/uDWBlinkLED.h"
+#include "instruments/display/uDWConsole.h"
 #include "instruments/display/uDWInOut.h"
+#include "instruments/display/uDWLUT.h"
 #include "instruments/display/uDWMultiLED.h"
 #include "instruments/display/uDWNumericDisp.h"
 #include "instruments/display/uDWPicture.h"
@@ -19,6 +21,8 @@ void RegisterInstrumentClasses()
     TDWButton::Register();
     TDWled::Register();
     TDWInOut::Register();
+    TDWLUT::Register();
+    TDWConsole::Register();
     TDWPicture::Register();
     TDWMultiLED::Register();
     TDWBlinkLED::Register();
