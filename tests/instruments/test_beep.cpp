@@ -160,7 +160,7 @@ TEST_F(Beep, SettingsAndSection)
     EXPECT_EQ(b->ToneTimer->interval(), 100);
     b->SetShowDenom(false);
     EXPECT_EQ(b->height(), 20);
-    EXPECT_EQ(b->NameLabel->text().toStdString(), "=");
+    EXPECT_EQ(b->Panel.NameLabel->text().toStdString(), "=");
     b->SetShowDenom(true);
     EXPECT_EQ(b->height(), 40);
     EXPECT_EQ(SectionText(*TDWBeep::ClassFileSet, b),

@@ -75,11 +75,10 @@ protected:
 
 TEST_F(Pages, EveryClassHasItsRows)
 {
-    const std::pair<const char *, std::size_t> rows[] = {{"TDWNumericDisp", 19},
-                                                         {"TDWRemoteLabel", 17},
-                                                         {"TDWled", 27},
-                                                         {"TDWInOut", 14},
-                                                         {"TDWButton", 20}};
+    const std::pair<const char *, std::size_t> rows[] = {
+        {"TDWNumericDisp", 19}, {"TDWRemoteLabel", 17}, {"TDWled", 27},      {"TDWInOut", 14},
+        {"TDWButton", 20},      {"TDWPicture", 30},     {"TDWMultiLED", 21}, {"TDWBlinkLED", 19},
+        {"TDWBeep", 18},        {"TDWTrayIcon", 27}};
     for (const auto &[name, count] : rows) {
         TEEListing *page = PageOf(name);
         ASSERT_NE(page, nullptr) << name;
@@ -181,19 +180,6 @@ TEST_F(Pages, InOutNameSwitchShowsTheNewHeight)
 
 TEST_F(Pages, DisplayInstrumentsShowTheRowsTheirSettingsNeed)
 {
-    const std::pair<const char *, std::size_t> rows[] = {{"TDWPicture", 30},
-                                                         {"TDWMultiLED", 21},
-                                                         {"TDWBlinkLED", 19},
-                                                         {"TDWBeep", 18},
-                                                         {"TDWTrayIcon", 27}};
-    for (const auto &[name, count] : rows) {
-        TEEListing *page = PageOf(name);
-        ASSERT_NE(page, nullptr) << name;
-        EXPECT_EQ(page->Entries.size(), count) << name;
-        EXPECT_NE(Row<TEEETitelActive>(page, 0), nullptr) << name;
-        EXPECT_NE(Row<TEEEBeschreibung>(page, count - 2), nullptr) << name;
-    }
-
     // Picture: the file rows in use; the size fields the view mode leaves free.
     auto *p = Make<TDWPicture>("TDWPicture");
     p->SetPicQty(3);

@@ -25,7 +25,6 @@ QPointer<QWidget> TDWBeep::SizeRow;
 namespace
 {
 constexpr double Threshold = 0.000001;
-constexpr int LabelHeight = 20;
 } // namespace
 
 // ---- sound manager ------------------------------------------------------------------------
@@ -95,27 +94,7 @@ TDWBeep::TDWBeep(QWidget *owner) : TDWElement(owner)
     InputKind = ikExpression;
     FileSet = ClassFileSet;
     resize(160, 40);
-    FrameWidth = 4;
-    FrameShape->SetPenWidth(FrameWidth);
-    FrameColor = PanelColor;
-    FrameShape->SetPenColor(PanelColor);
-    FrameShape->SetBrushColor(PanelColor);
-
-    Icon = new QLabel(this);
-    Icon->setObjectName(QStringLiteral("Icon"));
-    Icon->setGeometry(0, 0, 24, 20);
-    Icon->setPixmap(QPixmap::fromImage(BeepPicture()));
-    Icon->show();
-    NameLabel = new QLabel(this);
-    NameLabel->setObjectName(QStringLiteral("NameLabel"));
-    NameLabel->move(28, 0);
-    InputLabel = new QLabel(this);
-    InputLabel->setObjectName(QStringLiteral("InputLabel"));
-    InputLabel->move(3, 20);
-    for (QLabel *l : {NameLabel, InputLabel}) {
-        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        l->show();
-    }
+    Panel.Build(this, BeepPicture());
 
     ToneTimer = new QTimer(this);
     ToneTimer->setTimerType(Qt::PreciseTimer);
@@ -236,15 +215,14 @@ void TDWBeep::StreamStop()
 void TDWBeep::NameChanged()
 {
     const std::string input = "=" + Source;
-    NameLabel->setText(QStr(ShowDenom ? Denom : input));
-    InputLabel->setText(QStr(input));
-    InputLabel->setVisible(ShowDenom);
+    Panel.NameLabel->setText(QStr(ShowDenom ? Denom : input));
+    Panel.SecondLabel->setText(QStr(input));
+    Panel.SecondLabel->setVisible(ShowDenom);
 }
 
 void TDWBeep::PanelResize(QWidget *)
 {
-    NameLabel->resize(std::max(0, width() - 3), LabelHeight);
-    InputLabel->resize(std::max(0, width() - 3), LabelHeight);
+    Panel.Resize(width());
 }
 
 void TDWBeep::SetShowDenom(bool b)

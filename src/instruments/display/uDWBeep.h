@@ -12,6 +12,7 @@
 
 #include "elements/uDWControls.h"
 #include "files/uFileSet.h"
+#include "instruments/uInstrumentHelpers.h"
 
 #include <QImage>
 #include <QPointer>
@@ -59,12 +60,11 @@ public:
 
     enum TMode : int { bmContinuous = 0, bmPulsed = 1, bmImpuls = 2 };
     enum TToneState : int { tsIdle = 0, tsSounding = 1, tsPause = 2 };
-    static constexpr TColor PanelColor = 0xC0C0C0;
+    static constexpr TColor PanelColor = TIconPanel::Silver;
     static constexpr TColor SoundingColor = 0xFFFFFF;
 
-    QLabel *Icon = nullptr;
-    QLabel *NameLabel = nullptr;
-    QLabel *InputLabel = nullptr;
+    // Picture, name line and input line.
+    TIconPanel Panel;
     QTimer *ToneTimer = nullptr;
     double OnTime = 0.5;
     int Frequency = 500;

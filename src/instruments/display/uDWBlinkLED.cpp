@@ -200,8 +200,7 @@ TFLSet *TDWBlinkLED::InitFileSet()
 {
     using C = TDWBlinkLED;
     ClassFileSet = CreateClassSection<C>("DWBLINKLED");
-    TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
-    TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
+    KeysShowDenomSource<C>();
     KeyPosition<C>();
     KeySize<C>();
     // The on colour comes first: its setter derives the off colour, which a
@@ -221,10 +220,7 @@ void TDWBlinkLED::InitEditorListing()
         return;
     AddTitleRow(DWText("udwblinkled.sblinktitel", "Blink-LED"));
     TEEELinie::Add();
-    AddNameRow(GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
-    TEEEEingangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
-                             SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
-                             SetterOf<C>(&C::SetShowSource));
+    AddNameAndInputRows<C>();
     AddPlaceRows();
     TEEEFarbe::Add(DWText("udwled.sledoff", "Nachtfarbe") + QStringLiteral("  (=0)"),
                    GetterOf<C>(&C::GetLedOffColor), SetterOf<C>(&C::SetLedOffColor));

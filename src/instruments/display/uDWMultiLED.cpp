@@ -253,8 +253,7 @@ TFLSet *TDWMultiLED::InitFileSet()
 {
     using C = TDWMultiLED;
     ClassFileSet = CreateClassSection<C>("DWMultiLED");
-    TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
-    TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
+    KeysShowDenomSource<C>();
     TFLEBool::Create("showValue", GetterOf<C>(&C::GetShowValue), SetterOf<C>(&C::SetShowValue));
     KeyPosition<C>();
     KeySize<C>();
@@ -279,10 +278,7 @@ void TDWMultiLED::InitEditorListing()
         return;
     AddTitleRow(DWText("udwmultiled.smledtitel", "LED-Leiste"));
     TEEELinie::Add();
-    AddNameRow(GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
-    TEEEEingangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
-                             SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
-                             SetterOf<C>(&C::SetShowSource));
+    AddNameAndInputRows<C>();
     TEEELinie::Add();
     TEEEAuswahlFeld::Add(DWText("udwmultiled.smledvalue", "Numerischen Wert"),
                          DWText("udwcontrols.sdwshow", "zeigen"), GetterOf<C>(&C::GetShowValue),

@@ -289,7 +289,7 @@ void TDWPicture::SetViewMode(int m)
 
 int TDWPicture::GetPicQty() const
 {
-    ShowFileRows(PicQty);
+    ShowFirstRows(FileKeys, FileRows, PicQty);
     return PicQty;
 }
 
@@ -298,18 +298,9 @@ void TDWPicture::SetPicQty(int n)
     ClampInt(n, 1, MaxPictures);
     if (n != PicQty) {
         PicQty = n;
-        ShowFileRows(n);
+        ShowFirstRows(FileKeys, FileRows, n);
     }
     SyncEditComp();
-}
-
-void TDWPicture::ShowFileRows(int n)
-{
-    FileKeys.EnableFirst(n);
-    for (int i = 0; i < MaxPictures; ++i)
-        if (FileRows[i])
-            FileRows[i]->setVisible(i < n);
-    RelayoutPropertyPage();
 }
 
 std::string TDWPicture::GetPicFile() const
@@ -350,8 +341,7 @@ TFLSet *TDWPicture::InitFileSet()
 {
     using C = TDWPicture;
     ClassFileSet = CreateClassSection<C>("DWPICTURE");
-    TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
-    TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
+    KeysShowDenomSource<C>();
     TFLEEnum::Create("viewMode", {"fit", "stretch", "fixWidth", "fixHeight", "orig"},
                      GetterOf<C>(&C::GetViewMode), SetterOf<C>(&C::SetViewMode));
     KeyPosition<C>();
@@ -375,10 +365,7 @@ void TDWPicture::InitEditorListing()
         return;
     AddTitleRow(DWText("udwpicture.spictitel", "Bildanzeige"));
     TEEELinie::Add();
-    AddNameRow(GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
-    TEEEEingangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
-                             SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
-                             SetterOf<C>(&C::SetShowSource));
+    AddNameAndInputRows<C>();
     TEEELinie::Add();
     TEEEAuswahlbox::Add(DWText("udwpicture.spicmode", "Bildmodus"),
                         {DWText("udwpicture.spicfit", "Einpassen"),
@@ -393,17 +380,8 @@ void TDWPicture::InitEditorListing()
     TEEELinie::Add();
     TEEEIntFeld::Add(DWText("udwpicture.spicqty", "Anzahl Bilder"), GetterOf<C>(&C::GetPicQty),
                      SetterOf<C>(&C::SetPicQty));
-    const QString file = DWText("udwpicture.spicfile", "Bilddatei");
-    for (int i = 1; i <= MaxPictures; ++i) {
-        TEEEBildDatei *row =
-            TEEEBildDatei::Add(file + QStringLiteral(" (=%1)").arg(i), GetterOf<C>(&C::GetPicFile),
-                               SetterOf<C>(&C::SetPicFile));
-        row->HasIndex = true;
-        row->Index = i;
-        if (i > 1)
-            row->hide();
-        FileRows[i - 1] = row;
-    }
+    AddPictureFileRows(DWText("udwpicture.spicfile", "Bilddatei"), 1, GetterOf<C>(&C::GetPicFile),
+                       SetterOf<C>(&C::SetPicFile), FileRows);
     TEEELinie::Add();
     TEEERealFeld::Add(DWText("udwpicture.spicinit", "Anfangswert"),
                       GetterOf<C>(&TDWElement::GetInitValue),

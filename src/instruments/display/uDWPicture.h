@@ -88,6 +88,5 @@ public:
     static QPointer<QWidget> SizeRow;
 
 private:
-    static void ShowFileRows(int n);
     TDWFont FFont;
 };

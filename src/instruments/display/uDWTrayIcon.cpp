@@ -35,7 +35,6 @@ std::function<bool()> TDWTrayIcon::TrayAvailable = [] {
 namespace
 {
 constexpr double StepTolerance = 0.000001;
-constexpr int LabelHeight = 20;
 
 // A round tray icon in `fill` with a white "D".
 QImage DrawIcon(const QColor &fill)
@@ -64,12 +63,6 @@ TDWTrayIcon::TDWTrayIcon(QWidget *owner) : TDWElement(owner)
     InputKind = ikExpression;
     FileSet = ClassFileSet;
     resize(160, 40);
-    FrameWidth = 4;
-    FrameShape->SetPenWidth(FrameWidth);
-    FrameColor = PanelColor;
-    FrameShape->SetPenColor(PanelColor);
-    FrameShape->SetBrushColor(PanelColor);
-
     OutputPart = new TDWElement(this);
     OutputPart->TypeName = "DWTrayIconLineOu"; // the type name holds 16 characters
     OutputPart->InputKind = ikOutputChannel;
@@ -77,21 +70,7 @@ TDWTrayIcon::TDWTrayIcon(QWidget *owner) : TDWElement(owner)
     OutputPart->WantsRefresh = false;
     OutputPart->hide();
 
-    NameLabel = new QLabel(this);
-    NameLabel->setObjectName(QStringLiteral("NameLabel"));
-    NameLabel->move(28, 0);
-    InputLabel = new QLabel(this);
-    InputLabel->setObjectName(QStringLiteral("InputLabel"));
-    InputLabel->move(3, 20);
-    for (QLabel *l : {NameLabel, InputLabel}) {
-        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        l->show();
-    }
-    Symbol = new QLabel(this);
-    Symbol->setObjectName(QStringLiteral("Symbol"));
-    Symbol->setGeometry(0, 0, 24, 20);
-    Symbol->setPixmap(QPixmap::fromImage(SymbolPicture()));
-    Symbol->show();
+    Panel.Build(this, SymbolPicture());
 
     Offline.BuiltIn = DefaultOffline();
     for (TPictureSlot &icon : Icons)
@@ -238,18 +217,17 @@ void TDWTrayIcon::ShowCompileState()
 
 void TDWTrayIcon::NameChanged()
 {
-    NameLabel->setText(ShowDenom && !Denom.empty() ? QStr(Denom) : QString());
+    Panel.NameLabel->setText(ShowDenom && !Denom.empty() ? QStr(Denom) : QString());
 }
 
 void TDWTrayIcon::SourceChanged()
 {
-    InputLabel->setText(ShowSource && !Source.empty() ? QStr("=" + Source) : QString());
+    Panel.SecondLabel->setText(ShowSource && !Source.empty() ? QStr("=" + Source) : QString());
 }
 
 void TDWTrayIcon::PanelResize(QWidget *)
 {
-    NameLabel->resize(std::max(0, width() - 3), LabelHeight);
-    InputLabel->resize(std::max(0, width() - 3), LabelHeight);
+    Panel.Resize(width());
 }
 
 std::string TDWTrayIcon::GetOutSource() const
@@ -328,7 +306,7 @@ void TDWTrayIcon::SetOfflineIconFile(const std::string &name)
 
 int TDWTrayIcon::GetIconQty() const
 {
-    ShowFileRows(IconQty);
+    ShowFirstRows(FileKeys, FileRows, IconQty);
     return IconQty;
 }
 
@@ -337,17 +315,8 @@ void TDWTrayIcon::SetIconQty(int n)
     ClampInt(n, 1, MaxIcons);
     if (n != IconQty) {
         IconQty = n;
-        ShowFileRows(n);
+        ShowFirstRows(FileKeys, FileRows, n);
     }
-}
-
-void TDWTrayIcon::ShowFileRows(int n)
-{
-    FileKeys.EnableFirst(n);
-    for (int i = 0; i < MaxIcons; ++i)
-        if (FileRows[i])
-            FileRows[i]->setVisible(i < n);
-    RelayoutPropertyPage();
 }
 
 std::string TDWTrayIcon::GetIconFile() const
@@ -379,8 +348,7 @@ TFLSet *TDWTrayIcon::InitFileSet()
     using C = TDWTrayIcon;
     ClassFileSet = CreateClassSection<C>("DWTrayIcon");
     TFLEString::Create("outSource", GetterOf<C>(&C::GetOutSource), SetterOf<C>(&C::SetOutSource));
-    TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
-    TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
+    KeysShowDenomSource<C>();
     TFLEBool::Create("trayMode", GetterOf<C>(&C::GetTrayMode), SetterOf<C>(&C::SetTrayMode));
     KeyPosition<C>();
     KeySize<C>();
@@ -400,10 +368,7 @@ void TDWTrayIcon::InitEditorListing()
         return;
     AddTitleRow(DWText("udwtrayicon.straytitel", "Taskleistensymbol"));
     TEEELinie::Add();
-    AddNameRow(GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
-    TEEEEingangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
-                             SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
-                             SetterOf<C>(&C::SetShowSource));
+    AddNameAndInputRows<C>();
     TEEEAusgang *out =
         TEEEAusgang::Add(GetterOf<C>(&C::GetOutSource), SetterOf<C>(&C::SetOutSource));
     out->Label->setText(DWText("udwtrayicon.strayausgangklick", "Ausgang (Klick)"));
@@ -418,17 +383,8 @@ void TDWTrayIcon::InitEditorListing()
     TEEELinie::Add();
     TEEEIntFeld::Add(DWText("udwtrayicon.strayiconqty", "Anzahl Symbole"),
                      GetterOf<C>(&C::GetIconQty), SetterOf<C>(&C::SetIconQty));
-    const QString file = DWText("udwtrayicon.strayiconfile", "Symboldatei");
-    for (int i = 0; i < MaxIcons; ++i) {
-        TEEEBildDatei *row =
-            TEEEBildDatei::Add(file + QStringLiteral(" (=%1)").arg(i), GetterOf<C>(&C::GetIconFile),
-                               SetterOf<C>(&C::SetIconFile));
-        row->HasIndex = true;
-        row->Index = i;
-        if (i > 0)
-            row->hide();
-        FileRows[i] = row;
-    }
+    AddPictureFileRows(DWText("udwtrayicon.strayiconfile", "Symboldatei"), 0,
+                       GetterOf<C>(&C::GetIconFile), SetterOf<C>(&C::SetIconFile), FileRows);
     TEEELinie::Add();
     TEEEBeschreibung::Add(
         260, DWText("udwtrayicon.straydescr",

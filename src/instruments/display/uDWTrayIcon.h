@@ -11,6 +11,7 @@
 
 #include "elements/uDWControls.h"
 #include "files/uFileSet.h"
+#include "instruments/uInstrumentHelpers.h"
 #include "instruments/uPictureSlot.h"
 
 #include <QImage>
@@ -34,12 +35,11 @@ public:
     ~TDWTrayIcon() override;
 
     static constexpr int MaxIcons = 10;
-    static constexpr TColor PanelColor = 0xC0C0C0;
+    static constexpr TColor PanelColor = TIconPanel::Silver;
 
     TDWElement *OutputPart = nullptr;
-    QLabel *Symbol = nullptr;
-    QLabel *NameLabel = nullptr;
-    QLabel *InputLabel = nullptr;
+    // Tray symbol, name line and input line.
+    TIconPanel Panel;
     QSystemTrayIcon *Tray = nullptr;
     QMenu *TrayMenu = nullptr;
 
@@ -112,7 +112,6 @@ public:
     static QPointer<QWidget> OutputRow;
 
 private:
-    static void ShowFileRows(int n);
     static void ShowOutputRow(bool trayMode);
     QImage FShown;
     static QPointer<TDWTrayIcon> FHolder;
