@@ -57,8 +57,6 @@ public:
                 return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), Platform);
-        if (!Display.isEmpty())
-            env.insert(QStringLiteral("DISPLAY"), Display);
         Proc.setProcessEnvironment(env);
         Proc.setWorkingDirectory(Dir.path());
         Proc.start(binary, args);
@@ -115,7 +113,6 @@ public:
 
     QTemporaryDir Dir;
     QProcess Proc;
-    // The Qt platform the program runs on, and the X display for "xcb".
+    // The Qt platform it runs on ("xcb" for tests with an X server).
     QString Platform = QStringLiteral("offscreen");
-    QString Display;
 };

@@ -1,4 +1,4 @@
-// The tray icon of the real program on an X server: Xvfb with trayer as the
+// The tray icon of the real program on the X session, with trayer as the
 // system-tray host. The program connects to a TCP peer of the test; its
 // icon shows the green default while connected, the icon file chosen by
 // the value, and the black default after the peer hung up; a click sends
@@ -6,11 +6,11 @@
 
 #include "e2e_program.h"
 #include "test_loopback.h"
+#include "x_pixels.h"
 #include "x_session.h"
 
 #include <QElapsedTimer>
 #include <QImage>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -54,21 +54,20 @@ bool IsBlack(long c)
 
 } // namespace
 
-TEST(E2ETray, IconFollowsValueAndConnectionClickSendsMenuCloses)
+TEST(XTrayIcon, IconFollowsValueAndConnectionClickSendsMenuCloses)
 {
-    if (!XSession::Available())
-        GTEST_SKIP() << "Xvfb is not installed";
-    for (const char *tool : {"trayer", "xdotool"})
-        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) << tool;
-    XSession x;
-    std::string error;
-    ASSERT_TRUE(x.Start(1280, 1024, error)) << error;
+    if (!XSession::Running())
+        GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();
     // The tray at the bottom right, away from the main window.
-    ASSERT_TRUE(
-        x.Spawn(QStringLiteral("trayer"),
-                {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
-                 QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
-                 QStringLiteral("--height"), QStringLiteral("32")}));
+    const pid_t tray = XSession::Spawn({"trayer", "--edge", "bottom", "--align", "right",
+                                        "--widthtype", "request", "--height", "32"});
+    ASSERT_GT(tray, 0);
+    struct EndTray {
+        pid_t Pid;
+        ~EndTray() { XSession::End(Pid); }
+    } endTray{tray};
+    XPixels x(XSession::Display());
+    ASSERT_TRUE(x.Connected());
 
     // The program's TCP client interface connects to this peer.
     const int listener = BindLoopback(SOCK_STREAM);
@@ -78,7 +77,6 @@ TEST(E2ETray, IconFollowsValueAndConnectionClickSendsMenuCloses)
 
     Program app;
     app.Platform = QStringLiteral("xcb");
-    app.Display = x.Display();
     ASSERT_TRUE(app.Dir.isValid());
     QImage red(22, 22, QImage::Format_RGB32);
     red.fill(Qt::red);
@@ -127,10 +125,8 @@ TEST(E2ETray, IconFollowsValueAndConnectionClickSendsMenuCloses)
         << std::hex << x.PixelAt(icon, px, py);
 
     // A click sends 1 on channel 9.
-    ASSERT_TRUE(x.Run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                       QString::number(icon), QString::number(px), QString::number(py),
-                       QStringLiteral("click"), QStringLiteral("1")}));
+    XSession::Run({"xdotool", "mousemove", "--window", QString::number(icon), QString::number(px),
+                   QString::number(py), "click", "1"});
     std::string got;
     ASSERT_TRUE(Within(ChangeLimitMs, [&] {
         char buf[256];
@@ -149,15 +145,12 @@ TEST(E2ETray, IconFollowsValueAndConnectionClickSendsMenuCloses)
         << std::hex << x.PixelAt(icon, px, py);
 
     // The menu's only item closes the program.
-    ASSERT_TRUE(x.Run(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                       QString::number(icon), QString::number(px), QString::number(py),
-                       QStringLiteral("click"), QStringLiteral("3")}));
+    XSession::Run({"xdotool", "mousemove", "--window", QString::number(icon), QString::number(px),
+                   QString::number(py), "click", "3"});
     EXPECT_TRUE(Within(ChangeLimitMs, [&] {
         if (!app.Running())
             return true;
-        x.Run(QStringLiteral("xdotool"),
-              {QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
+        XSession::Run({"xdotool", "key", "Down", "Return"});
         return app.Proc.waitForFinished(2000);
     }));
     EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << app.Errors();
