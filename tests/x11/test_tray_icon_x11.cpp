@@ -109,7 +109,7 @@ TEST(XTrayIcon, IconFollowsValueAndConnectionClickSendsMenuCloses)
     // The icon appears in the tray, green while connected.
     unsigned long icon = 0;
     ASSERT_TRUE(Within(StartLimitMs, [&] {
-        icon = x.FindEmbeddedWindow("dashwerk");
+        icon = x.FindEmbeddedWindow("trayer", "dashwerk");
         return icon != 0 && !x.WindowSize(icon).isEmpty();
     })) << app.Errors();
     const QSize size = x.WindowSize(icon);

@@ -27,8 +27,9 @@ bool HasClass(::Display *d, Window w, const char *cls)
     return match;
 }
 
-// Depth 1 are the children of the root.
-Window FindBelow(::Display *d, Window parent, int depth, const char *cls)
+// The first window of class `cls` below `parent`; with `host`, only below
+// a window of that class.
+Window FindBelow(::Display *d, Window parent, const char *host, const char *cls)
 {
     Window root = 0, up = 0;
     Window *children = nullptr;
@@ -37,10 +38,12 @@ Window FindBelow(::Display *d, Window parent, int depth, const char *cls)
         return 0;
     Window found = 0;
     for (unsigned int i = 0; i < n && !found; ++i) {
-        if (depth >= 2 && HasClass(d, children[i], cls))
+        if (!host && HasClass(d, children[i], cls))
             found = children[i];
+        else if (host && HasClass(d, children[i], host))
+            found = FindBelow(d, children[i], nullptr, cls);
         else
-            found = FindBelow(d, children[i], depth + 1, cls);
+            found = FindBelow(d, children[i], host, cls);
     }
     if (children)
         XFree(children);
@@ -67,13 +70,13 @@ XPixels::~XPixels()
         XCloseDisplay(Dpy(FDisplay));
 }
 
-unsigned long XPixels::FindEmbeddedWindow(const char *cls)
+unsigned long XPixels::FindEmbeddedWindow(const char *host, const char *cls)
 {
     if (!FDisplay)
         return 0;
     ::Display *d = Dpy(FDisplay);
     XSync(d, False);
-    return FindBelow(d, DefaultRootWindow(d), 1, cls);
+    return FindBelow(d, DefaultRootWindow(d), host, cls);
 }
 
 QSize XPixels::WindowSize(unsigned long window)

@@ -16,9 +16,9 @@ public:
     XPixels &operator=(const XPixels &) = delete;
 
     bool Connected() const { return FDisplay != nullptr; }
-    // The first window of WM_CLASS `cls` that is not a child of the root;
-    // 0 for none.
-    unsigned long FindEmbeddedWindow(const char *cls);
+    // The first window of WM_CLASS `cls` inside a window of WM_CLASS `host`
+    // (a tray icon inside the tray host); 0 for none.
+    unsigned long FindEmbeddedWindow(const char *host, const char *cls);
     QSize WindowSize(unsigned long window);
     // One pixel of the window as $00BBGGRR; -1 when it cannot be read.
     long PixelAt(unsigned long window, int x, int y);
