@@ -8,8 +8,6 @@
 //
 // Threads: GUI thread only.
 
-#include <string>
-
 inline constexpr unsigned ToneClock = 1193180;
 
 class TToneLayer
