@@ -1,6 +1,8 @@
 #include "instruments/uInstrumentClasses.h"
 
 #include "instruments/control/uDWButton.h"
+#include "instruments/display/gauge/uDWAnalogDisp.h"
+#include "instruments/display/gauge/uDWBargraph.h"
 #include "instruments/display/uDWBeep.h"
 #include "instruments/display/uDWBlinkLED.h"
 #include "instruments/display/uDWConsole.h"
@@ -28,4 +30,6 @@ void RegisterInstrumentClasses()
     TDWBlinkLED::Register();
     TDWBeep::Register();
     TDWTrayIcon::Register();
+    TDWAnalogDisp::Register();
+    TDWBargraph::Register();
 }
