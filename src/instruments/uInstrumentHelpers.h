@@ -262,6 +262,7 @@ struct TIconPanel {
     // The two text lines take the instrument's width less 3.
     void Resize(int width) const;
 };
+
 // ---- parts and number texts ----------------------------------------------------------
 
 // A hidden output part of `owner`: a plain element of input kind 3 named
