@@ -1,0 +1,276 @@
+#include "interfaces/monitor/uTermBox.h"
+
+#include "elements/uDrawHelpers.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr TColor HeaderColor = 0xE0E0E0;
+constexpr TColor LineColor = 0x808080;
+constexpr TColor ControlFill = 0xF0F0F0;
+constexpr TColor ClosedFill = 0xC0C0C0;
+
+QColor C(TColor c)
+{
+    return ColorToQColor(c);
+}
+
+// Fonts installed with the program's packages: a monospaced font for the
+// glyphs, a small sans font for the codes, and a font that holds the
+// Control Pictures block.
+QFont GlyphFont()
+{
+    QFont f(QStringLiteral("DejaVu Sans Mono"));
+    f.setPointSize(11);
+    return f;
+}
+
+QFont CodeFont()
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPointSize(6);
+    return f;
+}
+
+QFont PictureFont()
+{
+    QFont f(QStringLiteral("Noto Sans Symbols2"));
+    f.setPointSize(12);
+    return f;
+}
+
+void Fill(QPainter &p, int l, int t, int r, int b, TColor c)
+{
+    p.fillRect(QRect(l, t, r - l, b - t), C(c)); // right and bottom exclusive
+}
+
+// The bands of one row across the given width: grey header, white glyph
+// band, grey line at the bottom.
+void DrawRowBands(QPainter &p, int width, int y)
+{
+    Fill(p, 0, y, width, y + 10, HeaderColor);
+    Fill(p, 0, y + 9, width, y + 29, clWhite);
+    p.setPen(C(LineColor));
+    p.drawLine(0, y + 29, width - 1, y + 29);
+}
+
+// Text whose top-left corner is at (x, top).
+void TextAt(QPainter &p, int x, int top, const QString &s, const QFont &font)
+{
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(x, top + QFontMetrics(font).ascent(), s);
+}
+
+int TextWidth(const QString &s, const QFont &font)
+{
+    return QFontMetrics(font).horizontalAdvance(s);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TTermArea
+
+TTermArea::TTermArea(TTermBox *box) : QWidget(box), Box(box)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TTermArea::paintEvent(QPaintEvent *)
+{
+    Box->Render();
+    QPainter p(this);
+    p.drawImage(0, 0, Box->FBitmap);
+}
+
+// ----------------------------------------------------------------- TTermBox
+
+TTermBox::TTermBox(QWidget *parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    FScrollBar = new QScrollBar(Qt::Vertical, this);
+    FScrollBar->setRange(1, 1);
+    FScrollBar->setSingleStep(1);
+    FScrollBar->setPageStep(5);
+    FScrollBar->setEnabled(false);
+    FArea = new TTermArea(this);
+    connect(FScrollBar, &QScrollBar::valueChanged, FArea, [this] { FArea->update(); });
+    Relayout();
+}
+
+TTermBox::~TTermBox() = default;
+
+int TTermBox::CellsPerRow() const
+{
+    return std::max(FArea->width() / CellWidth, 1);
+}
+
+void TTermBox::AddChar(std::uint8_t b)
+{
+    Append({b, 0, TTermChar::ckPlain});
+}
+
+void TTermBox::AddControlChar(std::uint8_t b, char16_t picture)
+{
+    Append({b, picture, TTermChar::ckControl});
+}
+
+void TTermBox::AddMarker0()
+{
+    Append({0, 0, TTermChar::ckMarker});
+}
+
+void TTermBox::AddMarker1()
+{
+    Append({1, 0, TTermChar::ckMarker});
+}
+
+void TTermBox::Append(const TTermChar &c)
+{
+    FCells.push_back(c);
+    if (FCells.size() == 1) {
+        FRowEnd = CellWidth;
+    } else {
+        FRowEnd += CellWidth;
+        if (FRowEnd > std::max(FArea->width(), CellWidth)) {
+            ++FRows;
+            FRowEnd = CellWidth;
+            // The limits are checked only when a new row starts.
+            if (FRows > MaxRows)
+                RemoveFirstRow();
+            if (Count() > MaxCells)
+                RemoveFirstRow();
+        }
+    }
+    FArea->update();
+}
+
+void TTermBox::RemoveFirstRow()
+{
+    if (FRows < 3)
+        return;
+    const auto n = std::min<std::size_t>(static_cast<std::size_t>(CellsPerRow()), FCells.size());
+    FCells.erase(FCells.begin(), FCells.begin() + static_cast<std::ptrdiff_t>(n));
+    --FRows;
+}
+
+void TTermBox::Clear()
+{
+    FCells.clear();
+    FRows = 1;
+    FRowEnd = 0;
+    FScrollBar->setValue(1);
+    FScrollBar->setEnabled(false);
+    FArea->update();
+}
+
+void TTermBox::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    Relayout();
+}
+
+void TTermBox::Relayout()
+{
+    const int sw = FScrollBar->sizeHint().width();
+    FArea->setGeometry(0, 0, std::max(width() - sw, 0), height());
+    FScrollBar->setGeometry(width() - sw, 0, sw, height());
+    if (width() == FLastWidth)
+        return;
+    FLastWidth = width();
+    // Re-flow every cell at the new width.
+    const int n = Count();
+    if (n == 0) {
+        FRows = 1;
+        FRowEnd = 0;
+    } else {
+        const int per = CellsPerRow();
+        FRows = (n + per - 1) / per;
+        FRowEnd = ((n - 1) % per + 1) * CellWidth;
+    }
+    FArea->update();
+}
+
+void TTermBox::SyncScrollBar()
+{
+    const QSignalBlocker block(FScrollBar);
+    const int visible = VisibleRows();
+    if (FCells.empty() || FRows <= visible) {
+        FScrollBar->setValue(1);
+        FScrollBar->setEnabled(false);
+        return;
+    }
+    const int maximum = std::max(FRows - visible + 1, 1);
+    FScrollBar->setRange(1, maximum); // a position above it moves to it
+    FScrollBar->setEnabled(true);
+}
+
+const QImage &TTermBox::CellPicture(const TTermChar &c)
+{
+    const std::uint32_t key = (static_cast<std::uint32_t>(c.CellKind) << 24) |
+                              (static_cast<std::uint32_t>(c.Wide) << 8) | c.Value;
+    auto it = FPictures.find(key);
+    if (it != FPictures.end())
+        return it->second;
+
+    QImage img(CellWidth, RowHeight, QImage::Format_RGB32);
+    QPainter p(&img);
+    DrawRowBands(p, CellWidth, 0);
+    const QString code = QStringLiteral("%1").arg(c.Value, 2, 16, QLatin1Char('0')).toUpper();
+    switch (c.CellKind) {
+    case TTermChar::ckPlain: {
+        const QString s(QChar(static_cast<char16_t>(c.Value)));
+        TextAt(p, (15 - TextWidth(s, GlyphFont())) / 2, 11, s, GlyphFont());
+        TextAt(p, (14 - TextWidth(code, CodeFont())) / 2, -2, code, CodeFont());
+        break;
+    }
+    case TTermChar::ckControl: {
+        Fill(p, 0, 9, 14, 29, ControlFill);
+        const QString s(QChar(c.Wide));
+        const QFontMetrics fm(PictureFont());
+        TextAt(p, (15 - fm.horizontalAdvance(s)) / 2, (20 - fm.height()) / 2 + 8, s,
+               PictureFont());
+        TextAt(p, (14 - TextWidth(code, CodeFont())) / 2, -2, code, CodeFont());
+        break;
+    }
+    case TTermChar::ckMarker:
+        if (c.Value == 0) {
+            Fill(p, 0, 9, 14, 29, ControlFill);
+        } else {
+            Fill(p, 0, 9, 14, 29, ClosedFill);
+            Fill(p, 0, 0, 14, 9, ClosedFill);
+        }
+        break;
+    }
+    p.end();
+    return FPictures.emplace(key, std::move(img)).first->second;
+}
+
+void TTermBox::Render()
+{
+    const QSize size = FArea->size();
+    if (FBitmap.size() != size)
+        FBitmap = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    FBitmap.fill(Qt::white);
+    SyncScrollBar();
+    if (FCells.empty())
+        return;
+    QPainter p(&FBitmap);
+    const int per = CellsPerRow();
+    std::size_t i = static_cast<std::size_t>(FScrollBar->value() - 1) * static_cast<std::size_t>(per);
+    for (int y = 0; y < height() && i < FCells.size(); y += RowHeight) {
+        DrawRowBands(p, FBitmap.width(), y);
+        for (int col = 0; col < per && i < FCells.size(); ++col, ++i)
+            p.drawImage(col * CellWidth, y, CellPicture(FCells[i]));
+    }
+}
