@@ -105,14 +105,30 @@ TTermBox::TTermBox(QWidget *parent) : QWidget(parent)
     FScrollBar->setEnabled(false);
     FArea = new TTermArea(this);
     connect(FScrollBar, &QScrollBar::valueChanged, FArea, [this] { FArea->update(); });
-    Relayout();
+    PlaceParts();
 }
 
 TTermBox::~TTermBox() = default;
 
+int TTermBox::AreaWidth() const
+{
+    return std::max(width() - FScrollBar->sizeHint().width(), 0);
+}
+
 int TTermBox::CellsPerRow() const
 {
-    return std::max(FArea->width() / CellWidth, 1);
+    return std::max(AreaWidth() / CellWidth, 1);
+}
+
+int TTermBox::Rows() const
+{
+    const int per = CellsPerRow();
+    return std::max((Count() + per - 1) / per, 1);
+}
+
+int TTermBox::RowEnd() const
+{
+    return FCells.empty() ? 0 : ((Count() - 1) % CellsPerRow() + 1) * CellWidth;
 }
 
 void TTermBox::AddChar(std::uint8_t b)
@@ -138,37 +154,27 @@ void TTermBox::AddMarker1()
 void TTermBox::Append(const TTermChar &c)
 {
     FCells.push_back(c);
-    if (FCells.size() == 1) {
-        FRowEnd = CellWidth;
-    } else {
-        FRowEnd += CellWidth;
-        if (FRowEnd > std::max(FArea->width(), CellWidth)) {
-            ++FRows;
-            FRowEnd = CellWidth;
-            // The limits are checked only when a new row starts.
-            if (FRows > MaxRows)
-                RemoveFirstRow();
-            if (Count() > MaxCells)
-                RemoveFirstRow();
-        }
+    // The limits are checked only when a new row starts.
+    if (Count() > 1 && RowEnd() == CellWidth) {
+        if (Rows() > MaxRows)
+            RemoveFirstRow();
+        if (Count() > MaxCells)
+            RemoveFirstRow();
     }
     FArea->update();
 }
 
 void TTermBox::RemoveFirstRow()
 {
-    if (FRows < 3)
+    if (Rows() < 3)
         return;
-    const auto n = std::min<std::size_t>(static_cast<std::size_t>(CellsPerRow()), FCells.size());
-    FCells.erase(FCells.begin(), FCells.begin() + static_cast<std::ptrdiff_t>(n));
-    --FRows;
+    const auto n = static_cast<std::ptrdiff_t>(CellsPerRow());
+    FCells.erase(FCells.begin(), FCells.begin() + n);
 }
 
 void TTermBox::Clear()
 {
     FCells.clear();
-    FRows = 1;
-    FRowEnd = 0;
     FScrollBar->setValue(1);
     FScrollBar->setEnabled(false);
     FArea->update();
@@ -177,27 +183,14 @@ void TTermBox::Clear()
 void TTermBox::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    Relayout();
+    PlaceParts(); // the cells re-flow by themselves
 }
 
-void TTermBox::Relayout()
+void TTermBox::PlaceParts()
 {
     const int sw = FScrollBar->sizeHint().width();
-    FArea->setGeometry(0, 0, std::max(width() - sw, 0), height());
+    FArea->setGeometry(0, 0, AreaWidth(), height());
     FScrollBar->setGeometry(width() - sw, 0, sw, height());
-    if (width() == FLastWidth)
-        return;
-    FLastWidth = width();
-    // Re-flow every cell at the new width.
-    const int n = Count();
-    if (n == 0) {
-        FRows = 1;
-        FRowEnd = 0;
-    } else {
-        const int per = CellsPerRow();
-        FRows = (n + per - 1) / per;
-        FRowEnd = ((n - 1) % per + 1) * CellWidth;
-    }
     FArea->update();
 }
 
@@ -205,12 +198,13 @@ void TTermBox::SyncScrollBar()
 {
     const QSignalBlocker block(FScrollBar);
     const int visible = VisibleRows();
-    if (FCells.empty() || FRows <= visible) {
+    const int rows = Rows();
+    if (FCells.empty() || rows <= visible) {
         FScrollBar->setValue(1);
         FScrollBar->setEnabled(false);
         return;
     }
-    const int maximum = std::max(FRows - visible + 1, 1);
+    const int maximum = std::max(rows - visible + 1, 1);
     FScrollBar->setRange(1, maximum); // a position above it moves to it
     FScrollBar->setEnabled(true);
 }
@@ -258,7 +252,7 @@ const QImage &TTermBox::CellPicture(const TTermChar &c)
 
 void TTermBox::Render()
 {
-    const QSize size = FArea->size();
+    const QSize size(AreaWidth(), height());
     if (FBitmap.size() != size)
         FBitmap = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     FBitmap.fill(Qt::white);

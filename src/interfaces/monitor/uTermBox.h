@@ -70,10 +70,13 @@ public:
     // ---- state (for the monitor and the tests) ----
     int Count() const { return static_cast<int>(FCells.size()); }
     // Rows of the current layout; 1 when empty.
-    int Rows() const { return FRows; }
+    int Rows() const;
     // Right edge of the last cell of the last row; 0 when empty.
-    int RowEnd() const { return FRowEnd; }
-    // Cells per row at the current width (at least 1).
+    int RowEnd() const;
+    // Width of the paint area: the box without the scroll bar.
+    int AreaWidth() const;
+    // Cells per row at the current width (at least 1). Every cell is as wide
+    // as the next, so the layout follows from the count and this.
     int CellsPerRow() const;
     // Cell i (0-based, oldest first) and its place: row counted from 1,
     // column from 0.
@@ -97,7 +100,7 @@ private:
     friend class TTermArea;
     void Append(const TTermChar &c);
     void RemoveFirstRow();
-    void Relayout();
+    void PlaceParts();
     void SyncScrollBar();
     void DrawCell(QPainter &p, const TTermChar &c, int x, int y);
     const QImage &CellPicture(const TTermChar &c);
@@ -106,9 +109,6 @@ private:
     TTermArea *FArea = nullptr;
     QScrollBar *FScrollBar = nullptr;
     QImage FBitmap;
-    int FRows = 1;
-    int FRowEnd = 0;
-    int FLastWidth = -1;
     // Pre-drawn glyph and header bands of each kind of cell, keyed by kind,
     // value and picture.
     std::map<std::uint32_t, QImage> FPictures;
