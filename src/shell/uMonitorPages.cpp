@@ -111,9 +111,9 @@ const bool StepsRegistered = [] {
     // After the general section exists, before the main window takes the
     // options that have no owner.
     AddStartupStep(TStartupPhase::GlobalInit, {31, "console options", [] {
-                       if (Cons)
-                           BindConsoleOptions(Cons);
-                   }});
+                                                   if (Cons)
+                                                       BindConsoleOptions(Cons);
+                                               }});
     AddStartupStep(TStartupPhase::Done, {3, "monitor and console", MonitorPagesDone});
     return true;
 }();

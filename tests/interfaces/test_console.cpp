@@ -132,8 +132,8 @@ TEST_F(ConsoleTest, EmptyNameRecordsToRecordDatInTheProjectFolder)
     Console->RecFileName = "";
     Connect();
     ASSERT_TRUE(Peer.SendText("#0SA;"));
-    ASSERT_TRUE(WaitUntil([&] { return std::regex_match(Recorded("record.dat"),
-                                                        std::regex(Header + "A")); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return std::regex_match(Recorded("record.dat"), std::regex(Header + "A")); }));
 }
 
 TEST_F(ConsoleTest, AFileThatCannotBeWrittenShowsAsNotRecording)
@@ -141,8 +141,8 @@ TEST_F(ConsoleTest, AFileThatCannotBeWrittenShowsAsNotRecording)
     // A folder that is a file cannot hold the recording; /dev/full opens but
     // takes nothing.
     WriteFile(Dir.filePath("plain"), "x");
-    for (const std::string name : {Dir.filePath("plain").toStdString() + "/c.txt",
-                                   std::string("/dev/full")}) {
+    for (const std::string name :
+         {Dir.filePath("plain").toStdString() + "/c.txt", std::string("/dev/full")}) {
         SCOPED_TRACE(name);
         Messages.Messages.clear();
         Console->RecFileName = name;
@@ -172,11 +172,11 @@ TEST_F(ConsoleTest, LineBreaksAndTheLineLimit)
     } cases[] = {
         {{"SEins\\n", "SZwei"}, " Eins\nZwei"},
         {{"F12,3"}, " 12,3"},
-        {{"SA\r\nB"}, " A\n\nB"},            // CR and LF: an empty line between
-        {{"SA\rB\\nC"}, " A\nB\nC"},          // whichever break comes first
-        {{"sklein", "fx"}, " kleinx"},        // lower-case kinds too
-        {{"XNein", "SJa"}, " Ja"},            // other kinds are dropped
-        {{"S\\n\\n"}, " \n\n"},               // ends open and empty
+        {{"SA\r\nB"}, " A\n\nB"},      // CR and LF: an empty line between
+        {{"SA\rB\\nC"}, " A\nB\nC"},   // whichever break comes first
+        {{"sklein", "fx"}, " kleinx"}, // lower-case kinds too
+        {{"XNein", "SJa"}, " Ja"},     // other kinds are dropped
+        {{"S\\n\\n"}, " \n\n"},        // ends open and empty
     };
     for (const auto &c : cases) {
         Console->Clear();

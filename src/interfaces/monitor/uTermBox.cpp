@@ -46,6 +46,12 @@ QFont PictureFont()
     return f;
 }
 
+// Top of the code text: centred in the 9-pixel header band.
+int CodeTop()
+{
+    return (9 - QFontMetrics(CodeFont()).height()) / 2;
+}
+
 void Fill(QPainter &p, int l, int t, int r, int b, TColor c)
 {
     p.fillRect(QRect(l, t, r - l, b - t), C(c)); // right and bottom exclusive
@@ -225,16 +231,15 @@ const QImage &TTermBox::CellPicture(const TTermChar &c)
     case TTermChar::ckPlain: {
         const QString s(QChar(static_cast<char16_t>(c.Value)));
         TextAt(p, (15 - TextWidth(s, GlyphFont())) / 2, 11, s, GlyphFont());
-        TextAt(p, (14 - TextWidth(code, CodeFont())) / 2, -2, code, CodeFont());
+        TextAt(p, (14 - TextWidth(code, CodeFont())) / 2, CodeTop(), code, CodeFont());
         break;
     }
     case TTermChar::ckControl: {
         Fill(p, 0, 9, 14, 29, ControlFill);
         const QString s(QChar(c.Wide));
         const QFontMetrics fm(PictureFont());
-        TextAt(p, (15 - fm.horizontalAdvance(s)) / 2, (20 - fm.height()) / 2 + 8, s,
-               PictureFont());
-        TextAt(p, (14 - TextWidth(code, CodeFont())) / 2, -2, code, CodeFont());
+        TextAt(p, (15 - fm.horizontalAdvance(s)) / 2, (20 - fm.height()) / 2 + 8, s, PictureFont());
+        TextAt(p, (14 - TextWidth(code, CodeFont())) / 2, CodeTop(), code, CodeFont());
         break;
     }
     case TTermChar::ckMarker:
@@ -261,7 +266,8 @@ void TTermBox::Render()
         return;
     QPainter p(&FBitmap);
     const int per = CellsPerRow();
-    std::size_t i = static_cast<std::size_t>(FScrollBar->value() - 1) * static_cast<std::size_t>(per);
+    std::size_t i =
+        static_cast<std::size_t>(FScrollBar->value() - 1) * static_cast<std::size_t>(per);
     for (int y = 0; y < height() && i < FCells.size(); y += RowHeight) {
         DrawRowBands(p, FBitmap.width(), y);
         for (int col = 0; col < per && i < FCells.size(); ++col, ++i)
