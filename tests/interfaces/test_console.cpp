@@ -141,8 +141,9 @@ TEST_F(ConsoleTest, AFileThatCannotBeWrittenShowsAsNotRecording)
     // A folder that is a file cannot hold the recording; /dev/full opens but
     // takes nothing.
     WriteFile(Dir.filePath("plain"), "x");
-    for (const std::string name :
-         {Dir.filePath("plain").toStdString() + "/c.txt", std::string("/dev/full")}) {
+    const std::vector<std::string> names = {Dir.filePath("plain").toStdString() + "/c.txt",
+                                            "/dev/full"};
+    for (const std::string &name : names) {
         SCOPED_TRACE(name);
         Messages.Messages.clear();
         Console->RecFileName = name;
