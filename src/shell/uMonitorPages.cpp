@@ -1,7 +1,7 @@
 #include "shell/uMonitorPages.h"
 
 #include "core/uHubHooks.h"
-#include "elements/uDrawHelpers.h"
+#include "elements/uColorShapes.h"
 #include "elements/uRibbonButton.h"
 #include "files/uProjectGeneral.h"
 #include "interfaces/monitor/uCons.h"
@@ -11,36 +11,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-
-// ----------------------------------------------------------- TIndicatorFrame
-
-TIndicatorFrame::TIndicatorFrame(QWidget *around, const char *name)
-    : QWidget(around->parentWidget())
-{
-    setObjectName(QString::fromLatin1(name));
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setGeometry(around->geometry().adjusted(-5, -3, 5, 3));
-    show();
-    stackUnder(around);
-}
-
-void TIndicatorFrame::SetPenColor(TColor c)
-{
-    if (c == FPen)
-        return;
-    FPen = c;
-    update();
-}
-
-void TIndicatorFrame::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setPen(ColorToQColor(FPen));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-}
 
 namespace
 {
@@ -59,10 +31,48 @@ template <class Sheet> Sheet *CreatePage()
     return page;
 }
 
-void PaintFrame(TIndicatorFrame *frame, TColor c)
+// The outline around a switch of the ribbon that tells its state (lime on
+// and connected, yellow on, grey off): a shape in the page's colour beneath
+// the switch.
+TColorShape *IndicatorFrame(QWidget *around, const char *name)
 {
-    if (frame)
-        frame->SetPenColor(c);
+    auto *frame = new TColorShape(around->parentWidget());
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    frame->setGeometry(around->geometry().adjusted(-5, -3, 5, 3));
+    if (auto *page = qobject_cast<TColorPanel *>(around->parentWidget()))
+        frame->SetBrushColor(page->Color());
+    frame->SetPenColor(0xB4B4B4);
+    frame->show();
+    frame->stackUnder(around);
+    return frame;
+}
+
+// Paints the outline or the fill of a shape that may be gone.
+std::function<void(TColor)> PenOf(TColorShape *shape)
+{
+    return [s = QPointer<TColorShape>(shape)](TColor c) {
+        if (s)
+            s->SetPenColor(c);
+    };
+}
+std::function<void(TColor)> BrushOf(TColorShape *shape)
+{
+    return [s = QPointer<TColorShape>(shape)](TColor c) {
+        if (s)
+            s->SetBrushColor(c);
+    };
+}
+
+// A control's signal runs an operation of the monitor or the console, while
+// that object exists.
+template <class T, class Sender, class Signal>
+void Forward(Sender *sender, Signal signal, QObject *context, T *const *object, void (T::*run)())
+{
+    QObject::connect(sender, signal, context, [object, run] {
+        if (*object)
+            ((*object)->*run)();
+    });
 }
 
 // The console's project options are its own (they survive a new project).
@@ -129,10 +139,7 @@ void InitTerminalPage()
     auto *term = new TTerm(sheet);
     term->ActiveBox = f->CheckBox1;
     term->PortChoice = f->ComboPortChoice;
-    auto *frame = new TIndicatorFrame(f->CheckBox1, "StatusFrame");
-    term->PaintIndicator = [frame = QPointer<TIndicatorFrame>(frame)](TColor c) {
-        PaintFrame(frame, c);
-    };
+    term->PaintIndicator = PenOf(IndicatorFrame(f->CheckBox1, "StatusFrame"));
     term->Install();
     term->Clear();
     term->UpdateIndicator();
@@ -142,14 +149,9 @@ void InitTerminalPage()
         if (Term)
             Term->Activate();
     });
-    QObject::connect(f->ButtonClear, &TRibbonButton::clicked, sheet, [] {
-        if (Term)
-            Term->Clear();
-    });
-    QObject::connect(f->ComboPortChoice, &QComboBox::currentIndexChanged, sheet, [] {
-        if (Term)
-            Term->ActivateAndClear();
-    });
+    Forward(f->ButtonClear, &TRibbonButton::clicked, sheet, &Term, &TTerm::Clear);
+    Forward(f->ComboPortChoice, &QComboBox::currentIndexChanged, sheet, &Term,
+            &TTerm::ActivateAndClear);
     PageHooks.TerminalPageShown = [] {
         if (Term)
             Term->FillPortList();
@@ -164,24 +166,10 @@ void InitConsolePage()
     f->ConsoleSheet = sheet;
     auto *cons = new TCons(sheet);
     cons->DialogParent = f;
-    auto *display = new TIndicatorFrame(f->CheckBoxConsActive, "StatusFrame1");
-    auto *rec = new TIndicatorFrame(f->CheckBoxConsRec, "StatusFrameConsRec");
-    cons->PaintDisplayIndicator = [frame = QPointer<TIndicatorFrame>(display)](TColor c) {
-        PaintFrame(frame, c);
-    };
-    cons->PaintRecIndicator = [frame = QPointer<TIndicatorFrame>(rec)](TColor c) {
-        PaintFrame(frame, c);
-    };
-    QPointer<TColorShape> fontShape = f->ConsFontColor;
-    QPointer<TColorShape> backShape = f->ConsBackColor;
-    cons->ShowFontColor = [fontShape](TColor c) {
-        if (fontShape)
-            fontShape->SetBrushColor(c);
-    };
-    cons->ShowBackColor = [backShape](TColor c) {
-        if (backShape)
-            backShape->SetBrushColor(c);
-    };
+    cons->PaintDisplayIndicator = PenOf(IndicatorFrame(f->CheckBoxConsActive, "StatusFrame1"));
+    cons->PaintRecIndicator = PenOf(IndicatorFrame(f->CheckBoxConsRec, "StatusFrameConsRec"));
+    cons->ShowFontColor = BrushOf(f->ConsFontColor);
+    cons->ShowBackColor = BrushOf(f->ConsBackColor);
     // Show the starting font and colours on the colour fields.
     cons->SetFont(cons->Font());
     cons->SetBackColor(cons->BackColor());
@@ -197,26 +185,11 @@ void InitConsolePage()
         if (Cons)
             Cons->SetRecActive(b);
     });
-    QObject::connect(f->ButtonClear1, &TRibbonButton::clicked, sheet, [] {
-        if (Cons)
-            Cons->Clear();
-    });
-    QObject::connect(f->ConsFontColor, &TColorShape::clicked, sheet, [] {
-        if (Cons)
-            Cons->ChooseFontColor();
-    });
-    QObject::connect(f->ConsBackColor, &TColorShape::clicked, sheet, [] {
-        if (Cons)
-            Cons->ChooseBackColor();
-    });
-    QObject::connect(f->ButtonConsFont, &TRibbonButton::clicked, sheet, [] {
-        if (Cons)
-            Cons->ChooseFont();
-    });
-    QObject::connect(f->ButtonConsFile, &TRibbonButton::clicked, sheet, [] {
-        if (Cons)
-            Cons->ChooseRecFile();
-    });
+    Forward(f->ButtonClear1, &TRibbonButton::clicked, sheet, &Cons, &TCons::Clear);
+    Forward(f->ConsFontColor, &TColorShape::clicked, sheet, &Cons, &TCons::ChooseFontColor);
+    Forward(f->ConsBackColor, &TColorShape::clicked, sheet, &Cons, &TCons::ChooseBackColor);
+    Forward(f->ButtonConsFont, &TRibbonButton::clicked, sheet, &Cons, &TCons::ChooseFont);
+    Forward(f->ButtonConsFile, &TRibbonButton::clicked, sheet, &Cons, &TCons::ChooseRecFile);
     PageHooks.ConsolePageShown = [sheet = QPointer<TConsoleSheet>(sheet)] {
         if (sheet) {
             QScrollBar *bar = sheet->Memo1->verticalScrollBar();

@@ -1,30 +1,10 @@
 #pragma once
 // The terminal and console pages inside the main window: the start-up steps
 // that create them in the working area and the traffic monitor and console
-// objects, and the wiring of their ribbon controls (switches, indicator
-// frames around them, the interface choice, colour fields, font and file
-// buttons, clearing) and of the console's project options.
-
-#include "core/uTypes.h"
-
-#include <QWidget>
-
-// A one-pixel outline drawn around a switch of the ribbon; its colour tells
-// the switch's state (lime on and connected, yellow on, grey off).
-class TIndicatorFrame : public QWidget
-{
-public:
-    // Placed around `around`, beneath it, on the same parent.
-    TIndicatorFrame(QWidget *around, const char *name);
-    TColor PenColor() const { return FPen; }
-    void SetPenColor(TColor c);
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    TColor FPen = 0xB4B4B4;
-};
+// objects, and the wiring of their ribbon controls (the switches with the
+// indicator frames around them, "StatusFrame", "StatusFrame1" and
+// "StatusFrameConsRec"; the interface choice, colour fields, font and file
+// buttons, clearing) and of the console's project options. GUI thread.
 
 // Start-up step 15: the terminal page with its character box, and the
 // traffic monitor, cleared.

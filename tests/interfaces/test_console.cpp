@@ -49,12 +49,7 @@ protected:
         ProjectDir = Dir.path().toStdString() + "/";
         SetDialogSeam(&Messages);
         NewConsole();
-        ASSERT_TRUE(Peer.Bind("127.0.0.1", "0"));
-        Port = TUDPPort::PortCreate();
-        Port->Ip = "127.0.0.1";
-        Port->Port = "0";
-        Port->ClientIp = "127.0.0.1";
-        Port->ClientPort = std::to_string(Peer.LocalPort());
+        Port = LoopbackUdpPort(Peer);
     }
 
     void TearDown() override
@@ -84,7 +79,7 @@ protected:
     void Connect()
     {
         ASSERT_NO_FATAL_FAILURE(ConnectHub(Port));
-        ASSERT_TRUE(Peer.SetPeer("127.0.0.1", std::to_string(Port->Thread->Socket.LocalPort())));
+        ASSERT_TRUE(AimPeerAt(Peer, Port));
     }
 
     std::string Recorded(const char *name = "c.txt") { return ReadFile(Dir.filePath(name)); }

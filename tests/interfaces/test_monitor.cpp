@@ -44,22 +44,6 @@ protected:
         HubTest::TearDown();
     }
 
-    // A UDP interface on 127.0.0.1 talking to peer.
-    static TUDPPort *UdpPort(TUdpSocket &peer)
-    {
-        EXPECT_TRUE(peer.Bind("127.0.0.1", "0"));
-        TUDPPort *p = TUDPPort::PortCreate();
-        p->Ip = "127.0.0.1";
-        p->Port = "0";
-        p->ClientIp = "127.0.0.1";
-        p->ClientPort = std::to_string(peer.LocalPort());
-        return p;
-    }
-    static void AimPeer(TUdpSocket &peer, TUDPPort *p)
-    {
-        ASSERT_TRUE(peer.SetPeer("127.0.0.1", std::to_string(p->Thread->Socket.LocalPort())));
-    }
-
     // The box as text: a plain cell as its character, a control cell as "^"
     // and its code, packet end "|", port closed "X".
     std::string Cells() const
@@ -84,13 +68,13 @@ protected:
 TEST_F(MonitorTest, ReceivedBytesAndFramesOfTheMonitoredUdpInterface)
 {
     TUdpSocket peer;
-    TUDPPort *port = UdpPort(peer);
+    TUDPPort *port = LoopbackUdpPort(peer);
     Mon->FillPortList();
     EXPECT_EQ(Choice->count(), 1);
     EXPECT_TRUE(Choice->itemText(0).startsWith("1: UDP 127.0.0.1"));
     EXPECT_TRUE(port->Monitor.load());
     ConnectHub(port);
-    AimPeer(peer, port);
+    ASSERT_TRUE(AimPeerAt(peer, port));
 
     // No reader on channel 1: the frame is listed without "x".
     ASSERT_TRUE(peer.SendText("#1F2;"));
@@ -135,12 +119,12 @@ TEST_F(MonitorTest, ReceivedBytesAndFramesOfTheMonitoredUdpInterface)
 TEST_F(MonitorTest, ChoosingAnotherInterfaceMonitorsOnlyItAndClearsTheViews)
 {
     TUdpSocket peerA, peerB;
-    TUDPPort *a = UdpPort(peerA);
-    TUDPPort *b = UdpPort(peerB);
+    TUDPPort *a = LoopbackUdpPort(peerA);
+    TUDPPort *b = LoopbackUdpPort(peerB);
     Mon->FillPortList();
     ConnectHub(a);
-    AimPeer(peerA, a);
-    AimPeer(peerB, b);
+    ASSERT_TRUE(AimPeerAt(peerA, a));
+    ASSERT_TRUE(AimPeerAt(peerB, b));
 
     ASSERT_TRUE(peerA.SendText("#2F1;"));
     ASSERT_TRUE(WaitUntil([&] { return Mon->RecvCount == 1; }));

@@ -5,6 +5,7 @@
 #include "test_wait.h"
 
 #include "core/uTerminal.h"
+#include "elements/uColorShapes.h"
 #include "elements/uRibbonButton.h"
 #include "elements/uTabBar.h"
 #include "files/uProjectGeneral.h"
@@ -45,13 +46,26 @@ protected:
         if (MainForm)
             GlobalDone();
     }
-    static TIndicatorFrame *Frame(const char *name)
+    static TColorShape *Frame(const char *name)
     {
-        return MainForm->findChild<TIndicatorFrame *>(QString::fromLatin1(name));
+        return MainForm->findChild<TColorShape *>(QString::fromLatin1(name));
     }
 };
 
 } // namespace
+
+TEST(MonitorPagesStartup, PagesComeAtTheirPlaceInTheStartUp)
+{
+    int terminal = 0, console = 0;
+    for (const TStartupStep &s : StartupSteps(TStartupPhase::GlobalInit)) {
+        if (s.Run == &InitTerminalPage)
+            terminal = s.Position;
+        if (s.Run == &InitConsolePage)
+            console = s.Position;
+    }
+    EXPECT_EQ(terminal, 15);
+    EXPECT_EQ(console, 16);
+}
 
 TEST_F(MonitorPagesTest, TerminalPageFollowsItsRibbonControls)
 {

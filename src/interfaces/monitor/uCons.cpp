@@ -8,6 +8,7 @@
 #include "elements/uLangText.h"
 #include "files/uPaths.h"
 #include "files/uRecordPath.h"
+#include "interfaces/monitor/uTerm.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,9 +24,6 @@ namespace
 
 constexpr TColor SheetColor = 0xE9DCD1;
 constexpr TColor FrameColor = 0x6C6C6C;
-constexpr TColor IndicatorOn = 0x00FF00;      // lime
-constexpr TColor IndicatorWaiting = 0x00FFFF; // yellow
-constexpr TColor IndicatorOff = 0xB4B4B4;     // grey
 
 class TFrameShape : public QWidget
 {
@@ -50,13 +48,6 @@ QFont BaseFont()
     return f;
 }
 
-TColor StateColor(bool on, bool connected)
-{
-    if (!on)
-        return IndicatorOff;
-    return connected ? IndicatorOn : IndicatorWaiting;
-}
-
 // Position of the next line break from p: the literal two characters "\n" or
 // a carriage return or line feed, whichever comes first; npos when none.
 // width is 2 for the literal form, 1 otherwise.
@@ -79,10 +70,7 @@ std::size_t NextBreak(std::string_view s, std::size_t p, std::size_t &width)
 TConsoleSheet::TConsoleSheet(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ConsoleSheet"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ColorToQColor(SheetColor));
-    setPalette(pal);
+    SetBackgroundColor(this, SheetColor);
     Frame = new TFrameShape(this);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -251,11 +239,11 @@ void TCons::UpdateIndicators()
 {
     const bool connected = Terminal.Connected.load();
     if (PaintDisplayIndicator)
-        PaintDisplayIndicator(StateColor(Active.load(), connected));
+        PaintDisplayIndicator(IndicatorColor(Active.load(), connected));
     if (PaintRecIndicator) {
         // A file that failed shows as not recording.
         const bool failed = connected && RecActive.load() && !Recording;
-        PaintRecIndicator(failed ? IndicatorOff : StateColor(RecActive.load(), connected));
+        PaintRecIndicator(failed ? IndicatorOff : IndicatorColor(RecActive.load(), connected));
     }
 }
 

@@ -23,9 +23,6 @@ namespace
 {
 
 constexpr TColor SheetColor = 0xE9DCD1;
-constexpr TColor IndicatorOn = 0x00FF00;      // lime
-constexpr TColor IndicatorWaiting = 0x00FFFF; // yellow
-constexpr TColor IndicatorOff = 0xB4B4B4;     // grey
 constexpr char Escape = '\xFF';
 
 // Column widths of the lists.
@@ -79,15 +76,19 @@ QLabel *HeaderLabel(QWidget *header, const char *key, const char *german)
 
 } // namespace
 
+TColor IndicatorColor(bool on, bool connected)
+{
+    if (!on)
+        return IndicatorOff;
+    return connected ? 0x00FF00 : 0x00FFFF;
+}
+
 // ----------------------------------------------------------- TTerminalSheet
 
 TTerminalSheet::TTerminalSheet(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TerminalSheet"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ColorToQColor(SheetColor));
-    setPalette(pal);
+    SetBackgroundColor(this, SheetColor);
 
     TermBox = new TTermBox(this);
     TermBox->setGeometry(16, 16, 265, 278);
@@ -348,12 +349,8 @@ std::vector<std::string> TTerm::SentRows() const
 
 void TTerm::UpdateIndicator()
 {
-    if (!PaintIndicator)
-        return;
-    if (!Active.load())
-        PaintIndicator(IndicatorOff);
-    else
-        PaintIndicator(Terminal.Connected.load() ? IndicatorOn : IndicatorWaiting);
+    if (PaintIndicator)
+        PaintIndicator(IndicatorColor(Active.load(), Terminal.Connected.load()));
 }
 
 void TTerm::Activate()

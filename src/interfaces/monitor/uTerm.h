@@ -133,5 +133,10 @@ private:
     std::deque<TRow> FSentRows;
 };
 
+// Outline of the indicator frame around a switch of the monitor or the
+// console: lime when on and connected, yellow when on, grey when off.
+inline constexpr TColor IndicatorOff = 0xB4B4B4;
+TColor IndicatorColor(bool on, bool connected);
+
 // The one traffic monitor (exists after the start-up).
 extern TTerm *Term;

@@ -100,10 +100,7 @@ void TTermArea::paintEvent(QPaintEvent *)
 
 TTermBox::TTermBox(QWidget *parent) : QWidget(parent)
 {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    SetBackgroundColor(this, clWhite);
     FScrollBar = new QScrollBar(Qt::Vertical, this);
     FScrollBar->setRange(1, 1);
     FScrollBar->setSingleStep(1);
