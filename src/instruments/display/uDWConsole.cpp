@@ -110,6 +110,9 @@ void TDWConsole::Refresh()
     TDWElement::Refresh();
     if (!RowQueue.SwapBuffers())
         return;
+    // One edit block: the view lays out and repaints once for all lines.
+    QTextCursor batch(ConsoleMemo->document());
+    batch.beginEditBlock();
     while (RowQueue.NextRow()) {
         ++LineCounter;
         std::string prefix;
@@ -126,6 +129,7 @@ void TDWConsole::Refresh()
         const QString qPrefix = QStr(prefix);
         AddLine(qPrefix + QStr(body), static_cast<int>(qPrefix.size()));
     }
+    batch.endEditBlock();
     QScrollBar *bar = ConsoleMemo->verticalScrollBar();
     bar->setValue(bar->maximum());
 }
