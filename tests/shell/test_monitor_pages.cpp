@@ -2,7 +2,7 @@
 // start-up, driven by their ribbon controls, holding the console's project
 // options.
 
-#include "test_wait.h"
+#include "main_form_fixture.h"
 
 #include "core/uTerminal.h"
 #include "elements/uColorShapes.h"
@@ -25,34 +25,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-
-class MonitorPagesTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        QApplication::setQuitOnLastWindowClosed(false);
-        new TMainForm;
-        GlobalInit();
-        for (TDWPort *p : TDWPort::PortList)
-            p->SetDisabled(true); // no serial device is tried
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
-    }
-    void TearDown() override
-    {
-        if (MainForm)
-            GlobalDone();
-    }
-    static TColorShape *Frame(const char *name)
-    {
-        return MainForm->findChild<TColorShape *>(QString::fromLatin1(name));
-    }
-};
-
-} // namespace
+using MonitorPagesTest = StartedMainForm;
 
 TEST(MonitorPagesStartup, PagesComeAtTheirPlaceInTheStartUp)
 {
@@ -70,8 +43,8 @@ TEST(MonitorPagesStartup, PagesComeAtTheirPlaceInTheStartUp)
 TEST_F(MonitorPagesTest, TerminalPageFollowsItsRibbonControls)
 {
     ASSERT_TRUE(Term && MainForm->TerminalSheet);
-    ASSERT_TRUE(Frame("StatusFrame"));
-    EXPECT_EQ(Frame("StatusFrame")->PenColor(), 0xB4B4B4u);
+    ASSERT_TRUE(Find<TColorShape>("StatusFrame"));
+    EXPECT_EQ(Find<TColorShape>("StatusFrame")->PenColor(), 0xB4B4B4u);
 
     MainTabBar->SetTabIndex(tabTerminal);
     EXPECT_TRUE(MainForm->TerminalSheet->isVisible());
@@ -81,9 +54,9 @@ TEST_F(MonitorPagesTest, TerminalPageFollowsItsRibbonControls)
     MainForm->CheckBox1->setChecked(true);
     EXPECT_TRUE(Term->Active.load());
     EXPECT_TRUE(TDWPort::PortList[0]->Monitor.load());
-    EXPECT_EQ(Frame("StatusFrame")->PenColor(), 0x00FFFFu); // on, not connected
+    EXPECT_EQ(Find<TColorShape>("StatusFrame")->PenColor(), 0x00FFFFu); // on, not connected
     Terminal.Connect(); // no enabled interface: connected all the same
-    EXPECT_EQ(Frame("StatusFrame")->PenColor(), 0x00FF00u);
+    EXPECT_EQ(Find<TColorShape>("StatusFrame")->PenColor(), 0x00FF00u);
     Terminal.Disconnect();
 
     // The clear button empties the box.
@@ -95,7 +68,7 @@ TEST_F(MonitorPagesTest, TerminalPageFollowsItsRibbonControls)
 
     MainForm->CheckBox1->setChecked(false);
     EXPECT_FALSE(TDWPort::PortList[0]->Monitor.load());
-    EXPECT_EQ(Frame("StatusFrame")->PenColor(), 0xB4B4B4u);
+    EXPECT_EQ(Find<TColorShape>("StatusFrame")->PenColor(), 0xB4B4B4u);
 }
 
 TEST_F(MonitorPagesTest, ConsoleOptionsLiveWithTheConsole)
@@ -108,10 +81,10 @@ TEST_F(MonitorPagesTest, ConsoleOptionsLiveWithTheConsole)
     g->SetConsoleActive(true);
     EXPECT_TRUE(Cons->Active.load());
     EXPECT_TRUE(MainForm->CheckBoxConsActive->isChecked());
-    EXPECT_EQ(Frame("StatusFrame1")->PenColor(), 0x00FFFFu);
+    EXPECT_EQ(Find<TColorShape>("StatusFrame1")->PenColor(), 0x00FFFFu);
     MainForm->CheckBoxConsRec->setChecked(true);
     EXPECT_TRUE(g->GetConsoleRecActive());
-    EXPECT_EQ(Frame("StatusFrameConsRec")->PenColor(), 0x00FFFFu);
+    EXPECT_EQ(Find<TColorShape>("StatusFrameConsRec")->PenColor(), 0x00FFFFu);
     MainForm->CheckBoxConsRec->setChecked(false);
 
     g->SetConsoleRecFile("mein.log");
