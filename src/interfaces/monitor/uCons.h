@@ -102,6 +102,8 @@ public:
     std::string RecPath() const;
 
     // Connects the hub's console hooks to this object; Uninstall undoes it.
+    // Only while the hub is disconnected: the receiving threads call the
+    // hooks.
     void Install();
     static void Uninstall();
 

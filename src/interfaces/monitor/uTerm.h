@@ -112,6 +112,8 @@ public:
 
     // Connects the interfaces' monitor hand-over and the hub's timer to
     // this object; Uninstall undoes it.
+    // Only while the hub is disconnected: the receiving threads call the
+    // hooks.
     void Install();
     static void Uninstall();
 
