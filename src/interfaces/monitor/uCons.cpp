@@ -3,6 +3,7 @@
 #include "core/uHubHooks.h"
 #include "core/uLossFlags.h"
 #include "core/uTerminal.h"
+#include "elements/uColorShapes.h"
 #include "elements/uDialogSeam.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -24,18 +24,6 @@ namespace
 
 constexpr TColor SheetColor = 0xE9DCD1;
 constexpr TColor FrameColor = 0x6C6C6C;
-
-class TFrameShape : public QWidget
-{
-public:
-    explicit TFrameShape(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), ColorToQColor(FrameColor));
-    }
-};
 
 // The view's font when the stored one leaves name or size open: a fixed
 // pitch font of 17 pixels.
@@ -71,7 +59,10 @@ TConsoleSheet::TConsoleSheet(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ConsoleSheet"));
     SetBackgroundColor(this, SheetColor);
-    Frame = new TFrameShape(this);
+    auto *frame = new TColorShape(this);
+    frame->SetBrushColor(FrameColor);
+    frame->SetPenColor(FrameColor);
+    Frame = frame;
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFrameShape(QFrame::NoFrame);
@@ -266,7 +257,9 @@ void TCons::RecStart()
         return;
     }
     Recording = true;
-    const std::string header = (append ? "\n" : "") + RecordHeaderLine() + "\n";
+    std::string header(append ? 1 : 0, '\n'); // an appended file: a line end first
+    header += RecordHeaderLine();
+    header += '\n';
     RecWrite(header);
     if (Recording && !File.flush())
         RecFailed(path);

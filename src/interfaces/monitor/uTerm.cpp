@@ -3,6 +3,7 @@
 #include "core/uHubHooks.h"
 #include "core/uLossFlags.h"
 #include "core/uTerminal.h"
+#include "elements/uColorShapes.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
 #include "interfaces/monitor/uTermBox.h"
@@ -12,7 +13,6 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPainter>
 #include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -31,21 +31,15 @@ constexpr int MarkColumnWidth = 24;
 constexpr int ListScrollRoom = 20;
 constexpr int HeaderHeight = 22;
 
-// A plain rectangle with a fill and an outline, holding labels.
-class THeaderShape : public QWidget
+// The shape above a list, holding its labels.
+TColorShape *HeaderShape(QWidget *parent, int width)
 {
-public:
-    explicit THeaderShape(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ColorToQColor(0xF4F4F4));
-        p.setPen(ColorToQColor(0xADADAD));
-        p.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-};
+    auto *h = new TColorShape(parent);
+    h->SetBrushColor(0xF4F4F4);
+    h->SetPenColor(0xADADAD);
+    h->resize(width, HeaderHeight);
+    return h;
+}
 
 QTableWidget *MakeList(QWidget *parent, int columns)
 {
@@ -95,13 +89,11 @@ TTerminalSheet::TTerminalSheet(QWidget *parent) : QWidget(parent)
     CommandRecvList = MakeList(this, 2);
     CommandSendList = MakeList(this, 1);
 
-    RecvHeader = new THeaderShape(this);
-    RecvHeader->resize(CommandRecvList->width(), HeaderHeight);
+    RecvHeader = HeaderShape(this, CommandRecvList->width());
     HeaderLabel(RecvHeader, "tterminalsheet.labelrecv.caption", "Empfangene Befehle");
     QLabel *done = HeaderLabel(RecvHeader, "tterminalsheet.labeldone.caption", "verarbeitet");
     done->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    SendHeader = new THeaderShape(this);
-    SendHeader->resize(CommandSendList->width(), HeaderHeight);
+    SendHeader = HeaderShape(this, CommandSendList->width());
     HeaderLabel(SendHeader, "tterminalsheet.labelsent.caption", "Gesendete Befehle");
 }
 
