@@ -1,5 +1,7 @@
 #include "instruments/uInstrumentClasses.h"
 
+#include "instruments/chart/uDWTimeChart.h"
+#include "instruments/chart/uDWXYChart.h"
 #include "instruments/control/uDWButton.h"
 #include "instruments/display/uDWInOut.h"
 #include "instruments/display/uDWNumericDisp.h"
@@ -14,4 +16,6 @@ void RegisterInstrumentClasses()
     TDWButton::Register();
     TDWled::Register();
     TDWInOut::Register();
+    TDWTimeChart::Register();
+    TDWXYChart::Register();
 }
