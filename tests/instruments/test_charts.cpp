@@ -36,14 +36,42 @@ struct MarkCase {
 
 const MarkCase MarkCases[] = {
     {"unzoomed", 0, 10, 5, TIntervalMode::imDecimal, 0, 10, {0, 2, 4, 6, 8, 10}, 1},
-    {"zoomed in ten times", 0, 10, 5, TIntervalMode::imDecimal, 3, 4,
-     {3, 3.2, 3.4, 3.6, 3.8, 4}, 10},
-    {"zoomed out", 0, 10, 5, TIntervalMode::imDecimal, 0, 1000, {0, 200, 400, 600, 800, 1000},
+    {"zoomed in ten times",
+     0,
+     10,
+     5,
+     TIntervalMode::imDecimal,
+     3,
+     4,
+     {3, 3.2, 3.4, 3.6, 3.8, 4},
+     10},
+    {"zoomed out",
+     0,
+     10,
+     5,
+     TIntervalMode::imDecimal,
+     0,
+     1000,
+     {0, 200, 400, 600, 800, 1000},
      0.01},
-    {"exact at zero", -0.3, 0.3, 6, TIntervalMode::imDecimal, -0.3, 0.3,
-     {-0.3, -0.2, -0.1, 0, 0.1, 0.2, 0.3}, 1},
-    {"first mark below the range skipped", 0, 20, 5, TIntervalMode::imDecimal, 2, 4,
-     {2, 2.4, 2.8, 3.2, 3.6, 4}, 10},
+    {"exact at zero",
+     -0.3,
+     0.3,
+     6,
+     TIntervalMode::imDecimal,
+     -0.3,
+     0.3,
+     {-0.3, -0.2, -0.1, 0, 0.1, 0.2, 0.3},
+     1},
+    {"first mark below the range skipped",
+     0,
+     20,
+     5,
+     TIntervalMode::imDecimal,
+     2,
+     4,
+     {2, 2.4, 2.8, 3.2, 3.6, 4},
+     10},
     {"halving", 0, 10, 5, TIntervalMode::imIntervalHalving, 0, 5, {0, 1, 2, 3, 4, 5}, 2},
     {"empty extent", 5, 5, 5, TIntervalMode::imDecimal, 0, 10, {}, 1},
     {"empty range", 0, 10, 5, TIntervalMode::imDecimal, 4, 4, {}, 1},
@@ -93,12 +121,20 @@ TEST(ChartMarks, ZeroIsExactAndTextsArePlain)
 TEST(ChartMarks, CommandWordsAndSpacing)
 {
     using B = TDWChartBase;
-    const std::pair<const char *, B::TChartCommand> words[] = {
-        {"clear", B::ccClear},        {"Reset", B::ccReset},      {"XMin", B::ccXMin},
-        {"XMAX", B::ccXMax},          {"xmaximum", B::ccXMax},    {"ymin", B::ccYMin},
-        {"YMax", B::ccYMax},          {"XSpacing", B::ccXSpacing}, {"yspacing", B::ccYSpacing},
-        {"stop", B::ccNone},          {"", B::ccNone},            {"xm", B::ccNone},
-        {" clear", B::ccNone},        {"\xC3\x84reset", B::ccNone}};
+    const std::pair<const char *, B::TChartCommand> words[] = {{"clear", B::ccClear},
+                                                               {"Reset", B::ccReset},
+                                                               {"XMin", B::ccXMin},
+                                                               {"XMAX", B::ccXMax},
+                                                               {"xmaximum", B::ccXMax},
+                                                               {"ymin", B::ccYMin},
+                                                               {"YMax", B::ccYMax},
+                                                               {"XSpacing", B::ccXSpacing},
+                                                               {"yspacing", B::ccYSpacing},
+                                                               {"stop", B::ccNone},
+                                                               {"", B::ccNone},
+                                                               {"xm", B::ccNone},
+                                                               {" clear", B::ccNone},
+                                                               {"\xC3\x84reset", B::ccNone}};
     for (const auto &[text, cmd] : words)
         EXPECT_EQ(B::MatchCommand(text), cmd) << text;
     EXPECT_EQ(B::SpacingOf(0.9), 1);
@@ -129,13 +165,16 @@ TEST(ChartMarks, RangeSettersKeepTheWidth)
 
 TEST(ChartMarks, DateTimeTexts)
 {
-    const double t = static_cast<double>(
-                         QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4, 250)).toMSecsSinceEpoch()) /
-                     1000.0;
-    const std::pair<const char *, const char *> formats[] = {
-        {"s\".\"zzz", "4.250"},       {"nn\".\"ss", "05.04"},   {"hh\":\"nn", "09:05"},
-        {"dd\".\" hh\":\"00", "07. 09:00"}, {"dd\".\"mm\".\"", "07.03."}, {"mm\".\"yyyy", "03.2026"},
-        {"yyyy", "2026"}};
+    const double t =
+        static_cast<double>(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4, 250)).toMSecsSinceEpoch()) /
+        1000.0;
+    const std::pair<const char *, const char *> formats[] = {{"s\".\"zzz", "4.250"},
+                                                             {"nn\".\"ss", "05.04"},
+                                                             {"hh\":\"nn", "09:05"},
+                                                             {"dd\".\" hh\":\"00", "07. 09:00"},
+                                                             {"dd\".\"mm\".\"", "07.03."},
+                                                             {"mm\".\"yyyy", "03.2026"},
+                                                             {"yyyy", "2026"}};
     for (const auto &[format, text] : formats)
         EXPECT_EQ(TDWChartView::FormatDateTime(QString::fromUtf8(format), t).toStdString(), text)
             << format;
@@ -207,7 +246,8 @@ TEST_F(Charts, TimeChartSamplesAtTheDutycycle)
     c->SetCurveSource("#6*2");
     Connect();
     Send("#5F3;#6F4;");
-    ASSERT_TRUE(WaitUntil([&] { return c->View->Points[1].size() >= 10 && c->View->Points[0].last().y() == 3; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return c->View->Points[1].size() >= 10 && c->View->Points[0].last().y() == 3; }));
     const std::vector<QPointF> p = Points(c, 0);
     ASSERT_EQ(c->View->Series[0]->count(), c->View->Points[0].size());
     // Seconds of run time, one sample per dutycycle (each may come late).
@@ -451,6 +491,46 @@ TEST_F(Charts, CompileStateColours)
     TDynaFunctionManager::CompileAndInit();
     xy->ShowCompileState();
     EXPECT_EQ(xy->FrameShape->PenColor(), clCompiledOk);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ChartMarks, ThinnedCurvesKeepWhatThePlotShows)
+{
+    // Few points: handed over as they are.
+    const QList<QPointF> few = {{0, 1}, {5, 2}, {9, 3}};
+    EXPECT_EQ(TDWChartView::Thinned(few, 0, 10, 100), few);
+
+    // 10,000 points over 10 columns, with runs left and right of the view.
+    QList<QPointF> dense;
+    for (int i = -500; i < 10500; ++i)
+        dense.append(QPointF(i * 0.001, std::sin(i * 0.01)));
+    dense[5000].setY(7); // a spike inside the view
+    dense[100].setY(-9); // and one left of it
+    const QList<QPointF> thin = TDWChartView::Thinned(dense, 0, 10, 10);
+    EXPECT_LE(thin.size(), 4 * 12);
+    EXPECT_EQ(thin.first(), dense.first());
+    EXPECT_EQ(thin.last(), dense.last());
+    EXPECT_TRUE(thin.contains(dense[5000]));
+    EXPECT_FALSE(thin.contains(dense[100]));
+    // Order is kept.
+    for (qsizetype i = 1; i < thin.size(); ++i)
+        EXPECT_GT(thin[i].x(), thin[i - 1].x());
+    // Every column keeps its lowest and highest point.
+    for (int col = 0; col < 10; ++col) {
+        double lo = 1E9, hi = -1E9, tlo = 1E9, thi = -1E9;
+        for (const QPointF &p : dense)
+            if (p.x() >= col && p.x() < col + 1)
+                lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
+        for (const QPointF &p : thin)
+            if (p.x() >= col && p.x() < col + 1)
+                tlo = std::min(tlo, p.y()), thi = std::max(thi, p.y());
+        EXPECT_EQ(tlo, lo) << col;
+        EXPECT_EQ(thi, hi) << col;
+    }
 }
 
 } // namespace

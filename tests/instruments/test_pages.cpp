@@ -76,7 +76,9 @@ TEST_F(Pages, EveryClassHasItsRows)
                                                          {"TDWRemoteLabel", 17},
                                                          {"TDWled", 27},
                                                          {"TDWInOut", 14},
-                                                         {"TDWButton", 20}};
+                                                         {"TDWButton", 20},
+                                                         {"TDWTimeChart", 42},
+                                                         {"TDWXYChart", 42}};
     for (const auto &[name, count] : rows) {
         TEEListing *page = PageOf(name);
         ASSERT_NE(page, nullptr) << name;

@@ -5,6 +5,7 @@
 
 #include <QChart>
 #include <QDateTime>
+#include <QImage>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
@@ -236,6 +237,15 @@ void TDWChartView::ApplyView()
         FAxesY[i - 1]->setRange(mn, mx);
     }
     UpdateLayout();
+    // Thinned curves depend on the visible X range and the plot's width.
+    const QRectF shown(FVX0, 0, FVX1 - FVX0, FPlot.width());
+    if (shown != FThinnedFor) {
+        FThinnedFor = shown;
+        for (int i = 0; i < MaxCurves; ++i)
+            if (Points[i].size() > qsizetype(PointsPerColumn) * std::max(1.0, FPlot.width()) ||
+                FPublished[i] != Series[i]->count())
+                Publish(i);
+    }
     viewport()->update();
 }
 
@@ -275,6 +285,10 @@ void TDWChartView::SetCurveLook(int curve, TColor color, int width, bool line)
     pen.setStyle(line ? Qt::SolidLine : Qt::NoPen);
     Series[curve]->setPen(pen);
     Series[curve]->setBrush(QBrush(c));
+    // Points are small filled squares without outline.
+    QImage marker(2, 2, QImage::Format_ARGB32_Premultiplied);
+    marker.fill(c);
+    Series[curve]->setLightMarker(marker);
 }
 
 void TDWChartView::SetCurveActive(int curve, bool active)
@@ -290,10 +304,59 @@ void TDWChartView::SetColors(TColor outside, TColor plot)
     viewport()->update();
 }
 
+QList<QPointF> TDWChartView::Thinned(const QList<QPointF> &points, double x0, double x1,
+                                     int columns)
+{
+    const qsizetype n = points.size();
+    if (n <= qsizetype(PointsPerColumn) * columns || !Usable(x0, x1) || columns < 1)
+        return points;
+    const double scale = columns / (x1 - x0);
+    // Column of a point; points left and right of the view share one key each.
+    auto column = [&](double x) -> long long {
+        if (!(x >= x0))
+            return -1;
+        if (x > x1)
+            return columns + 1LL;
+        return static_cast<long long>((x - x0) * scale);
+    };
+    QList<QPointF> out;
+    out.reserve(qsizetype(PointsPerColumn) * (columns + 2) * 2);
+    qsizetype i = 0;
+    while (i < n) {
+        // A run of consecutive points in one column: its first and last point,
+        // and inside the view its lowest and highest, in their order.
+        const long long key = column(points[i].x());
+        qsizetype end = i + 1, lo = i, hi = i;
+        while (end < n && column(points[end].x()) == key) {
+            if (points[end].y() < points[lo].y())
+                lo = end;
+            if (points[end].y() > points[hi].y())
+                hi = end;
+            ++end;
+        }
+        const qsizetype last = end - 1;
+        qsizetype keep[4] = {i, lo, hi, last};
+        if (key < 0 || key > columns)
+            keep[1] = keep[2] = i;
+        std::sort(std::begin(keep), std::end(keep));
+        for (int k = 0; k < 4; ++k)
+            if (k == 0 || keep[k] != keep[k - 1])
+                out.append(points[keep[k]]);
+        i = end;
+    }
+    return out;
+}
+
 void TDWChartView::Publish(int curve)
 {
-    if (curve >= 0 && curve < MaxCurves)
-        Series[curve]->replace(Points[curve]);
+    if (curve < 0 || curve >= MaxCurves)
+        return;
+    // Qt draws every point it is given and recomputes the whole outline of a
+    // series on each change; a curve with more points than the plot has
+    // pixel columns is handed over thinned to what the plot can show.
+    Series[curve]->replace(
+        Thinned(Points[curve], FVX0, FVX1, std::max(1, static_cast<int>(FPlot.width()))));
+    FPublished[curve] = Points[curve].size();
 }
 
 std::vector<TChartMark> TDWChartView::AxisMarks(int axis) const
@@ -438,6 +501,13 @@ void TDWChartView::UpdateLayout()
         (Axes[i].Left ? left : right) += AxisWidth(i);
     }
     const TAxis &x = Axes[0];
+    // Room for half of the outer X mark texts, which stand centred on the ends.
+    const QFont xFont = DWFontToQFont(x.MarkFont);
+    int half = 0;
+    for (const TChartMark &m : AxisMarks(0))
+        half = std::max(half, GetTextWidth(QString::fromStdString(m.Text), xFont) / 2);
+    left = std::max(left, half + Gap);
+    right = std::max(right, half + Gap);
     int bottom = TickLength + Gap + GetTextHeight(DWFontToQFont(x.MarkFont)) + Gap;
     if (x.ShowTitle && !x.Title.empty())
         bottom += GetTextHeight(DWFontToQFont(x.TitleFont)) + Gap;
@@ -451,7 +521,7 @@ void TDWChartView::UpdateLayout()
 void TDWChartView::resizeEvent(QResizeEvent *e)
 {
     QChartView::resizeEvent(e);
-    UpdateLayout();
+    ApplyView();
 }
 
 void TDWChartView::drawBackground(QPainter *p, const QRectF &rect)

@@ -103,6 +103,13 @@ public:
     // Re-applies the view after axis settings changed and repaints.
     void AxesChanged();
 
+    // At most about PointsPerColumn points per pixel column of the plot
+    // (x0..x1 over `columns` columns): in each run of consecutive points that
+    // fall into one column, its first, last, lowest and highest point; of a
+    // run outside x0..x1 its first and last. Fewer points come back as they are.
+    static constexpr int PointsPerColumn = 4;
+    static QList<QPointF> Thinned(const QList<QPointF> &points, double x0, double x1, int columns);
+
     // Date-time text of epoch seconds in local time by a format text.
     static QString FormatDateTime(const QString &format, double epochSeconds);
     // Marks of a date range (epoch seconds) for about `count` intervals.
@@ -139,6 +146,8 @@ private:
     bool FZoomed = false;
     double FVX0 = 0, FVX1 = 20, FFY0 = 0, FFY1 = 1;
     QRectF FPlot;
+    QRectF FThinnedFor;
+    std::array<qsizetype, MaxCurves> FPublished{};
     enum { dmNone, dmZoom, dmPan } FDrag = dmNone;
     bool FPanHorizontal = false;
     QPoint FDragStart, FDragLast;

@@ -21,8 +21,8 @@ constexpr int MaxDecimals = 20;
 constexpr int MaxStrength = 50;
 constexpr int MaxSpacing = 1000;
 
-constexpr std::array<std::string_view, 8> CommandWords = {
-    "clear", "reset", "xmin", "xmax", "ymin", "ymax", "xspacing", "yspacing"};
+constexpr std::array<std::string_view, 8> CommandWords = {"clear", "reset", "xmin",     "xmax",
+                                                          "ymin",  "ymax",  "xspacing", "yspacing"};
 
 bool ValidAxis(int i)
 {
@@ -97,6 +97,7 @@ TDWChartBase::TDWChartBase(QWidget *owner) : TDWElement(owner)
 
     View = new TDWChartView(this);
     View->SetColors(0xF0F0F0, FCurveBackColor);
+    View->show();
     for (int i = 0; i < MaxCurves; ++i)
         ApplyCurveLook(i);
 

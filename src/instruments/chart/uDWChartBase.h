@@ -200,8 +200,8 @@ protected:
     // ---- class-level builders shared by both charts ----
     // The indexed keys "<word>1<suffix>" .. of curves or axes into `family`.
     template <class Kind, class... A>
-    static void IndexedKey(TFLFamily &family, std::string_view word, int i,
-                           std::string_view suffix, const A &...accessors);
+    static void IndexedKey(TFLFamily &family, std::string_view word, int i, std::string_view suffix,
+                           const A &...accessors);
     static void KeysCurves(TClassKeys &keys, std::string_view sourceWord);
     static void KeysPlace();
     static void KeysLook();
@@ -224,9 +224,9 @@ protected:
     // The sub-pages (curve, axis settings, X axis, Y axis, control) after
     // the rows of the main page; `axisRow` and `controlRow` open them.
     static void AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTexts &t,
-                            QWidget *axisRow, QWidget *controlRow,
-                            TGetter<double> getXMin, TSetter<double> setXMin,
-                            TGetter<double> getXMax, TSetter<double> setXMax);
+                            QWidget *axisRow, QWidget *controlRow, TGetter<double> getXMin,
+                            TSetter<double> setXMin, TGetter<double> getXMax,
+                            TSetter<double> setXMax);
     // The rows from the font down to the end of the main page.
     static void AddTailRows(int descrHeight, const QString &descr);
 

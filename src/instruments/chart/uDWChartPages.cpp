@@ -35,8 +35,8 @@ void TDWChartBase::IndexedKey(TFLFamily &family, std::string_view word, int i,
 void TDWChartBase::KeysCurves(TClassKeys &keys, std::string_view sourceWord)
 {
     for (int i = 1; i <= MaxCurves; ++i)
-        IndexedKey<TFLEString>(keys.CurveKeys, sourceWord, i, "",
-                               GetterOf<C>(&C::GetCurveSource), SetterOf<C>(&C::SetCurveSource));
+        IndexedKey<TFLEString>(keys.CurveKeys, sourceWord, i, "", GetterOf<C>(&C::GetCurveSource),
+                               SetterOf<C>(&C::SetCurveSource));
     for (int i = 1; i <= MaxCurves; ++i)
         IndexedKey<TFLEColor>(keys.CurveKeys, "curve", i, "Color", GetterOf<C>(&C::GetCurveColor),
                               SetterOf<C>(&C::SetCurveColor));
@@ -82,8 +82,7 @@ void TDWChartBase::KeysXDecimals()
 
 void TDWChartBase::KeysAxes(TClassKeys &keys)
 {
-    TFLEColor::Create("xAxisColor", GetterOf<C>(&C::GetXAxisColor),
-                      SetterOf<C>(&C::SetXAxisColor));
+    TFLEColor::Create("xAxisColor", GetterOf<C>(&C::GetXAxisColor), SetterOf<C>(&C::SetXAxisColor));
     TFLEFont::Create("xAxisLabelFont", GetterOf<C>(&C::GetXAxisLabelFont),
                      SetterOf<C>(&C::SetXAxisLabelFont));
     TFLEFont::Create("xAxisTitleFont", GetterOf<C>(&C::GetXAxisTitleFont),
@@ -131,10 +130,10 @@ void TDWChartBase::AddCurveRows(TClassKeys &keys, const TPageTexts &t)
     TEEEIntFeld::Add(T("udwtimechart.scurveqty", "Anzahl Kurven"), GetterOf<C>(&C::GetCurveQty),
                      SetterOf<C>(&C::SetCurveQty));
     for (int i = 1; i <= MaxCurves; ++i) {
-        TEEEEingColSub *row = TEEEEingColSub::Add(
-            t.CurveRow + QString::number(i), GetterOf<C>(&C::GetCurveSource),
-            SetterOf<C>(&C::SetCurveSource), GetterOf<C>(&C::GetCurveColor),
-            SetterOf<C>(&C::SetCurveColor));
+        TEEEEingColSub *row =
+            TEEEEingColSub::Add(t.CurveRow + QString::number(i), GetterOf<C>(&C::GetCurveSource),
+                                SetterOf<C>(&C::SetCurveSource), GetterOf<C>(&C::GetCurveColor),
+                                SetterOf<C>(&C::SetCurveColor));
         row->HasIndex = true;
         row->Index = i;
         if (i > 1)
@@ -181,8 +180,8 @@ void TDWChartBase::AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTe
     TEEEEingang::Add(GetterOf<C>(&C::GetCurveSource), SetterOf<C>(&C::SetCurveSource));
     TEEEFarbe::Add(T("udwtimechart.scurvecolor", "Kurvenfabe"), GetterOf<C>(&C::GetCurveColor),
                    SetterOf<C>(&C::SetCurveColor));
-    TEEEIntFeld::Add(T("udwtimechart.sstrength", "Linienstärke"),
-                     GetterOf<C>(&C::GetCurveStrength), SetterOf<C>(&C::SetCurveStrength));
+    TEEEIntFeld::Add(T("udwtimechart.sstrength", "Linienstärke"), GetterOf<C>(&C::GetCurveStrength),
+                     SetterOf<C>(&C::SetCurveStrength));
     TEEELinie::Add();
     TEEEIntFeld::Add(T("udwtimechart.scurveaxis", "Y-Achse"), GetterOf<C>(&C::GetCurveAxis),
                      SetterOf<C>(&C::SetCurveAxis));
@@ -263,10 +262,8 @@ void TDWChartBase::AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTe
                          SetterOf<C>(&C::SetFixedDecimals));
     TEEELinie::Add();
     TEEEFarbe::Add(axisColor, GetterOf<C>(&C::GetAxisColor), SetterOf<C>(&C::SetAxisColor));
-    TEEEFont::Add(scaleFont, GetterOf<C>(&C::GetAxisScaleFont),
-                  SetterOf<C>(&C::SetAxisScaleFont));
-    TEEEFont::Add(titleFont, GetterOf<C>(&C::GetAxisTitelFont),
-                  SetterOf<C>(&C::SetAxisTitelFont));
+    TEEEFont::Add(scaleFont, GetterOf<C>(&C::GetAxisScaleFont), SetterOf<C>(&C::SetAxisScaleFont));
+    TEEEFont::Add(titleFont, GetterOf<C>(&C::GetAxisTitelFont), SetterOf<C>(&C::SetAxisTitelFont));
     TEEELinie::Add();
     TEESubListing::EndSub();
     xRow->SubPage = xPage;

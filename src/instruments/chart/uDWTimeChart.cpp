@@ -34,8 +34,8 @@ struct TDateFormatText {
 constexpr TDateFormatText DateFormatTexts[] = {
     {"udwtimechart.sfmtmillisecond", "s\".\"zzz"}, {"udwtimechart.sfmtsecond", "nn\".\"ss"},
     {"udwtimechart.sfmtminute", "hh\":\"nn"},      {"udwtimechart.sfmthour", "dd\".\" hh\":\"00"},
-    {"udwtimechart.sfmtday", "dd\".\"mm\".\""},     {"udwtimechart.sfmtweek", "dd\".\"mm\".\""},
-    {"udwtimechart.sfmtmonth", "mm\".\"yyyy"},      {"udwtimechart.sfmtyear", "yyyy"}};
+    {"udwtimechart.sfmtday", "dd\".\"mm\".\""},    {"udwtimechart.sfmtweek", "dd\".\"mm\".\""},
+    {"udwtimechart.sfmtmonth", "mm\".\"yyyy"},     {"udwtimechart.sfmtyear", "yyyy"}};
 } // namespace
 
 TDWTimeChart::TDWTimeChart(QWidget *owner) : TDWChartBase(owner)
@@ -386,7 +386,8 @@ void TDWTimeChart::InitEditorListing()
     if (!BeginClassPage(ClassName))
         return;
     TEEListing *page = ClassPage(ClassName);
-    const QString min = DWText("udwtimechart.smin", "Min"), max = DWText("udwtimechart.smax", "Max");
+    const QString min = DWText("udwtimechart.smin", "Min"),
+                  max = DWText("udwtimechart.smax", "Max");
     TPageTexts t;
     t.CurveRow = DWText("udwtimechart.sinputcurve", "Eingang Kurve") + " ";
     t.XAxisRow = DWText("udwtimechart.stimeaxissettings", "Einstellungen Zeitachse");

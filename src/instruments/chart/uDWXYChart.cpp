@@ -265,7 +265,8 @@ void TDWXYChart::InitEditorListing()
     if (!BeginClassPage(ClassName))
         return;
     TEEListing *page = ClassPage(ClassName);
-    const QString min = DWText("udwtimechart.smin", "Min"), max = DWText("udwtimechart.smax", "Max");
+    const QString min = DWText("udwtimechart.smin", "Min"),
+                  max = DWText("udwtimechart.smax", "Max");
     TPageTexts t;
     t.CurveRow = DWText("udwxychart.sinput", "Eingang") + " Y";
     t.XAxisRow = DWText("udwxychart.sxaxissettings", "Einstellungen X-Achse");

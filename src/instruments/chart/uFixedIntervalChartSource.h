@@ -21,9 +21,8 @@ class TFixedIntervalChartSource
 public:
     // Fills `text` for the mark at `x`; `zoom` is the default step divided by
     // the step in use (10 when zoomed in ten times on a decimal step).
-    using TFormatMethod = std::function<void(std::string &text,
-                                             const TFixedIntervalChartSource *source, double x,
-                                             double zoom)>;
+    using TFormatMethod = std::function<void(
+        std::string &text, const TFixedIntervalChartSource *source, double x, double zoom)>;
 
     TIntervalMode IntervalMode = TIntervalMode::imDecimal;
     int IntervalCount = 5;
