@@ -3,7 +3,9 @@
 #include "instruments/chart/uDWTimeChart.h"
 #include "instruments/chart/uDWXYChart.h"
 #include "instruments/control/uDWButton.h"
+#include "instruments/display/uDWConsole.h"
 #include "instruments/display/uDWInOut.h"
+#include "instruments/display/uDWLUT.h"
 #include "instruments/display/uDWNumericDisp.h"
 #include "instruments/display/uDWRemoteLabel.h"
 #include "instruments/display/uDWled.h"
@@ -18,4 +20,6 @@ void RegisterInstrumentClasses()
     TDWInOut::Register();
     TDWTimeChart::Register();
     TDWXYChart::Register();
+    TDWLUT::Register();
+    TDWConsole::Register();
 }
