@@ -171,14 +171,7 @@ void TDWChartView::ZoomToPixels(const QRectF &r)
     const double x1 = FVX0 + (z.right() - FPlot.left()) / FPlot.width() * wx;
     const double y0 = FFY0 + (FPlot.bottom() - z.bottom()) / FPlot.height() * wy;
     const double y1 = FFY0 + (FPlot.bottom() - z.top()) / FPlot.height() * wy;
-    if (!Usable(x0, x1) || !Usable(y0, y1))
-        return;
-    FVX0 = x0;
-    FVX1 = x1;
-    FFY0 = y0;
-    FFY1 = y1;
-    FZoomed = true;
-    ApplyView();
+    ZoomedView(x0, x1, y0, y1);
 }
 
 void TDWChartView::PanByPixels(double dx, double dy, bool horizontalOnly)
@@ -186,13 +179,18 @@ void TDWChartView::PanByPixels(double dx, double dy, bool horizontalOnly)
     if (FPlot.width() < 1 || FPlot.height() < 1)
         return;
     const double sx = dx / FPlot.width() * (FVX1 - FVX0);
-    FVX0 -= sx;
-    FVX1 -= sx;
-    if (!horizontalOnly) {
-        const double sy = dy / FPlot.height() * (FFY1 - FFY0);
-        FFY0 += sy;
-        FFY1 += sy;
-    }
+    const double sy = horizontalOnly ? 0 : dy / FPlot.height() * (FFY1 - FFY0);
+    ZoomedView(FVX0 - sx, FVX1 - sx, FFY0 + sy, FFY1 + sy);
+}
+
+void TDWChartView::ZoomedView(double x0, double x1, double y0, double y1)
+{
+    if (!Usable(x0, x1) || !Usable(y0, y1))
+        return;
+    FVX0 = x0;
+    FVX1 = x1;
+    FFY0 = y0;
+    FFY1 = y1;
     FZoomed = true;
     ApplyView();
 }
@@ -205,14 +203,7 @@ void TDWChartView::ZoomAt(const QPointF &pos, double factor)
     const double cy = FFY0 + (FPlot.bottom() - pos.y()) / FPlot.height() * (FFY1 - FFY0);
     const double x0 = cx - (cx - FVX0) * factor, x1 = cx + (FVX1 - cx) * factor;
     const double y0 = cy - (cy - FFY0) * factor, y1 = cy + (FFY1 - cy) * factor;
-    if (!Usable(x0, x1) || !Usable(y0, y1))
-        return;
-    FVX0 = x0;
-    FVX1 = x1;
-    FFY0 = y0;
-    FFY1 = y1;
-    FZoomed = true;
-    ApplyView();
+    ZoomedView(x0, x1, y0, y1);
 }
 
 void TDWChartView::VisibleRange(int axis, double &min, double &max) const

@@ -125,6 +125,9 @@ protected:
     void wheelEvent(QWheelEvent *e) override;
 
 private:
+    // Shows x0..x1 and the Y fractions y0..y1 as a zoomed view (nothing
+    // changes for an empty or endless range).
+    void ZoomedView(double x0, double x1, double y0, double y1);
     void ApplyView();
     void UpdateLayout();
     int AxisWidth(int axis) const;

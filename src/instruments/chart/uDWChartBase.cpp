@@ -347,6 +347,15 @@ void TDWChartBase::SetControlSource(const std::string &s)
 
 // ---- axes ----------------------------------------------------------------------------------
 
+template <class F> void TDWChartBase::ChangeAxis(int k, F &&change, bool yOnly)
+{
+    if (k < (yOnly ? 1 : 0) || k > MaxYAxes)
+        return;
+    change(View->Axes[k]);
+    View->AxesChanged();
+    SyncEditComp();
+}
+
 void TDWChartBase::ApplyAxes()
 {
     for (int i = 0; i < MaxCurves; ++i)
@@ -386,51 +395,37 @@ void TDWChartBase::SetAxisQty(int n)
 
 void TDWChartBase::SetXAxisTitle(const std::string &s)
 {
-    View->Axes[0].Title = s;
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(0, [&](TDWChartView::TAxis &a) { a.Title = s; });
 }
 
 void TDWChartBase::SetShowXAchsLabel(bool b)
 {
-    View->Axes[0].ShowTitle = b;
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(0, [&](TDWChartView::TAxis &a) { a.ShowTitle = b; });
 }
 
 void TDWChartBase::SetSpacingX(int n)
 {
-    View->Axes[0].Marks.IntervalCount = std::max(n, 1);
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(0, [&](TDWChartView::TAxis &a) { a.Marks.IntervalCount = std::max(n, 1); });
 }
 
 void TDWChartBase::SetSpacingY(int n)
 {
-    View->Axes[1].Marks.IntervalCount = std::max(n, 1);
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(1, [&](TDWChartView::TAxis &a) { a.Marks.IntervalCount = std::max(n, 1); });
 }
 
 void TDWChartBase::SetXAxisColor(TColor c)
 {
-    View->Axes[0].Color = c;
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(0, [&](TDWChartView::TAxis &a) { a.Color = c; });
 }
 
 void TDWChartBase::SetXAxisLabelFont(const TDWFont &f)
 {
-    View->Axes[0].MarkFont = f;
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(0, [&](TDWChartView::TAxis &a) { a.MarkFont = f; });
 }
 
 void TDWChartBase::SetXAxisTitleFont(const TDWFont &f)
 {
-    View->Axes[0].TitleFont = f;
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(0, [&](TDWChartView::TAxis &a) { a.TitleFont = f; });
 }
 
 int TDWChartBase::GetDecimals() const
@@ -440,11 +435,8 @@ int TDWChartBase::GetDecimals() const
 
 void TDWChartBase::SetDecimals(int n)
 {
-    if (EEIndex < 0 || EEIndex > MaxYAxes)
-        return;
-    View->Axes[EEIndex].Decimals = std::clamp(n, 0, MaxDecimals);
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(EEIndex,
+               [&](TDWChartView::TAxis &a) { a.Decimals = std::clamp(n, 0, MaxDecimals); });
 }
 
 bool TDWChartBase::GetFixedDecimals() const
@@ -454,11 +446,7 @@ bool TDWChartBase::GetFixedDecimals() const
 
 void TDWChartBase::SetFixedDecimals(bool b)
 {
-    if (EEIndex < 0 || EEIndex > MaxYAxes)
-        return;
-    View->Axes[EEIndex].FixDecimals = b;
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(EEIndex, [&](TDWChartView::TAxis &a) { a.FixDecimals = b; });
 }
 
 std::string TDWChartBase::GetAxisTitel() const
@@ -468,11 +456,8 @@ std::string TDWChartBase::GetAxisTitel() const
 
 void TDWChartBase::SetAxisTitel(const std::string &s)
 {
-    if (!ValidAxis(EEIndex))
-        return;
-    View->Axes[EEIndex].Title = s;
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(
+        EEIndex, [&](TDWChartView::TAxis &a) { a.Title = s; }, true);
 }
 
 bool TDWChartBase::GetAxisShowLabel() const
@@ -482,11 +467,8 @@ bool TDWChartBase::GetAxisShowLabel() const
 
 void TDWChartBase::SetAxisShowLabel(bool b)
 {
-    if (!ValidAxis(EEIndex))
-        return;
-    View->Axes[EEIndex].ShowTitle = b;
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(
+        EEIndex, [&](TDWChartView::TAxis &a) { a.ShowTitle = b; }, true);
 }
 
 bool TDWChartBase::GetAxisLeft() const
@@ -496,11 +478,8 @@ bool TDWChartBase::GetAxisLeft() const
 
 void TDWChartBase::SetAxisLeft(bool b)
 {
-    if (!ValidAxis(EEIndex))
-        return;
-    View->Axes[EEIndex].Left = b;
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(
+        EEIndex, [&](TDWChartView::TAxis &a) { a.Left = b; }, true);
 }
 
 double TDWChartBase::GetAxisYMin() const
@@ -560,11 +539,10 @@ int TDWChartBase::GetAxisYSpacing() const
 
 void TDWChartBase::SetAxisYSpacing(int n)
 {
-    if (!ValidAxis(EEIndex) || EEIndex > AxisQty)
+    if (EEIndex > AxisQty)
         return;
-    View->Axes[EEIndex].Marks.IntervalCount = std::max(n, 1);
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(
+        EEIndex, [&](TDWChartView::TAxis &a) { a.Marks.IntervalCount = std::max(n, 1); }, true);
 }
 
 TColor TDWChartBase::GetAxisColor() const
@@ -574,11 +552,8 @@ TColor TDWChartBase::GetAxisColor() const
 
 void TDWChartBase::SetAxisColor(TColor c)
 {
-    if (!ValidAxis(EEIndex))
-        return;
-    View->Axes[EEIndex].Color = c;
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(
+        EEIndex, [&](TDWChartView::TAxis &a) { a.Color = c; }, true);
 }
 
 TDWFont TDWChartBase::GetAxisScaleFont() const
@@ -588,11 +563,8 @@ TDWFont TDWChartBase::GetAxisScaleFont() const
 
 void TDWChartBase::SetAxisScaleFont(const TDWFont &f)
 {
-    if (!ValidAxis(EEIndex))
-        return;
-    View->Axes[EEIndex].MarkFont = f;
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(
+        EEIndex, [&](TDWChartView::TAxis &a) { a.MarkFont = f; }, true);
 }
 
 TDWFont TDWChartBase::GetAxisTitelFont() const
@@ -602,11 +574,8 @@ TDWFont TDWChartBase::GetAxisTitelFont() const
 
 void TDWChartBase::SetAxisTitelFont(const TDWFont &f)
 {
-    if (!ValidAxis(EEIndex))
-        return;
-    CopyFont(View->Axes[EEIndex].TitleFont, f);
-    View->AxesChanged();
-    SyncEditComp();
+    ChangeAxis(
+        EEIndex, [&](TDWChartView::TAxis &a) { CopyFont(a.TitleFont, f); }, true);
 }
 
 // ---- control channel ---------------------------------------------------------------------

@@ -27,6 +27,7 @@
 class QLabel;
 class TEEListing;
 class TEEEEingColSub;
+class TEEESubLister;
 
 class TDWChartBase : public TDWElement
 {
@@ -189,6 +190,8 @@ protected:
     void SyncCurveEntries() const;
     void SyncAxisEntries() const;
     void ApplyCurveLook(int curve);
+    // Changes axis k (0 the X axis; with yOnly only 1..6), then repaints.
+    template <class F> void ChangeAxis(int k, F &&change, bool yOnly = false);
     void SetYMinOf(int i, double v);
     void SetYMaxOf(int i, double v);
     // Stops the hub from reaching this chart and its parts (under the
@@ -219,16 +222,20 @@ protected:
         QString ControlText; // description of the control page
         QString CurveHelp;   // description of the curve page (none when empty)
     };
-    // Rows of the main page from the curve count down to the curve rows.
+    // Rows of the main page from the curve count down to the size.
     static void AddCurveRows(TClassKeys &keys, const TPageTexts &t);
     // The sub-pages (curve, axis settings, X axis, Y axis, control) after
     // the rows of the main page; `axisRow` and `controlRow` open them.
     static void AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTexts &t,
-                            QWidget *axisRow, QWidget *controlRow, TGetter<double> getXMin,
+                            TEEESubLister *axisRow, TEEESubLister *controlRow,
+                            TGetter<double> getXMin, TSetter<double> setXMin,
+                            TGetter<double> getXMax, TSetter<double> setXMax);
+    // The rows from the axis settings down to the end of the main page, then
+    // the sub-pages.
+    static void AddTailRows(TEEListing *page, TClassKeys &keys, const TPageTexts &t,
+                            int descrHeight, const QString &descr, TGetter<double> getXMin,
                             TSetter<double> setXMin, TGetter<double> getXMax,
                             TSetter<double> setXMax);
-    // The rows from the font down to the end of the main page.
-    static void AddTailRows(int descrHeight, const QString &descr);
 
 private:
     TDWFont FFont;

@@ -140,10 +140,23 @@ void TDWChartBase::AddCurveRows(TClassKeys &keys, const TPageTexts &t)
             row->hide();
         keys.CurveRows[i - 1] = row;
     }
+    TEEELinie::Add();
+    TEEEZeichenUAuswahl::Add(T("udwtimechart.sunit", "Einheit"), T("udwtimechart.sshow", "zeigen"),
+                             GetterOf<C>(&C::GetUnit), SetterOf<C>(&C::SetUnit),
+                             GetterOf<C>(&C::GetShowUnit), SetterOf<C>(&C::SetShowUnit));
+    AddPlaceRows();
 }
 
-void TDWChartBase::AddTailRows(int descrHeight, const QString &descr)
+void TDWChartBase::AddTailRows(TEEListing *page, TClassKeys &keys, const TPageTexts &t,
+                               int descrHeight, const QString &descr, TGetter<double> getXMin,
+                               TSetter<double> setXMin, TGetter<double> getXMax,
+                               TSetter<double> setXMax)
 {
+    TEEESubLister *axisRow =
+        TEEESubLister::Add(T("udwtimechart.saxissettings", "Achseneinstellungen"));
+    TEEELinie::Add();
+    TEEESubLister *controlRow = TEEESubLister::Add(T("udwtimechart.scontrol", "Steuerkanal"));
+    TEEELinie::Add();
     AddFontRow(GetterOf<C>(&C::GetFont), SetterOf<C>(&C::SetFont));
     TEEEFarbe::Add(T("udwtimechart.scurvebackcolor", "Kurvenhintergrund"),
                    GetterOf<C>(&C::GetCurveBackColor), SetterOf<C>(&C::SetCurveBackColor));
@@ -153,12 +166,14 @@ void TDWChartBase::AddTailRows(int descrHeight, const QString &descr)
     TEEELinie::Add();
     TEEEBeschreibung::Add(descrHeight, descr);
     TEEELinie::Add();
+    AddSubPages(page, keys, t, axisRow, controlRow, std::move(getXMin), std::move(setXMin),
+                std::move(getXMax), std::move(setXMax));
 }
 
 void TDWChartBase::AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTexts &t,
-                               QWidget *axisRow, QWidget *controlRow, TGetter<double> getXMin,
-                               TSetter<double> setXMin, TGetter<double> getXMax,
-                               TSetter<double> setXMax)
+                               TEEESubLister *axisRow, TEEESubLister *controlRow,
+                               TGetter<double> getXMin, TSetter<double> setXMin,
+                               TGetter<double> getXMax, TSetter<double> setXMax)
 {
     const std::vector<TEESubListing *> subs = page->SubPages;
     auto existing = [&subs](std::size_t k) { return k < subs.size() ? subs[k] : nullptr; };
@@ -279,8 +294,6 @@ void TDWChartBase::AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTe
     TEEEBeschreibung::Add(300, t.ControlText);
     TEESubListing::EndSub();
 
-    if (auto *r = dynamic_cast<TEEESubLister *>(axisRow))
-        r->SubPage = axes;
-    if (auto *r = dynamic_cast<TEEESubLister *>(controlRow))
-        r->SubPage = control;
+    axisRow->SubPage = axes;
+    controlRow->SubPage = control;
 }

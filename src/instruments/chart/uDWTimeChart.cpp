@@ -414,12 +414,6 @@ void TDWTimeChart::InitEditorListing()
     AddNameRow(GetterOf<C>(&C::GetShowName), SetterOf<C>(&C::SetShowName));
     TEEELinie::Add();
     AddCurveRows(ClassKeys, t);
-    TEEELinie::Add();
-    TEEEZeichenUAuswahl::Add(DWText("udwtimechart.sunit", "Einheit"),
-                             DWText("udwtimechart.sshow", "zeigen"), GetterOf<C>(&C::GetUnit),
-                             SetterOf<C>(&C::SetUnit), GetterOf<C>(&C::GetShowUnit),
-                             SetterOf<C>(&C::SetShowUnit));
-    AddPlaceRows();
     TEEERealFeld::Add(DWText("udwtimechart.sdutycycle", "Abtastperiode/Sek"),
                       GetterOf<C>(&C::GetDutycycle), SetterOf<C>(&C::SetDutycycle));
     TEEELinie::Add();
@@ -440,23 +434,17 @@ void TDWTimeChart::InitEditorListing()
                          DWText("udwtimechart.sshow", "zeigen"), GetterOf<C>(&C::GetUseTimeDate),
                          SetterOf<C>(&C::SetUseTimeDate));
     TEEELinie::Add();
-    TEEESubLister *axisRow =
-        TEEESubLister::Add(DWText("udwtimechart.saxissettings", "Achseneinstellungen"));
-    TEEELinie::Add();
-    TEEESubLister *controlRow = TEEESubLister::Add(DWText("udwtimechart.scontrol", "Steuerkanal"));
-    TEEELinie::Add();
     AddTailRows(
-        200,
+        page, ClassKeys, t, 200,
         DWText("udwtimechart.smchdescr",
                "Zeichnet Zahlenwerte (\"F\") auf, die sich aus der in Eingang definierten "
                "Berechnungsvorschrift bestimmen. Die Aufzeichnung erfolgt in Intervallen definiert "
                "in \"Abtastperiode\" (in Sekunden) aus dem internen Speicher, es ist keine "
                "Aktualisierung über den Eingang in gleichem Maße erforderlich. Es sind bis zu 10 "
                "Kurven mit mit bis zu 6 Y-Achsen möglich.\r\n"
-               "Bsp: Eingang \"#5\" führt mit Befehl \"#5F12,3;\" zur Aufzeichnung von \"12,3\""));
-    AddSubPages(page, ClassKeys, t, axisRow, controlRow, GetterOf<C>(&C::GetScaleTMin),
-                SetterOf<C>(&C::SetScaleTMin), GetterOf<C>(&C::GetScaleTMax),
-                SetterOf<C>(&C::SetScaleTMax));
+               "Bsp: Eingang \"#5\" führt mit Befehl \"#5F12,3;\" zur Aufzeichnung von \"12,3\""),
+        GetterOf<C>(&C::GetScaleTMin), SetterOf<C>(&C::SetScaleTMin), GetterOf<C>(&C::GetScaleTMax),
+        SetterOf<C>(&C::SetScaleTMax));
     EndClassPage(ClassName);
     RelayoutPropertyPage();
 }

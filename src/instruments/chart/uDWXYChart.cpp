@@ -300,12 +300,6 @@ void TDWXYChart::InitEditorListing()
     x->Label->setText(x->Label->text() + QStringLiteral(" X"));
     TEEELinie::Add();
     AddCurveRows(ClassKeys, t);
-    TEEELinie::Add();
-    TEEEZeichenUAuswahl::Add(DWText("udwtimechart.sunit", "Einheit"),
-                             DWText("udwtimechart.sshow", "zeigen"), GetterOf<C>(&C::GetUnit),
-                             SetterOf<C>(&C::SetUnit), GetterOf<C>(&C::GetShowUnit),
-                             SetterOf<C>(&C::SetShowUnit));
-    AddPlaceRows();
     TEEERealPaar::Add(t.XRange, min, max, GetterOf<C>(&C::GetScaleXMin),
                       SetterOf<C>(&C::SetScaleXMin), GetterOf<C>(&C::GetScaleXMax),
                       SetterOf<C>(&C::SetScaleXMax));
@@ -322,21 +316,16 @@ void TDWXYChart::InitEditorListing()
                          DWText("udwtimechart.sshow", "zeigen"), GetterOf<C>(&C::GetLineVisible),
                          SetterOf<C>(&C::SetLineVisible));
     TEEELinie::Add();
-    TEEESubLister *axisRow =
-        TEEESubLister::Add(DWText("udwtimechart.saxissettings", "Achseneinstellungen"));
-    TEEELinie::Add();
-    TEEESubLister *controlRow = TEEESubLister::Add(DWText("udwtimechart.scontrol", "Steuerkanal"));
-    TEEELinie::Add();
-    AddTailRows(180, DWText("udwxychart.sxychdescr",
-                            "XY-Diagramm zur Anzeige von Punkten.\n"
-                            "Die Koordinaten ergeben sich aus den Eingängen X und Y. Ein Punkt "
-                            "wird immer dann eingetragen, wenn im Eingang X ein neuer Wert "
-                            "eingeht. Alle Y-Kanäle sind passiv. D.h. es muss zuerst der Y-Wert "
-                            "gesendet werden (die Y-Werte) und anschließend der X-Wert. Über den "
-                            "Steuerkanal kann die Anzeige gelöscht werden."));
-    AddSubPages(page, ClassKeys, t, axisRow, controlRow, GetterOf<C>(&C::GetScaleXMin),
-                SetterOf<C>(&C::SetScaleXMin), GetterOf<C>(&C::GetScaleXMax),
-                SetterOf<C>(&C::SetScaleXMax));
+    AddTailRows(page, ClassKeys, t, 180,
+                DWText("udwxychart.sxychdescr",
+                       "XY-Diagramm zur Anzeige von Punkten.\n"
+                       "Die Koordinaten ergeben sich aus den Eingängen X und Y. Ein Punkt "
+                       "wird immer dann eingetragen, wenn im Eingang X ein neuer Wert "
+                       "eingeht. Alle Y-Kanäle sind passiv. D.h. es muss zuerst der Y-Wert "
+                       "gesendet werden (die Y-Werte) und anschließend der X-Wert. Über den "
+                       "Steuerkanal kann die Anzeige gelöscht werden."),
+                GetterOf<C>(&C::GetScaleXMin), SetterOf<C>(&C::SetScaleXMin),
+                GetterOf<C>(&C::GetScaleXMax), SetterOf<C>(&C::SetScaleXMax));
     EndClassPage(ClassName);
     RelayoutPropertyPage();
 }
