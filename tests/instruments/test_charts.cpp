@@ -12,12 +12,16 @@
 #include "instruments/chart/uDWTimeChart.h"
 #include "instruments/chart/uDWXYChart.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTest>
+#include <QWheelEvent>
 
-#include <fstream>
+#include <filesystem>
+#include <set>
 
 namespace
 {
@@ -182,14 +186,13 @@ TEST(ChartMarks, DateTimeTexts)
 
 // ---- the instruments ---------------------------------------------------------------
 
-int ThreadCount()
+// The ids of the process's threads.
+std::set<std::string> ThreadIds()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Threads:", 0) == 0)
-            return std::stoi(line.substr(8));
-    return -1;
+    std::set<std::string> ids;
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(e.path().filename().string());
+    return ids;
 }
 
 std::vector<std::string> Texts(const std::vector<TChartMark> &marks)
@@ -289,6 +292,51 @@ TEST_F(Charts, TimeWindowJumpsByWholeWidthsAndWaitsWhileZoomed)
     ASSERT_TRUE(WaitUntil([&] { return c->WindowMin >= frozen + 2; }));
     EXPECT_GE(c->WindowMax + 0.5, c->SampleTime());
     EXPECT_EQ(c->DeferredShift, 0);
+}
+
+TEST_F(Charts, WheelZoomAndPanTools)
+{
+    TDWTimeChart *c = TimeChart();
+    QWidget *vp = c->View->viewport();
+    const QPointF at = c->View->PlotRect().center();
+    auto wheel = [&](Qt::KeyboardModifiers mods) {
+        QWheelEvent e(at, vp->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vp, &e);
+    };
+    auto mouse = [&](QEvent::Type type, const QPointF &pos, Qt::KeyboardModifiers mods) {
+        QMouseEvent e(type, pos, vp->mapToGlobal(pos), Qt::RightButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::RightButton, mods);
+        QApplication::sendEvent(vp, &e);
+    };
+    double lo = 0, hi = 0;
+    wheel(Qt::NoModifier);
+    EXPECT_FALSE(c->View->Zoomed());
+    wheel(Qt::ControlModifier);
+    ASSERT_TRUE(c->View->Zoomed());
+    c->View->VisibleRange(0, lo, hi);
+    EXPECT_NEAR(hi - lo, 0.75, 1E-9);
+    c->View->VisibleRange(1, lo, hi);
+    EXPECT_NEAR(hi - lo, 7.5, 1E-9);
+    c->View->RestoreView();
+
+    // Ctrl and the right button pan along X only; the right button alone both ways.
+    for (const bool ctrl : {true, false}) {
+        c->View->RestoreView();
+        mouse(QEvent::MouseButtonPress, at, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        mouse(QEvent::MouseMove, at + QPointF(40, 30), ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        mouse(QEvent::MouseButtonRelease, at + QPointF(40, 30),
+              ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        EXPECT_TRUE(c->View->Zoomed());
+        c->View->VisibleRange(0, lo, hi);
+        EXPECT_LT(lo, 0);
+        EXPECT_NEAR(hi - lo, 1, 1E-9);
+        c->View->VisibleRange(1, lo, hi);
+        if (ctrl)
+            EXPECT_EQ(lo, 0);
+        else
+            EXPECT_GT(lo, 0);
+    }
 }
 
 TEST_F(Charts, TimeChartControlWords)
@@ -409,14 +457,19 @@ TEST_F(Charts, CurveAndAxisCountsDecideKeysAndAxes)
 
 TEST_F(Charts, DeletingAConnectedChartEndsItsTickThread)
 {
-    const int before = ThreadCount();
+    const std::set<std::string> before = ThreadIds();
     TDWTimeChart *c = TimeChart();
-    EXPECT_EQ(ThreadCount(), before + 1);
+    std::set<std::string> tick;
+    for (const std::string &id : ThreadIds())
+        if (!before.count(id))
+            tick.insert(id);
+    EXPECT_EQ(tick.size(), 1u);
     Connect();
     ASSERT_TRUE(WaitUntil([&] { return c->View->Points[0].size() >= 2; }));
-    const int connected = ThreadCount();
     delete c;
-    EXPECT_EQ(ThreadCount(), connected - 1);
+    const std::set<std::string> after = ThreadIds();
+    for (const std::string &id : tick)
+        EXPECT_EQ(after.count(id), 0u) << id;
     Send("#7SReset;#5F2;");
     Settle(100);
 }
