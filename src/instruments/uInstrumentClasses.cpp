@@ -3,6 +3,8 @@
 #include "instruments/chart/uDWTimeChart.h"
 #include "instruments/chart/uDWXYChart.h"
 #include "instruments/control/uDWButton.h"
+#include "instruments/display/gauge/uDWAnalogDisp.h"
+#include "instruments/display/gauge/uDWBargraph.h"
 #include "instruments/display/uDWConsole.h"
 #include "instruments/display/uDWInOut.h"
 #include "instruments/display/uDWLUT.h"
@@ -22,4 +24,6 @@ void RegisterInstrumentClasses()
     TDWXYChart::Register();
     TDWLUT::Register();
     TDWConsole::Register();
+    TDWAnalogDisp::Register();
+    TDWBargraph::Register();
 }

@@ -46,6 +46,7 @@ void TComThread::Execute()
 TComPort::TComPort()
 {
     FileSet = FileSetDecl;
+    AttachTile();
 }
 
 TComPort::~TComPort()

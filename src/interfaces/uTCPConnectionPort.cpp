@@ -79,6 +79,7 @@ void TTCPThread::Execute()
 TTCPConnection::TTCPConnection()
 {
     FileSet = FileSetDecl;
+    AttachTile();
 }
 
 TTCPConnection::~TTCPConnection()

@@ -118,6 +118,7 @@ void TTCPScanner::Execute()
 TTCPServer::TTCPServer()
 {
     FileSet = FileSetDecl;
+    AttachTile();
 }
 
 TTCPServer::~TTCPServer()

@@ -48,6 +48,7 @@ void TUDPThread::Execute()
 TUDPPort::TUDPPort()
 {
     FileSet = FileSetDecl;
+    AttachTile();
 }
 
 TUDPPort::~TUDPPort()

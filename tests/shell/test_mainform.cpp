@@ -2,6 +2,7 @@
 // compile, edit and connect rules, the status display, the loss warnings,
 // the deferred instrument messages, the project shortcuts and shutdown.
 
+#include "main_form_fixture.h"
 #include "test_wait.h"
 
 #include "core/uLossFlags.h"
@@ -106,34 +107,9 @@ public:
     std::thread Worker;
 };
 
-class MainFormTest : public ::testing::Test
+class MainFormTest : public StartedMainForm
 {
 protected:
-    void SetUp() override
-    {
-        QApplication::setQuitOnLastWindowClosed(false);
-        new TMainForm;
-        GlobalInit();
-        // The default serial interface would try a device; these tests
-        // bring their own interfaces.
-        for (TDWPort *p : TDWPort::PortList)
-            p->SetDisabled(true);
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
-    }
-    void TearDown() override
-    {
-        if (!MainForm)
-            return;
-        GlobalDone();
-        LossFlags.Reset();
-    }
-
-    template <class T> T *Find(const char *name)
-    {
-        return MainForm->findChild<T *>(QString::fromLatin1(name));
-    }
-
     static void PressTab(int index)
     {
         TTabElement *tab = MainTabBar->Tabs[std::size_t(index)];
