@@ -194,6 +194,14 @@ void TDWChartBase::ApplyCurveLook(int curve)
     View->SetCurveLook(curve, CurveColors[curve], CurveStrengths[curve], LineVisible);
 }
 
+void TDWChartBase::ClearCurves()
+{
+    for (int i = 0; i < MaxCurves; ++i) {
+        View->Points[i].clear();
+        View->Publish(i);
+    }
+}
+
 void TDWChartBase::ApplyCurveQty()
 {
     for (int i = 0; i < MaxCurves; ++i)

@@ -92,6 +92,8 @@ public:
     void UpdateNameLabel();
     // Every series above axisQty goes to Y axis 1; the view takes the ranges.
     void ApplyAxes();
+    // Every one of the ten curves loses its points.
+    void ClearCurves();
     // Control text, receiving thread (see the head comment).
     void ExecCommand(const std::string &text);
 

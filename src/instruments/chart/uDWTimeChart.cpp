@@ -202,14 +202,6 @@ void TDWTimeChart::RestartTime()
     SetTimeWindow(ScaleTMin, ScaleTMax);
 }
 
-void TDWTimeChart::ClearCurves()
-{
-    for (int i = 0; i < MaxCurves; ++i) {
-        View->Points[i].clear();
-        View->Publish(i);
-    }
-}
-
 void TDWTimeChart::ResetCurves()
 {
     SampleTimer->Reset();

@@ -60,7 +60,6 @@ public:
     // Tick thread.
     void Sample(std::int64_t elapsedMs);
     double SampleTime() const;
-    void ClearCurves();
     void ResetCurves();
     void RestartTime();
     void SetTimeWindow(double min, double max);

@@ -145,14 +145,6 @@ void TDWXYChart::Refresh()
     }
 }
 
-void TDWXYChart::ClearCurves()
-{
-    for (int i = 0; i < MaxCurves; ++i) {
-        View->Points[i].clear();
-        View->Publish(i);
-    }
-}
-
 void TDWXYChart::ResetToInit()
 {
     SetValue(InitValue);

@@ -59,5 +59,4 @@ protected:
 
 private:
     void PutRow(double flag);
-    void ClearCurves();
 };
