@@ -185,9 +185,9 @@ protected:
     virtual void ApplyCurveQty();
     // Y marks count from the axis range (time chart) or from 0 (XY chart).
     virtual bool YMarksFollowRange() const { return true; }
-    // Compile-state colour of a chart whose first input is `first` and whose
-    // further inputs are the curve inputs first+1..curveQty (see the Parts of
-    // the two charts): silver, green or red.
+    // Compile-state colour of the chart's inputs in use (its own input first):
+    // silver when disabled or all are empty; green when each compiled or is
+    // empty (with firstRequired the first must have compiled); red otherwise.
     void ShowCompileStateOf(const std::vector<const TDWElement *> &inputs, bool firstRequired);
     void SyncCurveEntries() const;
     void SyncAxisEntries() const;
