@@ -2,7 +2,12 @@
 
 #include "instruments/chart/uDWTimeChart.h"
 #include "instruments/chart/uDWXYChart.h"
+#include "instruments/control/filerec/uDWFileRec.h"
 #include "instruments/control/uDWButton.h"
+#include "instruments/control/uDWClock.h"
+#include "instruments/control/uDWNumericOut.h"
+#include "instruments/control/uDWStringSend.h"
+#include "instruments/control/uDWSwitch.h"
 #include "instruments/display/gauge/uDWAnalogDisp.h"
 #include "instruments/display/gauge/uDWBargraph.h"
 #include "instruments/display/uDWBeep.h"
@@ -22,11 +27,16 @@ void RegisterInstrumentClasses()
     // The registry keeps its own order; a class already in its slot stays.
     TDWNumericDisp::Register();
     TDWRemoteLabel::Register();
+    TDWStringSend::Register();
     TDWButton::Register();
     TDWled::Register();
+    TDWFileRec::Register();
+    TDWSwitch::Register();
     TDWInOut::Register();
     TDWTimeChart::Register();
     TDWXYChart::Register();
+    TDWNumericOut::Register();
+    TDWClock::Register();
     TDWLUT::Register();
     TDWConsole::Register();
     TDWPicture::Register();
