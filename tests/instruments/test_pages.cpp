@@ -215,6 +215,8 @@ TEST_F(Pages, ChartAxisPageEditsTheAxisOfItsRow)
     EXPECT_EQ(c->GetAxisYMax(), 20);
     EEIndex = 1;
     EXPECT_EQ(c->GetAxisYMax(), 10);
+}
+
 TEST_F(Pages, CountsShowTheRowsOfTheColumnsAndSwitchesInUse)
 {
     auto *r = Make<TDWFileRec>("TDWFileRec");
