@@ -1,5 +1,8 @@
 #include "instruments/uInstrumentClasses.h"
 
+#include "instruments/control/bitmap/uDWBmpButton.h"
+#include "instruments/control/bitmap/uDWBmpSlider.h"
+#include "instruments/control/bitmap/uDWBmpSwitch.h"
 #include "instruments/control/uDWButton.h"
 #include "instruments/display/uDWConsole.h"
 #include "instruments/display/uDWInOut.h"
@@ -18,4 +21,7 @@ void RegisterInstrumentClasses()
     TDWInOut::Register();
     TDWLUT::Register();
     TDWConsole::Register();
+    TDWBmpButton::Register();
+    TDWBmpSwitch::Register();
+    TDWBmpSlider::Register();
 }

@@ -7,6 +7,7 @@
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
+#include "instruments/control/bitmap/uDWBmpButton.h"
 #include "instruments/control/uDWButton.h"
 #include "instruments/display/uDWInOut.h"
 #include "instruments/display/uDWled.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -72,11 +74,9 @@ protected:
 
 TEST_F(Pages, EveryClassHasItsRows)
 {
-    const std::pair<const char *, std::size_t> rows[] = {{"TDWNumericDisp", 19},
-                                                         {"TDWRemoteLabel", 17},
-                                                         {"TDWled", 27},
-                                                         {"TDWInOut", 14},
-                                                         {"TDWButton", 20}};
+    const std::pair<const char *, std::size_t> rows[] = {
+        {"TDWNumericDisp", 19}, {"TDWRemoteLabel", 17}, {"TDWled", 27},       {"TDWInOut", 14},
+        {"TDWButton", 20},      {"TDWBmpButton", 25},   {"TDWBmpSwitch", 26}, {"TDWBmpSlider", 32}};
     for (const auto &[name, count] : rows) {
         TEEListing *page = PageOf(name);
         ASSERT_NE(page, nullptr) << name;
@@ -123,16 +123,16 @@ TEST_F(Pages, ButtonModeShowsItsRowAndEnablesItsKey)
     EXPECT_EQ(b->Mode, TDWButton::bmFreeText);
     EXPECT_FALSE(textRow->isHidden());
     EXPECT_TRUE(numberRow->isHidden());
-    EXPECT_TRUE(TDWButton::FreeTextKey->Enabled);
-    EXPECT_FALSE(TDWButton::FreeNumberKey->Enabled);
+    EXPECT_TRUE(TDWButton::FreeValues.TextKey->Enabled);
+    EXPECT_FALSE(TDWButton::FreeValues.NumberKey->Enabled);
     // The rows below move up and down with it.
     EXPECT_EQ(page->Entries[11]->y(), textRow->y() + textRow->height());
 
     mode->Box->setCurrentIndex(TDWButton::bmFreeNumber);
     EXPECT_TRUE(textRow->isHidden());
     EXPECT_FALSE(numberRow->isHidden());
-    EXPECT_FALSE(TDWButton::FreeTextKey->Enabled);
-    EXPECT_TRUE(TDWButton::FreeNumberKey->Enabled);
+    EXPECT_FALSE(TDWButton::FreeValues.TextKey->Enabled);
+    EXPECT_TRUE(TDWButton::FreeValues.NumberKey->Enabled);
     mode->Box->setCurrentIndex(TDWButton::bmDoubleNotify);
     EXPECT_TRUE(textRow->isHidden());
     EXPECT_TRUE(numberRow->isHidden());
@@ -174,4 +174,48 @@ TEST_F(Pages, InOutNameSwitchShowsTheNewHeight)
     EXPECT_FALSE(e->ShowDenom);
     EXPECT_EQ(e->height(), 40);
     EXPECT_EQ(size->Field2->text(), QStringLiteral("40"));
+}
+
+TEST_F(Pages, BitmapPictureRowsShowTheSizeAndWhatCouldNotBeLoaded)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("up.png"));
+    QImage img(100, 30, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(good, "PNG"));
+
+    auto *b = Make<TDWBmpButton>("TDWBmpButton");
+    TEEListing *page = ShowPage(b, "TDWBmpButton");
+    auto *size = Row<TEEEIntPaar>(page, 6);
+    ASSERT_NE(size, nullptr);
+    EXPECT_FALSE(size->Field1->isEnabled());
+    EXPECT_FALSE(size->Field2->isEnabled());
+    auto *up = Row<TEEEBildDatei>(page, 13);
+    ASSERT_NE(up, nullptr);
+    auto enter = [&](const QString &file) {
+        up->Field->setFocus();
+        up->Field->setText(file);
+        QTest::keyClick(up->Field, Qt::Key_Return);
+    };
+
+    enter(QStringLiteral("missing.png"));
+    EXPECT_EQ(b->Pic(TDWBmpButton::Up).Slot.FileName(), "missing.png");
+    EXPECT_EQ(b->size(), QSize(98, 40));
+    EXPECT_FALSE(up->Field->toolTip().isEmpty());
+    EXPECT_EQ(up->Field->palette().color(QPalette::Text), QColor(Qt::red));
+
+    enter(good);
+    EXPECT_TRUE(up->Field->toolTip().isEmpty());
+    EXPECT_NE(up->Field->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(size->Field1->text(), QStringLiteral("112"));
+    EXPECT_EQ(size->Field2->text(), QStringLiteral("42"));
+
+    // The page shows the status of the instrument it is bound to.
+    auto *other = Make<TDWBmpButton>("TDWBmpButton");
+    other->SetFileImage(TDWBmpButton::Up, "missing.png");
+    EXPECT_TRUE(up->Field->toolTip().isEmpty());
+    ShowPage(other, "TDWBmpButton");
+    EXPECT_FALSE(up->Field->toolTip().isEmpty());
+    ShowPage(b, "TDWBmpButton");
+    EXPECT_TRUE(up->Field->toolTip().isEmpty());
 }

@@ -15,6 +15,8 @@
 #include "elements/uDWControls.h"
 #include "elements/uSendAnimation.h"
 
+#include <QPointer>
+
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,9 @@ inline constexpr int SendAnimationHeight = 6;
 std::string BuildFrame(int channel, std::string_view payload);
 // "F" and the number text with the separator of the settings.
 std::string NumberPayload(double x);
+// "F" and the number text cut (never rounded) to `decimals` decimals and,
+// with `pad`, filled with zeros up to them; separator of the settings.
+std::string NumberPayload(double x, int decimals, bool pad);
 // "S" and the text.
 std::string TextPayload(std::string_view text);
 
@@ -35,6 +40,8 @@ int SendPayloadOn(const TDWElement &output, std::string_view payload);
 // The same for a number: a NaN or an infinity gives 3 while connected and
 // compiled, and nothing is sent.
 int SendNumberOn(const TDWElement &output, double x);
+// The same with the number text cut to `decimals` decimals (NumberPayload).
+int SendNumberOn(const TDWElement &output, double x, int decimals, bool pad);
 
 // How a control instrument composes the caption of its name and output.
 struct TCaptionRule {
@@ -46,6 +53,25 @@ struct TCaptionRule {
 
 std::string ComposeCaption(bool showName, const std::string &name, bool showSource,
                            const std::string &source, const TCaptionRule &rule);
+
+// The buttons' rule: "Name =>#5", "Name", "=>#5" or nothing.
+inline constexpr TCaptionRule ArrowCaption{"", " =>", "=>", false};
+
+class TFLEintrag;
+
+// The free text and free number of a class whose mode picks what it sends:
+// their keys and their page rows, class-wide (rows empty while there is no
+// page).
+struct TFreeValueEditor {
+    TFLEintrag *TextKey = nullptr;
+    TFLEintrag *NumberKey = nullptr;
+    QPointer<QWidget> TextRow;
+    QPointer<QWidget> NumberRow;
+
+    // The text key and row are in use exactly when `text`, the number's
+    // exactly when `number`; the shown page is laid out anew.
+    void Show(bool text, bool number) const;
+};
 
 // Base of the control instruments: the send path on the GUI thread with the
 // animation on the instrument itself.
@@ -63,6 +89,7 @@ public:
     // the result when ShowAnim is set. Returns the send result.
     int Send(std::string_view payload);
     int SendNumber(double x);
+    int SendNumber(double x, int decimals, bool pad);
     int SendText(std::string_view text) { return Send(TextPayload(text)); }
 
     // The send animation with that result, when ShowAnim is set.

@@ -6,8 +6,6 @@
 
 #include "instruments/control/uControlBase.h"
 
-#include <QPointer>
-
 #include <string>
 
 class QPushButton;
@@ -62,11 +60,13 @@ public:
     static void InitEditorListing();
     static void Register();
     static TFLSet *ClassFileSet;
-    static TFLEintrag *FreeTextKey;
-    static TFLEintrag *FreeNumberKey;
-    // The page's free text and number rows (empty while there is no page).
-    static QPointer<QWidget> FreeTextRow;
-    static QPointer<QWidget> FreeNumberRow;
+    static TFreeValueEditor FreeValues;
+
+    // What a button in `mode` sends for a click, a press and a release (any
+    // instrument that acts as a button).
+    static void SendClick(TDWControl &c, int mode, const std::string &text, double number);
+    static void SendPress(TDWControl &c, int mode);
+    static void SendRelease(TDWControl &c, int mode);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
