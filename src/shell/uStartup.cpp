@@ -108,10 +108,6 @@ void InitFirstSheet()
 void InitEditMode()
 {
     TEditPanel::Init();
-    EditUiHooks.HideChannelTable = [] {
-        if (MainForm)
-            MainForm->PanelChannelArea->hide();
-    };
 }
 
 // The strip of sheet tabs along the bottom of the sheet host.
