@@ -4,6 +4,8 @@
 #include "instruments/control/bitmap/uDWBmpSlider.h"
 #include "instruments/control/bitmap/uDWBmpSwitch.h"
 #include "instruments/control/uDWButton.h"
+#include "instruments/display/gauge/uDWAnalogDisp.h"
+#include "instruments/display/gauge/uDWBargraph.h"
 #include "instruments/display/uDWBeep.h"
 #include "instruments/display/uDWBlinkLED.h"
 #include "instruments/display/uDWConsole.h"
@@ -34,4 +36,6 @@ void RegisterInstrumentClasses()
     TDWBmpButton::Register();
     TDWBmpSwitch::Register();
     TDWBmpSlider::Register();
+    TDWAnalogDisp::Register();
+    TDWBargraph::Register();
 }

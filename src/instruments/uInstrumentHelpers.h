@@ -262,3 +262,13 @@ struct TIconPanel {
     // The two text lines take the instrument's width less 3.
     void Resize(int width) const;
 };
+
+// ---- parts and number texts ----------------------------------------------------------
+
+// A hidden output part of `owner`: a plain element of input kind 3 named
+// `typeName`, marked embedded; the owner frees it before its own destruction.
+TDWElement *CreateOutputPart(TDWElement *owner, const char *typeName);
+
+// The general number text of x with the system's separator, cut (never
+// rounded) to `decimals` digits and, with `pad`, filled with zeros to them.
+std::string DecimalsText(double x, int decimals, bool pad);
