@@ -193,20 +193,21 @@ void TIconPanel::Resize(int width) const
     const int w = std::max(0, width - 3);
     NameLabel->resize(w, 20);
     SecondLabel->resize(w, 20);
+}
 
-    // ---- parts and number texts ------------------------------------------------------------
+// ---- parts and number texts ------------------------------------------------------------
 
-    TDWElement *CreateOutputPart(TDWElement * owner, const char *typeName)
-    {
-        auto *part = new TDWElement(owner);
-        part->TypeName = typeName;
-        part->InputKind = ikOutputChannel;
-        part->Embedded = true;
-        part->hide();
-        return part;
-    }
+TDWElement *CreateOutputPart(TDWElement *owner, const char *typeName)
+{
+    auto *part = new TDWElement(owner);
+    part->TypeName = typeName;
+    part->InputKind = ikOutputChannel;
+    part->Embedded = true;
+    part->hide();
+    return part;
+}
 
-    std::string DecimalsText(double x, int decimals, bool pad)
-    {
-        return FormatDecimals(WithLocalSeparator(FloatToStrComma(x)), decimals, pad);
-    }
+std::string DecimalsText(double x, int decimals, bool pad)
+{
+    return FormatDecimals(WithLocalSeparator(FloatToStrComma(x)), decimals, pad);
+}

@@ -1,5 +1,6 @@
 #include "instruments/control/bitmap/uDWBmpElement.h"
 
+#include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"

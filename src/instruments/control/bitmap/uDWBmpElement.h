@@ -156,8 +156,7 @@ private:
 template <class C> TFLSet *TDWBmpElement::CreateBmpSection(std::string_view tag)
 {
     TFLSet *set = CreateClassSection<C>(tag);
-    TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
-    TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
+    KeysShowDenomSource<C>();
     KeyPosition<C>();
     return set;
 }
