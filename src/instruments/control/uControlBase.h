@@ -13,7 +13,9 @@
 // class's own separators) are here as well.
 
 #include "elements/uDWControls.h"
+#include "elements/uPropertyEntries.h"
 #include "elements/uSendAnimation.h"
+#include "files/uFileSet.h"
 
 #include <QPointer>
 
@@ -57,17 +59,46 @@ std::string ComposeCaption(bool showName, const std::string &name, bool showSour
 // The buttons' rule: "Name =>#5", "Name", "=>#5" or nothing.
 inline constexpr TCaptionRule ArrowCaption{"", " =>", "=>", false};
 
-class TFLEintrag;
+// The free text and free number that an instrument's mode may send, with
+// their key accessors (a second base of such instruments).
+class TFreeValues
+{
+public:
+    std::string FreeText;
+    double FreeNumber = 0;
 
-// The free text and free number of a class whose mode picks what it sends:
-// their keys and their page rows, class-wide (rows empty while there is no
-// page).
+    std::string GetFreeText() const { return FreeText; }
+    void SetFreeText(const std::string &s) { FreeText = s; }
+    double GetFreeNumber() const { return FreeNumber; }
+    void SetFreeNumber(double x) { FreeNumber = x; }
+};
+
+// The keys and page rows of the free text and number of a class C derived
+// from TFreeValues, class-wide (rows empty while there is no page).
 struct TFreeValueEditor {
     TFLEintrag *TextKey = nullptr;
     TFLEintrag *NumberKey = nullptr;
     QPointer<QWidget> TextRow;
     QPointer<QWidget> NumberRow;
 
+    // The keys "freeText" and "freeNumber".
+    template <class C> void CreateKeys()
+    {
+        TextKey = TFLEString::Create("freeText", GetterOf<C>(&C::GetFreeText),
+                                     SetterOf<C>(&C::SetFreeText));
+        NumberKey = TFLEReal::Create("freeNumber", GetterOf<C>(&C::GetFreeNumber),
+                                     SetterOf<C>(&C::SetFreeNumber));
+    }
+    // The text row and the number row, both hidden.
+    template <class C> void AddRows(const QString &textCaption, const QString &numberCaption)
+    {
+        TextRow = TEEEZeichenfeld::Add(textCaption, GetterOf<C>(&C::GetFreeText),
+                                       SetterOf<C>(&C::SetFreeText));
+        TextRow->hide();
+        NumberRow = TEEERealFeld::Add(numberCaption, GetterOf<C>(&C::GetFreeNumber),
+                                      SetterOf<C>(&C::SetFreeNumber));
+        NumberRow->hide();
+    }
     // The text key and row are in use exactly when `text`, the number's
     // exactly when `number`; the shown page is laid out anew.
     void Show(bool text, bool number) const;

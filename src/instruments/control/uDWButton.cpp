@@ -174,10 +174,7 @@ TFLSet *TDWButton::InitFileSet()
     KeySize<C>();
     TFLEEnum::Create("mode", {"standard", "doubleNotify", "freeText", "freeNumber"},
                      GetterOf<C>(&C::GetMode), SetterOf<C>(&C::SetMode));
-    FreeValues.TextKey =
-        TFLEString::Create("freeText", GetterOf<C>(&C::GetFreeText), SetterOf<C>(&C::SetFreeText));
-    FreeValues.NumberKey = TFLEReal::Create("freeNumber", GetterOf<C>(&C::GetFreeNumber),
-                                            SetterOf<C>(&C::SetFreeNumber));
+    FreeValues.CreateKeys<C>();
     KeysFontAndFrame<C>(false);
     TFLEBool::Create("showAnim", GetterOf<C>(&TDWAnimElement::GetShowAnim),
                      SetterOf<C>(&TDWAnimElement::SetShowAnim));
@@ -203,14 +200,8 @@ void TDWButton::InitEditorListing()
                          DWText("udwbutton.sbutfreitext", "Freitext Zeichen (S)"),
                          DWText("udwbutton.sbutfreizahl", "Freitext Zahl (F)")},
                         GetterOf<C>(&C::GetMode), SetterOf<C>(&C::SetMode));
-    FreeValues.TextRow =
-        TEEEZeichenfeld::Add(DWText("udwbutton.sbutausgabetext", "Ausgabetext (S):"),
-                             GetterOf<C>(&C::GetFreeText), SetterOf<C>(&C::SetFreeText));
-    FreeValues.TextRow->hide();
-    FreeValues.NumberRow =
-        TEEERealFeld::Add(DWText("udwbutton.sbutausgabewert", "Ausgabewert (F):"),
-                          GetterOf<C>(&C::GetFreeNumber), SetterOf<C>(&C::SetFreeNumber));
-    FreeValues.NumberRow->hide();
+    FreeValues.AddRows<C>(DWText("udwbutton.sbutausgabetext", "Ausgabetext (S):"),
+                          DWText("udwbutton.sbutausgabewert", "Ausgabewert (F):"));
     TEEELinie::Add();
     AddAnimationRow(GetterOf<C>(&TDWAnimElement::GetShowAnim),
                     SetterOf<C>(&TDWAnimElement::SetShowAnim));

@@ -13,7 +13,7 @@ class TFLSet;
 class TFLEintrag;
 class TEEListing;
 
-class TDWButton : public TDWControl
+class TDWButton : public TDWControl, public TFreeValues
 {
     Q_OBJECT
 public:
@@ -26,8 +26,6 @@ public:
     bool ShowSource = false;
     bool ShowDenom = true;
     int Mode = bmStandard;
-    std::string FreeText;
-    double FreeNumber = 0;
 
     // Handlers of the push button: each sends by the mode and does nothing
     // else. Press and release count for any mouse button.
@@ -47,10 +45,6 @@ public:
     void SetShowDenom(bool b);
     int GetMode() const;
     void SetMode(int m);
-    std::string GetFreeText() const { return FreeText; }
-    void SetFreeText(const std::string &s) { FreeText = s; }
-    double GetFreeNumber() const { return FreeNumber; }
-    void SetFreeNumber(double x) { FreeNumber = x; }
     TDWFont GetFont() const { return FFont; }
     void SetFont(const TDWFont &f);
 

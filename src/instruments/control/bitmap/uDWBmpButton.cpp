@@ -81,10 +81,7 @@ TFLSet *TDWBmpButton::InitFileSet()
     ClassFileSet = CreateBmpSection<C>("DWBMPBUTTON");
     TFLEEnum::Create("mode", {"standard", "doubleNotify", "freeText", "freeNumber"},
                      GetterOf<C>(&C::GetMode), SetterOf<C>(&C::SetMode));
-    FreeValues.TextKey =
-        TFLEString::Create("freeText", GetterOf<C>(&C::GetFreeText), SetterOf<C>(&C::SetFreeText));
-    FreeValues.NumberKey = TFLEReal::Create("freeNumber", GetterOf<C>(&C::GetFreeNumber),
-                                            SetterOf<C>(&C::SetFreeNumber));
+    FreeValues.CreateKeys<C>();
     KeysPictureFiles({"fileImageUp", "fileImageDown", "fileImageOver"});
     KeysBmpTail<C>();
     UpdateModeEditor(TDWButton::bmStandard);
@@ -103,14 +100,8 @@ void TDWBmpButton::InitEditorListing()
                          DWText("udwbmpbutton.sbmpbutfreitext", "Freitext Zeichen (S)"),
                          DWText("udwbmpbutton.sbmpbutfreizahl", "Freitext Zahl (F)")},
                         GetterOf<C>(&C::GetMode), SetterOf<C>(&C::SetMode));
-    FreeValues.TextRow =
-        TEEEZeichenfeld::Add(DWText("udwbmpbutton.sbmpbutausgabetext", "Ausgabetext (S):"),
-                             GetterOf<C>(&C::GetFreeText), SetterOf<C>(&C::SetFreeText));
-    FreeValues.TextRow->hide();
-    FreeValues.NumberRow =
-        TEEERealFeld::Add(DWText("udwbmpbutton.sbmpbutausgabewert", "Ausgabewert (F):"),
-                          GetterOf<C>(&C::GetFreeNumber), SetterOf<C>(&C::SetFreeNumber));
-    FreeValues.NumberRow->hide();
+    FreeValues.AddRows<C>(DWText("udwbmpbutton.sbmpbutausgabetext", "Ausgabetext (S):"),
+                          DWText("udwbmpbutton.sbmpbutausgabewert", "Ausgabewert (F):"));
     TEEELinie::Add();
     AddPictureRows({DWText("udwbmpbutton.sbmpbutunpressed", "Taster ungedrückt"),
                     DWText("udwbmpbutton.sbmpbutpressed", "Taster gedrückt"),

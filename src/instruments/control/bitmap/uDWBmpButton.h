@@ -14,7 +14,7 @@
 
 class TEEListing;
 
-class TDWBmpButton : public TDWBmpElement
+class TDWBmpButton : public TDWBmpElement, public TFreeValues
 {
     Q_OBJECT
 public:
@@ -23,8 +23,6 @@ public:
     enum : int { Up = 0, Down = 1, Over = 2 };
 
     int Mode = 0; // the button's modes (TDWButton::TMode)
-    std::string FreeText;
-    double FreeNumber = 0;
     bool Pressed = false;
 
     TEEListing *GetEditorListing() override;
@@ -32,10 +30,6 @@ public:
     // Key accessors.
     int GetMode() const;
     void SetMode(int m);
-    std::string GetFreeText() const { return FreeText; }
-    void SetFreeText(const std::string &s) { FreeText = s; }
-    double GetFreeNumber() const { return FreeNumber; }
-    void SetFreeNumber(double x) { FreeNumber = x; }
 
     // Class level.
     static constexpr const char *ClassName = "TDWBmpButton";

@@ -84,10 +84,7 @@ TFLSet *TDWBmpSwitch::InitFileSet()
     ClassFileSet = CreateBmpSection<C>("DWBmpSwitch");
     TFLEEnum::Create("mode", {"standard", "freeText", "freeNumber"}, GetterOf<C>(&C::GetMode),
                      SetterOf<C>(&C::SetMode));
-    FreeValues.TextKey =
-        TFLEString::Create("freeText", GetterOf<C>(&C::GetFreeText), SetterOf<C>(&C::SetFreeText));
-    FreeValues.NumberKey = TFLEReal::Create("freeNumber", GetterOf<C>(&C::GetFreeNumber),
-                                            SetterOf<C>(&C::SetFreeNumber));
+    FreeValues.CreateKeys<C>();
     KeysPictureFiles({"fileImage1", "fileImage2", "fileImage3", "fileImage4"});
     KeysBmpTail<C>();
     UpdateModeEditor(smStandard);
@@ -105,14 +102,8 @@ void TDWBmpSwitch::InitEditorListing()
                          DWText("udwbmpswitch.sbmpswifreitext", "Freitext Zeichen (S)"),
                          DWText("udwbmpswitch.sbmpswifreizahl", "Freitext Zahl (F)")},
                         GetterOf<C>(&C::GetMode), SetterOf<C>(&C::SetMode));
-    FreeValues.TextRow =
-        TEEEZeichenfeld::Add(DWText("udwbmpswitch.sbmpswiausgabetext", "Ausgabetext (S):"),
-                             GetterOf<C>(&C::GetFreeText), SetterOf<C>(&C::SetFreeText));
-    FreeValues.TextRow->hide();
-    FreeValues.NumberRow =
-        TEEERealFeld::Add(DWText("udwbmpswitch.sbmpswiausgabewert", "Ausgabewert (F):"),
-                          GetterOf<C>(&C::GetFreeNumber), SetterOf<C>(&C::SetFreeNumber));
-    FreeValues.NumberRow->hide();
+    FreeValues.AddRows<C>(DWText("udwbmpswitch.sbmpswiausgabetext", "Ausgabetext (S):"),
+                          DWText("udwbmpswitch.sbmpswiausgabewert", "Ausgabewert (F):"));
     TEEELinie::Add();
     AddPictureRows({DWText("udwbmpswitch.sbmpswiswitchpos0", "Schaltstellung 0"),
                     DWText("udwbmpswitch.sbmpswiswitchpos1", "Schaltstellung 1"),

@@ -16,7 +16,7 @@
 
 class TEEListing;
 
-class TDWBmpSwitch : public TDWBmpElement
+class TDWBmpSwitch : public TDWBmpElement, public TFreeValues
 {
     Q_OBJECT
 public:
@@ -26,8 +26,6 @@ public:
     enum TMode : int { smStandard = 0, smFreeText = 1, smFreeNumber = 2 };
 
     int Mode = smStandard;
-    std::string FreeText;
-    double FreeNumber = 0;
     int SwitchPosition = 0;
 
     // Flips the position and sends it (the click of the overlay).
@@ -38,10 +36,6 @@ public:
     // Key accessors.
     int GetMode() const;
     void SetMode(int m);
-    std::string GetFreeText() const { return FreeText; }
-    void SetFreeText(const std::string &s) { FreeText = s; }
-    double GetFreeNumber() const { return FreeNumber; }
-    void SetFreeNumber(double x) { FreeNumber = x; }
 
     // Class level.
     static constexpr const char *ClassName = "TDWBmpSwitch";
