@@ -10,7 +10,8 @@
 // output is not compiled (or the number is not finite).
 //
 // The caption rules of the control instruments (name and output with the
-// class's own separators) are here as well.
+// class's own separators) are here as well, and the free text and number
+// that an instrument's mode may send, with their keys and page rows.
 
 #include "elements/uDWControls.h"
 #include "elements/uPropertyEntries.h"
