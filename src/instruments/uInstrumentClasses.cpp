@@ -33,9 +33,9 @@ void RegisterInstrumentClasses()
     TDWBlinkLED::Register();
     TDWBeep::Register();
     TDWTrayIcon::Register();
+    TDWAnalogDisp::Register();
+    TDWBargraph::Register();
     TDWBmpButton::Register();
     TDWBmpSwitch::Register();
     TDWBmpSlider::Register();
-    TDWAnalogDisp::Register();
-    TDWBargraph::Register();
 }

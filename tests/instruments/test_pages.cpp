@@ -9,10 +9,9 @@
 #include "files/uFileSet.h"
 #include "instruments/control/bitmap/uDWBmpButton.h"
 #include "instruments/control/uDWButton.h"
-#include "instruments/display/uDWBeep.h"
-
 #include "instruments/display/gauge/uDWAnalogDisp.h"
 #include "instruments/display/gauge/uDWBargraph.h"
+#include "instruments/display/uDWBeep.h"
 #include "instruments/display/uDWInOut.h"
 #include "instruments/display/uDWPicture.h"
 #include "instruments/display/uDWTrayIcon.h"
@@ -184,48 +183,52 @@ TEST_F(Pages, InOutNameSwitchShowsTheNewHeight)
     EXPECT_EQ(size->Field2->text(), QStringLiteral("40"));
 }
 
-TEST_F(Pages, BitmapPictureRowsShowTheSizeAndWhatCouldNotBeLoaded)
+TEST_F(Pages, GaugeRowsFollowTheMode)
 {
-    QTemporaryDir dir;
-    const QString good = dir.filePath(QStringLiteral("up.png"));
-    QImage img(100, 30, QImage::Format_RGB32);
-    img.fill(Qt::red);
-    ASSERT_TRUE(img.save(good, "PNG"));
-
-    auto *b = Make<TDWBmpButton>("TDWBmpButton");
-    TEEListing *page = ShowPage(b, "TDWBmpButton");
-    auto *size = Row<TEEEIntPaar>(page, 6);
+    // Analog display: name and input rows for the input side, output name
+    // and output rows for the output side; the slider steps only with an
+    // output. Bar graph: input row and output row.
+    auto *a = Make<TDWAnalogDisp>("TDWAnalogDisp");
+    TEEListing *page = ShowPage(a, "TDWAnalogDisp");
+    ASSERT_EQ(page->Entries.size(), 37u);
+    EXPECT_NE(Row<TEEEBeschreibung>(page, 35), nullptr);
+    auto *mode = Row<TEEEAuswahlbox>(page, 8);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->Box->itemText(2), QStringLiteral("Ein- und Ausgang"));
+    const struct {
+        int mode;
+        bool in, out;
+    } cases[] = {{0, true, false}, {1, false, true}, {2, true, true}};
+    for (const auto &c : cases) {
+        mode->Box->setCurrentIndex(c.mode);
+        EXPECT_EQ(a->Mode(), c.mode);
+        EXPECT_EQ(!page->Entries[2]->isHidden(), c.in) << c.mode;
+        EXPECT_EQ(!page->Entries[4]->isHidden(), c.in) << c.mode;
+        EXPECT_EQ(!page->Entries[3]->isHidden(), c.out) << c.mode;
+        EXPECT_EQ(!page->Entries[5]->isHidden(), c.out) << c.mode;
+        EXPECT_EQ(page->Entries[24]->isEnabled(), c.out) << c.mode;
+    }
+    // The orientation row turns the instrument; the size row shows it.
+    auto *orientation = Row<TEEEAuswahlbox>(page, 9);
+    ASSERT_NE(orientation, nullptr);
+    orientation->Box->setCurrentIndex(1);
+    EXPECT_EQ(a->size(), QSize(40, a->height()));
+    auto *size = Row<TEEEIntPaar>(page, 17);
     ASSERT_NE(size, nullptr);
-    EXPECT_FALSE(size->Field1->isEnabled());
-    EXPECT_FALSE(size->Field2->isEnabled());
-    auto *up = Row<TEEEBildDatei>(page, 13);
-    ASSERT_NE(up, nullptr);
-    auto enter = [&](const QString &file) {
-        up->Field->setFocus();
-        up->Field->setText(file);
-        QTest::keyClick(up->Field, Qt::Key_Return);
-    };
+    EXPECT_EQ(size->Field1->text(), QStringLiteral("40"));
 
-    enter(QStringLiteral("missing.png"));
-    EXPECT_EQ(b->Pic(TDWBmpButton::Up).Slot.FileName(), "missing.png");
-    EXPECT_EQ(b->size(), QSize(98, 40));
-    EXPECT_FALSE(up->Field->toolTip().isEmpty());
-    EXPECT_EQ(up->Field->palette().color(QPalette::Text), QColor(Qt::red));
-
-    enter(good);
-    EXPECT_TRUE(up->Field->toolTip().isEmpty());
-    EXPECT_NE(up->Field->palette().color(QPalette::Text), QColor(Qt::red));
-    EXPECT_EQ(size->Field1->text(), QStringLiteral("112"));
-    EXPECT_EQ(size->Field2->text(), QStringLiteral("42"));
-
-    // The page shows the status of the instrument it is bound to.
-    auto *other = Make<TDWBmpButton>("TDWBmpButton");
-    other->SetFileImage(TDWBmpButton::Up, "missing.png");
-    EXPECT_TRUE(up->Field->toolTip().isEmpty());
-    ShowPage(other, "TDWBmpButton");
-    EXPECT_FALSE(up->Field->toolTip().isEmpty());
-    ShowPage(b, "TDWBmpButton");
-    EXPECT_TRUE(up->Field->toolTip().isEmpty());
+    auto *b = Make<TDWBargraph>("TDWBargraph");
+    page = ShowPage(b, "TDWBargraph");
+    ASSERT_EQ(page->Entries.size(), 35u);
+    EXPECT_NE(Row<TEEEBeschreibung>(page, 33), nullptr);
+    mode = Row<TEEEAuswahlbox>(page, 7);
+    ASSERT_NE(mode, nullptr);
+    for (const auto &c : cases) {
+        mode->Box->setCurrentIndex(c.mode);
+        EXPECT_EQ(b->Mode(), c.mode);
+        EXPECT_EQ(!page->Entries[3]->isHidden(), c.in) << c.mode;
+        EXPECT_EQ(!page->Entries[4]->isHidden(), c.out) << c.mode;
+    }
 }
 
 TEST_F(Pages, DisplayInstrumentsShowTheRowsTheirSettingsNeed)
@@ -278,50 +281,46 @@ TEST_F(Pages, DisplayInstrumentsShowTheRowsTheirSettingsNeed)
     TDWTrayIcon::TrayAvailable = available;
 }
 
-TEST_F(Pages, GaugeRowsFollowTheMode)
+TEST_F(Pages, BitmapPictureRowsShowTheSizeAndWhatCouldNotBeLoaded)
 {
-    // Analog display: name and input rows for the input side, output name
-    // and output rows for the output side; the slider steps only with an
-    // output. Bar graph: input row and output row.
-    auto *a = Make<TDWAnalogDisp>("TDWAnalogDisp");
-    TEEListing *page = ShowPage(a, "TDWAnalogDisp");
-    ASSERT_EQ(page->Entries.size(), 37u);
-    EXPECT_NE(Row<TEEEBeschreibung>(page, 35), nullptr);
-    auto *mode = Row<TEEEAuswahlbox>(page, 8);
-    ASSERT_NE(mode, nullptr);
-    EXPECT_EQ(mode->Box->itemText(2), QStringLiteral("Ein- und Ausgang"));
-    const struct {
-        int mode;
-        bool in, out;
-    } cases[] = {{0, true, false}, {1, false, true}, {2, true, true}};
-    for (const auto &c : cases) {
-        mode->Box->setCurrentIndex(c.mode);
-        EXPECT_EQ(a->Mode(), c.mode);
-        EXPECT_EQ(!page->Entries[2]->isHidden(), c.in) << c.mode;
-        EXPECT_EQ(!page->Entries[4]->isHidden(), c.in) << c.mode;
-        EXPECT_EQ(!page->Entries[3]->isHidden(), c.out) << c.mode;
-        EXPECT_EQ(!page->Entries[5]->isHidden(), c.out) << c.mode;
-        EXPECT_EQ(page->Entries[24]->isEnabled(), c.out) << c.mode;
-    }
-    // The orientation row turns the instrument; the size row shows it.
-    auto *orientation = Row<TEEEAuswahlbox>(page, 9);
-    ASSERT_NE(orientation, nullptr);
-    orientation->Box->setCurrentIndex(1);
-    EXPECT_EQ(a->size(), QSize(40, a->height()));
-    auto *size = Row<TEEEIntPaar>(page, 17);
-    ASSERT_NE(size, nullptr);
-    EXPECT_EQ(size->Field1->text(), QStringLiteral("40"));
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("up.png"));
+    QImage img(100, 30, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(good, "PNG"));
 
-    auto *b = Make<TDWBargraph>("TDWBargraph");
-    page = ShowPage(b, "TDWBargraph");
-    ASSERT_EQ(page->Entries.size(), 35u);
-    EXPECT_NE(Row<TEEEBeschreibung>(page, 33), nullptr);
-    mode = Row<TEEEAuswahlbox>(page, 7);
-    ASSERT_NE(mode, nullptr);
-    for (const auto &c : cases) {
-        mode->Box->setCurrentIndex(c.mode);
-        EXPECT_EQ(b->Mode(), c.mode);
-        EXPECT_EQ(!page->Entries[3]->isHidden(), c.in) << c.mode;
-        EXPECT_EQ(!page->Entries[4]->isHidden(), c.out) << c.mode;
-    }
+    auto *b = Make<TDWBmpButton>("TDWBmpButton");
+    TEEListing *page = ShowPage(b, "TDWBmpButton");
+    auto *size = Row<TEEEIntPaar>(page, 6);
+    ASSERT_NE(size, nullptr);
+    EXPECT_FALSE(size->Field1->isEnabled());
+    EXPECT_FALSE(size->Field2->isEnabled());
+    auto *up = Row<TEEEBildDatei>(page, 13);
+    ASSERT_NE(up, nullptr);
+    auto enter = [&](const QString &file) {
+        up->Field->setFocus();
+        up->Field->setText(file);
+        QTest::keyClick(up->Field, Qt::Key_Return);
+    };
+
+    enter(QStringLiteral("missing.png"));
+    EXPECT_EQ(b->Pic(TDWBmpButton::Up).Slot.FileName(), "missing.png");
+    EXPECT_EQ(b->size(), QSize(98, 40));
+    EXPECT_FALSE(up->Field->toolTip().isEmpty());
+    EXPECT_EQ(up->Field->palette().color(QPalette::Text), QColor(Qt::red));
+
+    enter(good);
+    EXPECT_TRUE(up->Field->toolTip().isEmpty());
+    EXPECT_NE(up->Field->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(size->Field1->text(), QStringLiteral("112"));
+    EXPECT_EQ(size->Field2->text(), QStringLiteral("42"));
+
+    // The page shows the status of the instrument it is bound to.
+    auto *other = Make<TDWBmpButton>("TDWBmpButton");
+    other->SetFileImage(TDWBmpButton::Up, "missing.png");
+    EXPECT_TRUE(up->Field->toolTip().isEmpty());
+    ShowPage(other, "TDWBmpButton");
+    EXPECT_FALSE(up->Field->toolTip().isEmpty());
+    ShowPage(b, "TDWBmpButton");
+    EXPECT_TRUE(up->Field->toolTip().isEmpty());
 }

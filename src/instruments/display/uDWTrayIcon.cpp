@@ -63,12 +63,8 @@ TDWTrayIcon::TDWTrayIcon(QWidget *owner) : TDWElement(owner)
     InputKind = ikExpression;
     FileSet = ClassFileSet;
     resize(160, 40);
-    OutputPart = new TDWElement(this);
-    OutputPart->TypeName = "DWTrayIconLineOu"; // the type name holds 16 characters
-    OutputPart->InputKind = ikOutputChannel;
-    OutputPart->Embedded = true;
-    OutputPart->WantsRefresh = false;
-    OutputPart->hide();
+    // The type name holds 16 characters.
+    OutputPart = CreateOutputPart(this, "DWTrayIconLineOu");
 
     Panel.Build(this, SymbolPicture());
 
