@@ -183,15 +183,31 @@ bool TSerialLine::SendByte(std::uint8_t b, int timeoutMs)
     return SendText(std::string_view(&c, 1), timeoutMs);
 }
 
+ssize_t TSerialLine::WriteSome(const char *p, std::size_t len)
+{
+    if (FHandle < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::write(FHandle, p, len);
+}
+
+void TSerialLine::DiscardOutput(int graceMs)
+{
+    if (FHandle < 0)
+        return;
+    for (int waited = 0; waited < graceMs; waited += 5) {
+        int queued = 0;
+        if (::ioctl(FHandle, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            break;
+        ::poll(nullptr, 0, 5);
+    }
+    ::ioctl(FHandle, TCFLSH, TCOFLUSH);
+}
+
 bool TSerialLine::SendText(std::string_view text, int timeoutMs)
 {
-    const auto write = [this](const char *p, std::size_t len) -> ssize_t {
-        if (FHandle < 0) {
-            errno = EBADF;
-            return -1;
-        }
-        return ::write(FHandle, p, len);
-    };
+    const auto write = [this](const char *p, std::size_t len) { return WriteSome(p, len); };
     const auto waitRoom = [this, timeoutMs] {
         pollfd pf{FHandle, POLLOUT, 0};
         const int rc = ::poll(&pf, 1, timeoutMs < 0 ? 0 : timeoutMs);

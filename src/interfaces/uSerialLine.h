@@ -13,9 +13,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 constexpr int SerialErrTimeout = 9997;
 constexpr int SerialErrLost = 5;
@@ -42,6 +45,12 @@ public:
     // Writes all bytes of the text; each wait for room is bounded by
     // timeoutMs.
     bool SendText(std::string_view text, int timeoutMs = 3000);
+    // Writes what the line takes now, at most len bytes, without waiting:
+    // the count, or -1 with errno set (EAGAIN: no room now).
+    ssize_t WriteSome(const char *p, std::size_t len);
+    // Throws away what was written but has not gone out on the line yet,
+    // after giving it up to graceMs to go out.
+    void DiscardOutput(int graceMs);
     void Close();
 
     bool IsOpen() const { return FHandle >= 0; }

@@ -30,8 +30,9 @@ public:
 
     TTCPServer *OwnerPort;
 
-    // Writes the text to the client (transmit thread). A failing write
-    // drops the client.
+    // Writes the text to the client without waiting for it (transmit
+    // thread; see SendBuffered). A failing write, or a client that takes
+    // nothing for TOutBuffer::StallLimitMs, drops the client.
     void Send(std::string_view text);
 
 protected:
