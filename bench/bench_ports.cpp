@@ -10,6 +10,7 @@
 //   127.0.0.1, which then writes a stream of frames to it.
 // - TCP server: a plain client on 127.0.0.1 connects to a TTCPServer and
 //   writes a stream of frames to it.
+// - UDP paced: the same at a fixed offered rate, counting what is lost.
 // One iteration sends one batch of frames and ends when the reader has seen
 // all of them (or, for UDP, when no more arrive). The rate is over wall
 // time (the receiving thread does the work, not the benchmark's thread).
@@ -254,6 +255,63 @@ void BM_UdpPort(benchmark::State &state)
                        : 0.0;
 }
 
+// range(0): frames per second offered, in datagrams of 10 frames sent in
+// 1 ms steps for 2 s per iteration, however fast the reader is; "lost%"
+// counts the frames that never arrived (dropped by the system while the
+// interface's receive buffer was full).
+void BM_UdpPortPaced(benchmark::State &state)
+{
+    const long rate = state.range(0);
+    constexpr int FramesPerDatagram = 10;
+    constexpr int StepMs = 1;
+    constexpr int Steps = 2000;
+    const long perStep = rate / FramesPerDatagram * StepMs / 1000;
+
+    THubSetup hub;
+    TFd peer(::socket(AF_INET, SOCK_DGRAM, 0));
+    sockaddr_in peerAddr = Loopback(0);
+    if (peer.Fd < 0 ||
+        ::bind(peer.Fd, reinterpret_cast<sockaddr *>(&peerAddr), sizeof(peerAddr)) != 0) {
+        state.SkipWithError("peer socket");
+        return;
+    }
+    auto *port = TUDPPort::PortCreate();
+    SetLoopbackEndpoints(*port, LocalPortOf(peer.Fd));
+    if (!hub.Connect(port)) {
+        state.SkipWithError("UDP interface did not connect");
+        return;
+    }
+    sockaddr_in portAddr = Loopback(port->Thread->Socket.LocalPort());
+    if (::connect(peer.Fd, reinterpret_cast<sockaddr *>(&portAddr), sizeof(portAddr)) != 0) {
+        state.SkipWithError("peer connect");
+        return;
+    }
+    const std::string dgram = Frames(FramesPerDatagram);
+    long sentFrames = 0;
+    long lostFrames = 0;
+    for (auto _ : state) {
+        const auto t0 = TClock::now();
+        const long base = Received();
+        long sent = 0;
+        for (int step = 0; step < Steps; ++step) {
+            for (long d = 0; d < perStep; ++d) {
+                if (::send(peer.Fd, dgram.data(), dgram.size(), MSG_NOSIGNAL) ==
+                    static_cast<ssize_t>(dgram.size()))
+                    sent += FramesPerDatagram;
+            }
+            std::this_thread::sleep_until(t0 + std::chrono::milliseconds(StepMs * (step + 1)));
+        }
+        const auto tEnd = WaitForCount(base + sent, 200);
+        state.SetIterationTime(Seconds(t0, tEnd));
+        sentFrames += sent;
+        lostFrames += sent - (Received() - base);
+    }
+    state.SetItemsProcessed(sentFrames - lostFrames);
+    state.counters["lost%"] =
+        sentFrames > 0 ? 100.0 * static_cast<double>(lostFrames) / static_cast<double>(sentFrames)
+                       : 0.0;
+}
+
 // The stream batch of one TCP iteration.
 constexpr int StreamFrames = 100000;
 constexpr std::size_t StreamChunk = 64 * 1024;
@@ -343,6 +401,12 @@ BENCHMARK(BM_UdpPort)
     ->Arg(16)
     ->Arg(100)
     ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UdpPortPaced)
+    ->ArgName("frames_per_s")
+    ->Arg(1000000)
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TcpClientPort)->UseManualTime()->Unit(benchmark::kMillisecond);

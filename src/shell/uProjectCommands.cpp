@@ -245,6 +245,13 @@ void TFileHandling::EndPropertyEdit()
         SheetHooks.HidePropertyEditor();
 }
 
+void TFileHandling::HidePropertyEditor()
+{
+    EndPropertyEdit();
+    if (Hooks.HidePropertyEditor)
+        Hooks.HidePropertyEditor();
+}
+
 void TFileHandling::ShowError(const QString &text)
 {
     if (Dialogs.ShowMessage)
@@ -259,7 +266,7 @@ void TFileHandling::NewProject()
     Terminal.Disconnect();
     if (SheetHooks.ClearSelection)
         SheetHooks.ClearSelection();
-    EndPropertyEdit();
+    HidePropertyEditor();
     if (CurrentSheet)
         CurrentSheet->hide();
     TDWPort::FreeAll();
@@ -333,7 +340,7 @@ void TFileHandling::SaveProjectAs()
         if (!ok)
             ShowError(SaveErrorText());
     }
-    EndPropertyEdit();
+    HidePropertyEditor();
 }
 
 void TFileHandling::SaveProject()
