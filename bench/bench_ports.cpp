@@ -15,6 +15,7 @@
 // all of them (or, for UDP, when no more arrive). The rate is over wall
 // time (the receiving thread does the work, not the benchmark's thread).
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "core/uHubHooks.h"
@@ -151,6 +153,32 @@ bool SendAll(int fd, const std::string &data)
     return true;
 }
 
+// Datagrams a sender hands to the system in one call: the sender, not the
+// interface, would otherwise set the pace.
+constexpr int SendBatch = 64;
+
+// Sends the datagram k times (k <= SendBatch) on the connected socket.
+bool SendDatagrams(int fd, const std::string &dgram, int k)
+{
+    iovec iov[SendBatch];
+    mmsghdr msgs[SendBatch];
+    for (int i = 0; i < k; ++i) {
+        iov[i].iov_base = const_cast<char *>(dgram.data());
+        iov[i].iov_len = dgram.size();
+        msgs[i] = mmsghdr{};
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    int done = 0;
+    while (done < k) {
+        const int n = ::sendmmsg(fd, msgs + done, static_cast<unsigned>(k - done), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 // The hub with the counting reader on its channel, the interface list
 // emptied before and after.
 class THubSetup
@@ -228,7 +256,7 @@ void BM_UdpPort(benchmark::State &state)
         const long base = Received();
         long sent = 0; // frames
         long lost = 0; // frames known not to come
-        for (int d = 0; d < DatagramsPerIteration; ++d) {
+        for (int d = 0; d < DatagramsPerIteration;) {
             // Holds back while window datagrams are on their way. When the
             // count stops moving for 100 ms, the ones missing were dropped.
             if (sent - lost - (Received() - base) >= window * FramesPerDatagram)
@@ -236,12 +264,15 @@ void BM_UdpPort(benchmark::State &state)
             const long missing = sent - lost - (Received() - base);
             if (missing >= window * FramesPerDatagram)
                 lost += missing;
-            if (::send(peer.Fd, dgram.data(), dgram.size(), MSG_NOSIGNAL) !=
-                static_cast<ssize_t>(dgram.size())) {
+            const long room = window - (sent - lost - (Received() - base)) / FramesPerDatagram;
+            const int k = static_cast<int>(
+                std::max(1L, std::min({room, long(DatagramsPerIteration - d), long(SendBatch)})));
+            if (!SendDatagrams(peer.Fd, dgram, k)) {
                 state.SkipWithError("peer send");
                 return;
             }
-            sent += FramesPerDatagram;
+            d += k;
+            sent += long(k) * FramesPerDatagram;
         }
         const auto tEnd = WaitForCount(base + sent, 200);
         state.SetIterationTime(Seconds(t0, tEnd));
@@ -294,10 +325,10 @@ void BM_UdpPortPaced(benchmark::State &state)
         const long base = Received();
         long sent = 0;
         for (int step = 0; step < Steps; ++step) {
-            for (long d = 0; d < perStep; ++d) {
-                if (::send(peer.Fd, dgram.data(), dgram.size(), MSG_NOSIGNAL) ==
-                    static_cast<ssize_t>(dgram.size()))
-                    sent += FramesPerDatagram;
+            for (long d = 0; d < perStep; d += SendBatch) {
+                const int k = static_cast<int>(std::min(perStep - d, long(SendBatch)));
+                if (SendDatagrams(peer.Fd, dgram, k))
+                    sent += long(k) * FramesPerDatagram;
             }
             std::this_thread::sleep_until(t0 + std::chrono::milliseconds(StepMs * (step + 1)));
         }

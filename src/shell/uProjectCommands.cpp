@@ -388,7 +388,7 @@ void ApplyOnStart()
         FileHandling->NewProject();
         ProjectFileName = name;
         if (TFileLoad::LoadProject()) {
-            TFileHandling::SetWindowTitle(true);
+            FileHandling->ShowLoadedProject(); // on its first sheet, as Open does
         } else {
             ProjectFileName.clear();
             FileHandling->NewProject();

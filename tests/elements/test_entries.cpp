@@ -6,9 +6,9 @@
 #include "elements/uLangText.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontDialog>
-#include <QComboBox>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTemporaryDir>

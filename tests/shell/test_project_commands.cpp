@@ -724,13 +724,16 @@ TEST_F(ProjectCommands, SettingsDialogStoresOnlyAfterOk)
 
 TEST_F(ProjectCommands, ApplyOnStartLoadsTheLastProject)
 {
-    WriteFile(Path("anlage.dash"), "DWSHEET\nname \"Start\"\nDWPRJGAUGE\nname \"G\"\n");
+    WriteFile(Path("anlage.dash"),
+              "DWSHEET\nname \"Start\"\nDWPRJGAUGE\nname \"G\"\nDWSHEET\nname \"Zwei\"\n");
     GlobalSettings->AutoLoadProject = true;
     ProjectDir = Dir.path().toStdString() + "/";
     ProjectFileName = PathS("anlage.dash");
     ApplyOnStart();
     EXPECT_EQ(ProjectFileName, PathS("anlage.dash"));
     EXPECT_TRUE(TDWPort::PortList.empty());
+    ASSERT_EQ(SheetList.size(), 2u);
+    EXPECT_EQ(CurrentSheet, SheetList.front()) << "the first sheet shows, as after Open";
     ASSERT_EQ(CurrentSheet->Elements.size(), 1u);
     EXPECT_EQ(Title(), "anlage - Dashwerk");
     EXPECT_EQ(MainTabBar->TabIndex, tabEdit);
