@@ -12,7 +12,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "interfaces/uSerialClassic.h"
 #include "interfaces/uWriteAll.h"
+
+#include <QtGlobal>
+
+std::atomic<bool> TSerialLine::ClassicOnly{false};
 
 namespace
 {
@@ -46,6 +51,7 @@ bool TSerialLine::Open(const std::string &device)
     if (fd < 0)
         return Fail(errno);
     FHandle = fd;
+    FDevice = device;
     FBufPos = FBufLen = 0;
     return Succeed();
 }
@@ -58,8 +64,19 @@ bool TSerialLine::Configure(int baud, int dataBits, char parity, int stopCode, b
     if (baud <= 0)
         return Fail(EINVAL);
     termios2 t{};
-    if (::ioctl(FHandle, TCGETS2, &t) != 0)
-        return Fail(errno);
+    const int err = ClassicOnly.load() ? ENOSYS : (::ioctl(FHandle, TCGETS2, &t) != 0 ? errno : 0);
+    if (err == ENOSYS || err == ENOTTY) {
+        // No termios2 here: the classic call, for the standard rates.
+        const int classic =
+            ConfigureClassicTermios(FHandle, baud, dataBits, parity, stopCode, softFlow, hardFlow);
+        if (classic == EINVAL && ClassicSpeedOf(baud) == 0)
+            qWarning("Serial line %s: the rate %d needs the termios2 call, which this system "
+                     "lacks; only the standard rates can be set.",
+                     FDevice.c_str(), baud);
+        return classic == 0 ? Succeed() : Fail(classic);
+    }
+    if (err != 0)
+        return Fail(err);
 
     // Raw line: no echo, no line editing, no character translation.
     t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |

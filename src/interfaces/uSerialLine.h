@@ -33,7 +33,10 @@ public:
 
     bool Open(const std::string &device);
     // parity: 'N' none, 'E' even, 'O' odd, 'M' mark, 'S' space;
-    // stopCode: 0 one stop bit, 1 or 2 two stop bits.
+    // stopCode: 0 one stop bit, 1 or 2 two stop bits. Any rate through the
+    // termios2 call; where that call is missing, the classic call sets the
+    // standard rates, and a non-standard rate fails (EINVAL) with a warning
+    // on the program's log.
     bool Configure(int baud, int dataBits, char parity, int stopCode, bool softFlow, bool hardFlow);
     // Reads one byte, waiting up to timeoutMs. False with LastError set on
     // timeout or error.
@@ -57,6 +60,9 @@ public:
     int Handle() const { return FHandle; }
     int LastError() const { return FLastError.load(std::memory_order_relaxed); }
 
+    // Configure behaves as where the termios2 call is missing (for tests).
+    static std::atomic<bool> ClassicOnly;
+
 private:
     bool Fail(int err);
     // One read from the device into buf, waiting up to timeoutMs.
@@ -68,6 +74,7 @@ private:
     }
 
     int FHandle = -1;
+    std::string FDevice;
     std::atomic<int> FLastError{0};
     // Bytes already read from the device but not yet handed out.
     unsigned char FBuf[4096];

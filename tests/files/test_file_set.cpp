@@ -282,6 +282,8 @@ TEST(FileSetReading, FirstRegisteredTagWins)
         std::string Got;
     };
     static TObj shortObj, longObj;
+    shortObj.Got.clear(); // from an earlier round of a repeated run
+    longObj.Got.clear();
     TFLSet *shortSet = TFLSet::Create("DWTAG", [] { return &shortObj; });
     TFLEString::Create("v", FieldGetter<TObj>(&TObj::Got), FieldSetter<TObj>(&TObj::Got));
     TFLSet *longSet = TFLSet::Create("DWTAGLONG", [] { return &longObj; });
