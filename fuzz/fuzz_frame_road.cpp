@@ -38,8 +38,8 @@ struct TReader {
     bool Ok = false;
 };
 
-const char *const Inputs[] = {"#1*2+#2", "round(#51;-2)", "bitnot(#3;8) mod 7", "#60/#0",
-                              "sqrt(#99)+#98^#97", "max(#55;#56;#57)"};
+const char *const Inputs[] = {"#1*2+#2", "round(#51;-2)",     "bitnot(#3;8) mod 7",
+                              "#60/#0",  "sqrt(#99)+#98^#97", "max(#55;#56;#57)"};
 std::vector<TReader> Readers(sizeof(Inputs) / sizeof(Inputs[0]));
 TFuzzPort *Port = nullptr;
 
