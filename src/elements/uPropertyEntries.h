@@ -111,6 +111,8 @@ public:
     const QString &KeptCaption() const { return FKeptCaption; }
     // The entry fills its page instead of being stacked (value viewer).
     bool FillsPage() const { return FFillsPage; }
+    // Panel colour; the default colour means the page's colour.
+    void SetPanelColor(TColor c);
 
 protected:
     // Creates the panel in the build target at the running top (build mode)
@@ -145,8 +147,6 @@ protected:
         set(obj, value);
         return obj;
     }
-    // Panel colour; the default colour means the page's colour.
-    void SetPanelColor(TColor c);
     QLabel *MakeLabel(int left, int top, int width, int height, const QString &text,
                       bool bold = false);
     TEEEdit *MakeField(int left, int top, int width, int height, const QString &initial);

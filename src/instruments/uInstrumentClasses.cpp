@@ -1,7 +1,9 @@
 #include "instruments/uInstrumentClasses.h"
 
 #include "instruments/control/uDWButton.h"
+#include "instruments/display/uDWConsole.h"
 #include "instruments/display/uDWInOut.h"
+#include "instruments/display/uDWLUT.h"
 #include "instruments/display/uDWNumericDisp.h"
 #include "instruments/display/uDWRemoteLabel.h"
 #include "instruments/display/uDWled.h"
@@ -14,4 +16,6 @@ void RegisterInstrumentClasses()
     TDWButton::Register();
     TDWled::Register();
     TDWInOut::Register();
+    TDWLUT::Register();
+    TDWConsole::Register();
 }

@@ -59,6 +59,22 @@ const SectionCase Cases[] = {
      "showSource true\nposition x=15 y=25\nsize x=80 y=30\nmode freeNumber\n"
      "freeNumber -2,5\nfont name=\"Arial\" size=10 color=$00000000 style=strikeout\n"
      "frameColor $00123456\nframewidth 1\nshowAnim false\n"},
+    {"TDWLUT",
+     "DWLUT\ndisabled false\ndenom \"LUT\"\nshowDenom true\nposition x=0 y=0\n"
+     "size x=160 y=40\nfilename \"\"\ninterpolate false\nhideInRun false\n",
+     "DWLUT\ndisabled true\ndenom \"kennlinie\"\nshowDenom false\nposition x=15 y=25\n"
+     "size x=200 y=50\nfilename \"tabellen/k.txt\"\ninterpolate true\nhideInRun true\n"},
+    {"TDWConsole",
+     "DWCONSOLE\ndisabled false\ndenom \"\"\nsource \"\"\nshowName false\n"
+     "showSource false\nposition x=0 y=0\nsize x=400 y=250\nmaxLineQty 200\n"
+     "ordinal false\ntimestamp false\ntimeMode relative\nseparator \" \"\n"
+     "font name=\"Lucida Console\" size=10 color=$00ECFFFF\nfTagColor $00808080\n"
+     "bckGndColor $00474747\nframeColor $00C0C0C0\nframewidth 6\n",
+     "DWCONSOLE\ndisabled true\ndenom \"Log\"\nsource \"#5\"\nshowName true\n"
+     "showSource true\nposition x=15 y=25\nsize x=300 y=100\nmaxLineQty 3\n"
+     "ordinal true\ntimestamp true\ntimeMode time\nseparator \" | \"\n"
+     "font name=\"Mono\" size=8 color=$00000000\nfTagColor $000000FF\n"
+     "bckGndColor $00FFFFFF\nframeColor $00112233\nframewidth 2\n"},
 };
 
 class Sections : public InstrumentFixture

@@ -21,7 +21,9 @@ std::string BuildFrame(int channel, std::string_view payload)
 
 std::string NumberPayload(double x)
 {
-    return "F" + FloatToStrLocal(x);
+    std::string p = "F";
+    p += FloatToStrLocal(x);
+    return p;
 }
 
 std::string TextPayload(std::string_view text)
