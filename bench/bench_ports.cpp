@@ -210,7 +210,6 @@ public:
     }
 };
 
-// range(0): datagrams the sender may be ahead of the reader.
 // Binds the interface to any free loopback port and points it at the peer.
 // (Assigned from std::string: GCC 12 warns falsely on assigning short
 // literals here.)
@@ -222,6 +221,32 @@ template <class TPort> void SetLoopbackEndpoints(TPort &port, int peerPort)
     port.ClientPort = std::to_string(peerPort);
 }
 
+// Connects the hub with a UDP interface on 127.0.0.1 and a plain UDP
+// socket as its peer, connected to it; false (the error marked) on failure.
+bool ConnectUdpPeer(benchmark::State &state, THubSetup &hub, TFd &peer)
+{
+    peer.Fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in peerAddr = Loopback(0);
+    if (peer.Fd < 0 ||
+        ::bind(peer.Fd, reinterpret_cast<sockaddr *>(&peerAddr), sizeof(peerAddr)) != 0) {
+        state.SkipWithError("peer socket");
+        return false;
+    }
+    auto *port = TUDPPort::PortCreate();
+    SetLoopbackEndpoints(*port, LocalPortOf(peer.Fd));
+    if (!hub.Connect(port)) {
+        state.SkipWithError("UDP interface did not connect");
+        return false;
+    }
+    sockaddr_in portAddr = Loopback(port->Thread->Socket.LocalPort());
+    if (::connect(peer.Fd, reinterpret_cast<sockaddr *>(&portAddr), sizeof(portAddr)) != 0) {
+        state.SkipWithError("peer connect");
+        return false;
+    }
+    return true;
+}
+
+// range(0): datagrams the sender may be ahead of the reader.
 void BM_UdpPort(benchmark::State &state)
 {
     const long window = state.range(0);
@@ -229,24 +254,9 @@ void BM_UdpPort(benchmark::State &state)
     constexpr int DatagramsPerIteration = 2000;
 
     THubSetup hub;
-    TFd peer(::socket(AF_INET, SOCK_DGRAM, 0));
-    sockaddr_in peerAddr = Loopback(0);
-    if (peer.Fd < 0 ||
-        ::bind(peer.Fd, reinterpret_cast<sockaddr *>(&peerAddr), sizeof(peerAddr)) != 0) {
-        state.SkipWithError("peer socket");
+    TFd peer;
+    if (!ConnectUdpPeer(state, hub, peer))
         return;
-    }
-    auto *port = TUDPPort::PortCreate();
-    SetLoopbackEndpoints(*port, LocalPortOf(peer.Fd));
-    if (!hub.Connect(port)) {
-        state.SkipWithError("UDP interface did not connect");
-        return;
-    }
-    sockaddr_in portAddr = Loopback(port->Thread->Socket.LocalPort());
-    if (::connect(peer.Fd, reinterpret_cast<sockaddr *>(&portAddr), sizeof(portAddr)) != 0) {
-        state.SkipWithError("peer connect");
-        return;
-    }
 
     const std::string dgram = Frames(FramesPerDatagram);
     long sentFrames = 0;
@@ -299,24 +309,9 @@ void BM_UdpPortPaced(benchmark::State &state)
     const long perStep = rate / FramesPerDatagram * StepMs / 1000;
 
     THubSetup hub;
-    TFd peer(::socket(AF_INET, SOCK_DGRAM, 0));
-    sockaddr_in peerAddr = Loopback(0);
-    if (peer.Fd < 0 ||
-        ::bind(peer.Fd, reinterpret_cast<sockaddr *>(&peerAddr), sizeof(peerAddr)) != 0) {
-        state.SkipWithError("peer socket");
+    TFd peer;
+    if (!ConnectUdpPeer(state, hub, peer))
         return;
-    }
-    auto *port = TUDPPort::PortCreate();
-    SetLoopbackEndpoints(*port, LocalPortOf(peer.Fd));
-    if (!hub.Connect(port)) {
-        state.SkipWithError("UDP interface did not connect");
-        return;
-    }
-    sockaddr_in portAddr = Loopback(port->Thread->Socket.LocalPort());
-    if (::connect(peer.Fd, reinterpret_cast<sockaddr *>(&portAddr), sizeof(portAddr)) != 0) {
-        state.SkipWithError("peer connect");
-        return;
-    }
     const std::string dgram = Frames(FramesPerDatagram);
     long sentFrames = 0;
     long lostFrames = 0;

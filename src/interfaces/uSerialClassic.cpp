@@ -22,22 +22,14 @@ unsigned ClassicSpeedOf(int baud)
     return 0;
 }
 
-int ConfigureClassicTermios(int fd, int baud, int dataBits, char parity, int stopCode,
-                            bool softFlow, bool hardFlow)
+unsigned long SerialFrameMask()
 {
-    const speed_t speed = ClassicSpeedOf(baud);
-    termios t{};
-    if (::tcgetattr(fd, &t) != 0)
-        return errno;
-    if (speed == 0)
-        return EINVAL;
-    ::cfmakeraw(&t);
-    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    tcflag_t c = t.c_cflag;
-    c &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
-    c |= static_cast<tcflag_t>(CLOCAL | CREAD);
+    return CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS;
+}
+
+long SerialFrameFlags(int dataBits, char parity, int stopCode, bool hardFlow)
+{
+    long c = 0;
     switch (dataBits) {
     case 5:
         c |= CS5;
@@ -52,7 +44,7 @@ int ConfigureClassicTermios(int fd, int baud, int dataBits, char parity, int sto
         c |= CS8;
         break;
     default:
-        return EINVAL;
+        return -1;
     }
     switch (parity) {
     case 'E':
@@ -68,12 +60,33 @@ int ConfigureClassicTermios(int fd, int baud, int dataBits, char parity, int sto
         c |= PARENB | CMSPAR;
         break;
     default:
-        break;
+        break; // 'N' and anything unknown: no parity
     }
     if (stopCode != 0)
         c |= CSTOPB;
     if (hardFlow)
         c |= CRTSCTS;
+    return c;
+}
+
+int ConfigureClassicTermios(int fd, int baud, int dataBits, char parity, int stopCode,
+                            bool softFlow, bool hardFlow)
+{
+    const speed_t speed = ClassicSpeedOf(baud);
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return errno;
+    if (speed == 0)
+        return EINVAL;
+    ::cfmakeraw(&t);
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    const long frame = SerialFrameFlags(dataBits, parity, stopCode, hardFlow);
+    if (frame < 0)
+        return EINVAL;
+    tcflag_t c = t.c_cflag & ~static_cast<tcflag_t>(SerialFrameMask());
+    c |= static_cast<tcflag_t>(CLOCAL | CREAD) | static_cast<tcflag_t>(frame);
     if (softFlow)
         t.c_iflag |= IXON | IXOFF;
     t.c_cflag = c;

@@ -12,3 +12,10 @@ int ConfigureClassicTermios(int fd, int baud, int dataBits, char parity, int sto
 
 // The speed constant of a standard rate, or 0 when the rate is not one.
 unsigned ClassicSpeedOf(int baud);
+
+// The control-mode bits of a frame format (data bits, parity, stop bits,
+// hardware flow control), for both calls (the kernel's values, which both
+// headers share), and the mask of all such bits. -1 for data bits outside
+// 5..8.
+long SerialFrameFlags(int dataBits, char parity, int stopCode, bool hardFlow);
+unsigned long SerialFrameMask();

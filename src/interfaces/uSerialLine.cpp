@@ -86,45 +86,11 @@ bool TSerialLine::Configure(int baud, int dataBits, char parity, int stopCode, b
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
 
-    tcflag_t c = t.c_cflag;
-    c &= ~static_cast<tcflag_t>(CBAUD | CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
-    c |= static_cast<tcflag_t>(CLOCAL | CREAD);
-    switch (dataBits) {
-    case 5:
-        c |= CS5;
-        break;
-    case 6:
-        c |= CS6;
-        break;
-    case 7:
-        c |= CS7;
-        break;
-    case 8:
-        c |= CS8;
-        break;
-    default:
+    const long frame = SerialFrameFlags(dataBits, parity, stopCode, hardFlow);
+    if (frame < 0)
         return Fail(EINVAL);
-    }
-    switch (parity) {
-    case 'E':
-        c |= PARENB;
-        break;
-    case 'O':
-        c |= PARENB | PARODD;
-        break;
-    case 'M':
-        c |= PARENB | CMSPAR | PARODD;
-        break;
-    case 'S':
-        c |= PARENB | CMSPAR;
-        break;
-    default:
-        break; // 'N' and anything unknown: no parity
-    }
-    if (stopCode != 0)
-        c |= CSTOPB;
-    if (hardFlow)
-        c |= CRTSCTS;
+    tcflag_t c = t.c_cflag & ~static_cast<tcflag_t>(CBAUD | SerialFrameMask());
+    c |= static_cast<tcflag_t>(CLOCAL | CREAD) | static_cast<tcflag_t>(frame);
     if (softFlow)
         t.c_iflag |= IXON | IXOFF;
 
