@@ -38,7 +38,7 @@ public:
     void CloseLink();
 
 protected:
-    // A line whose device takes nothing for TOutBuffer::StallLimitMs, or
+    // A line whose outgoing buffer stays full for TOutBuffer::StallLimitMs, or
     // whose write fails, counts as lost (LastError SerialErrLost).
     void Execute() override;
     ssize_t WriteLink(const char *p, std::size_t len) override { return Serial.WriteSome(p, len); }

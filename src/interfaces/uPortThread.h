@@ -74,8 +74,8 @@ private:
 // peer: SendBuffered writes what the link takes now and keeps the rest in
 // Out, which this thread drains whenever the link has room again (its wait
 // also watches for room while bytes wait). A text that does not fit into
-// Out is dropped and raises the send-loss warning. Bytes that wait
-// TOutBuffer::StallLimitMs without the peer taking any, or a write that
+// Out is dropped and raises the send-loss warning. Out staying full for
+// TOutBuffer::StallLimitMs, or a write that
 // fails, make SendBroken true: the derived loop then treats the link as
 // lost.
 class TLinkThread : public TPortThread
@@ -96,7 +96,7 @@ public:
     // goes nowhere and raises the send-loss warning. Nothing once the
     // thread was told to stop (answers Dropped then, without a warning).
     TOutBuffer::TPush SendBuffered(std::string_view text);
-    // Sending has failed, or the peer has taken nothing for too long.
+    // Sending has failed, or Out has stayed full for too long.
     bool SendBroken() const
     {
         return WriteError.load(std::memory_order_relaxed) != 0 || Out.Stalled();

@@ -35,7 +35,7 @@ public:
 
     // Writes the text without waiting for the server (transmit thread; see
     // SendBuffered); dropped while the connection is down. A failing write,
-    // or a server that takes nothing for TOutBuffer::StallLimitMs, breaks
+    // or an outgoing buffer full for TOutBuffer::StallLimitMs, breaks
     // the connection as a failing read does.
     void Send(std::string_view text);
     // Binds the socket to the owner's Ip/Port and connects it to

@@ -32,7 +32,8 @@ public:
 
     // Writes the text to the client without waiting for it (transmit
     // thread; see SendBuffered). A failing write, or a client that takes
-    // nothing for TOutBuffer::StallLimitMs, drops the client.
+    // nothing (its outgoing buffer full for TOutBuffer::StallLimitMs),
+    // drops the client.
     void Send(std::string_view text);
 
 protected:

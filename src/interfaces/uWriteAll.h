@@ -57,8 +57,8 @@ class TOutBuffer
 {
 public:
     static constexpr std::size_t Capacity = 64 * 1024;
-    // Bytes waiting this long without the peer taking any: the link counts
-    // as lost.
+    // Full this long (a text did not fit, and the peer has not taken half of
+    // the buffer since): the link counts as lost.
     static constexpr int StallLimitMs = 3000;
 
     enum class TPush {
@@ -71,8 +71,11 @@ public:
     // when the descriptor takes nothing now).
     template <class Write> TPush Push(std::string_view text, Write write)
     {
-        if (FData.size() - FHead + text.size() > Capacity)
+        if (FData.size() - FHead + text.size() > Capacity) {
+            if (FFullSince.load(std::memory_order_relaxed) == 0)
+                FFullSince.store(Now());
             return TPush::Dropped;
+        }
         const bool empty = FData.size() == FHead;
         if (empty) {
             const ssize_t n = WriteSome(text, write);
@@ -81,7 +84,6 @@ public:
             text.remove_prefix(static_cast<std::size_t>(n));
             if (text.empty())
                 return TPush::Taken;
-            MarkProgress(); // the first byte begins to wait
         }
         FData.append(text);
         FPending.store(FData.size() - FHead, std::memory_order_release);
@@ -101,7 +103,8 @@ public:
             return FLastWriteError;
         if (n > 0) {
             FHead += static_cast<std::size_t>(n);
-            MarkProgress();
+            if (FData.size() - FHead <= Capacity / 2)
+                FFullSince.store(0); // the peer takes data again
             if (FHead == FData.size()) {
                 FData.clear();
                 FHead = 0;
@@ -119,18 +122,17 @@ public:
         FData.clear();
         FHead = 0;
         FPending.store(0, std::memory_order_release);
+        FFullSince.store(0);
     }
 
     // Bytes waiting for the peer.
     std::size_t Pending() const { return FPending.load(std::memory_order_acquire); }
-    // Bytes have waited for StallLimitMs without the peer taking any.
+    // The buffer has stayed full for StallLimitMs.
     bool Stalled() const
     {
-        if (Pending() == 0)
-            return false;
-        const auto since = std::chrono::steady_clock::duration(FSince.load());
-        return std::chrono::steady_clock::now().time_since_epoch() - since >=
-               std::chrono::milliseconds(StallLimitMs);
+        const auto since = FFullSince.load();
+        return since != 0 && std::chrono::steady_clock::duration(Now() - since) >=
+                                 std::chrono::milliseconds(StallLimitMs);
     }
     int LastWriteError() const { return FLastWriteError; }
 
@@ -155,15 +157,15 @@ private:
         Clear();
         return -1;
     }
-    void MarkProgress()
+    static std::chrono::steady_clock::rep Now()
     {
-        FSince.store(std::chrono::steady_clock::now().time_since_epoch().count());
+        return std::chrono::steady_clock::now().time_since_epoch().count();
     }
 
     std::string FData;
     std::size_t FHead = 0; // FData before FHead has been written
     std::atomic<std::size_t> FPending{0};
-    // When the peer last took bytes (or the first byte began to wait).
-    std::atomic<std::chrono::steady_clock::rep> FSince{0};
+    // When a text first found the buffer full (0: it is not full).
+    std::atomic<std::chrono::steady_clock::rep> FFullSince{0};
     int FLastWriteError = 0;
 };

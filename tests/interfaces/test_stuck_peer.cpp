@@ -196,7 +196,7 @@ TEST_P(StuckPeerTest, OtherInterfacesGetEveryFrame)
     for (int i = 0; i < Frames; ++i)
         EXPECT_EQ(Healthy.Got[static_cast<std::size_t>(i)], "#60F" + std::to_string(i) + ";");
     EXPECT_TRUE(WaitUntil([&] { return LabelsShown[static_cast<int>(TLossKind::SendLoss)]; }));
-    // Bytes waited for more than 3 s without the peer taking any.
+    // The stuck interface's buffer stayed full for more than 3 s.
     EXPECT_TRUE(WaitUntil([&] { return !StuckLinkUp(); }));
     if (GetParam() != TStuck::TcpClientPeer) {
         EXPECT_TRUE(WaitUntil([&] { return LabelsShown[static_cast<int>(TLossKind::ConnLost)]; }));
