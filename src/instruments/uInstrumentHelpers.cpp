@@ -1,13 +1,18 @@
 #include "instruments/uInstrumentHelpers.h"
 
+#include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPalette>
+#include <QPixmap>
 #include <QWidget>
+
+#include <algorithm>
 
 void ApplyDWFont(QWidget *w, const TDWFont &font)
 {
@@ -149,4 +154,60 @@ TEEEAuswahlFeld *AddAnimationRow(TGetter<bool> get, TSetter<bool> set)
     return TEEEAuswahlFeld::Add(DWText("udwcontrols.sdwanimation", "Sendeanimation"),
                                 DWText("udwcontrols.sdwshow", "zeigen"), std::move(get),
                                 std::move(set));
+}
+
+void UpdateSelectionFrames()
+{
+    if (EditModeHooks.UpdateSelectionFrames)
+        EditModeHooks.UpdateSelectionFrames();
+}
+
+// ---- the small silver panel -------------------------------------------------------------------
+
+void TIconPanel::Build(TDWElement *e, const QImage &picture)
+{
+    e->FrameWidth = 4;
+    e->FrameShape->SetPenWidth(4);
+    e->FrameColor = Silver;
+    e->FrameShape->SetPenColor(Silver);
+    e->FrameShape->SetBrushColor(Silver);
+    Icon = new QLabel(e);
+    Icon->setObjectName(QStringLiteral("Icon"));
+    Icon->setGeometry(0, 0, 24, 20);
+    Icon->setPixmap(QPixmap::fromImage(picture));
+    NameLabel = new QLabel(e);
+    NameLabel->setObjectName(QStringLiteral("NameLabel"));
+    NameLabel->move(28, 0);
+    SecondLabel = new QLabel(e);
+    SecondLabel->setObjectName(QStringLiteral("InputLabel"));
+    SecondLabel->move(3, 20);
+    for (QLabel *l : {NameLabel, SecondLabel})
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (QLabel *l : {Icon, NameLabel, SecondLabel})
+        l->show();
+    Resize(e->width());
+}
+
+void TIconPanel::Resize(int width) const
+{
+    const int w = std::max(0, width - 3);
+    NameLabel->resize(w, 20);
+    SecondLabel->resize(w, 20);
+}
+
+// ---- parts and number texts ------------------------------------------------------------
+
+TDWElement *CreateOutputPart(TDWElement *owner, const char *typeName)
+{
+    auto *part = new TDWElement(owner);
+    part->TypeName = typeName;
+    part->InputKind = ikOutputChannel;
+    part->Embedded = true;
+    part->hide();
+    return part;
+}
+
+std::string DecimalsText(double x, int decimals, bool pad)
+{
+    return FormatDecimals(WithLocalSeparator(FloatToStrComma(x)), decimals, pad);
 }

@@ -58,6 +58,7 @@ void TComThread::Execute()
 TComPort::TComPort()
 {
     FileSet = FileSetDecl;
+    AttachTile();
 }
 
 TComPort::~TComPort()

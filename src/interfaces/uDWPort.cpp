@@ -94,6 +94,8 @@ TDWPort::TDWPort()
 
 TDWPort::~TDWPort()
 {
+    if (PortBox && PortViewHooks.DetachTile)
+        PortViewHooks.DetachTile(*this);
     auto it = std::find(PortList.begin(), PortList.end(), this);
     if (it != PortList.end())
         PortList.erase(it);
@@ -124,6 +126,12 @@ void TDWPort::HideStatus()
 {
     if (PortViewHooks.HideStatus)
         PortViewHooks.HideStatus(*this);
+}
+
+void TDWPort::AttachTile()
+{
+    if (PortViewHooks.AttachTile)
+        PortViewHooks.AttachTile(*this);
 }
 
 void TDWPort::SetDisabled(bool b)
@@ -174,7 +182,7 @@ bool TDWPort::IsCommandStart(std::string_view packet, int pos)
     return packet[static_cast<std::size_t>(pos) - 2] != '/';
 }
 
-void TDWPort::ScanPacket(std::string_view packet)
+void TDWPort::ScanPacket(std::string_view packet, bool packetEnd)
 {
     char buf[MaxFrameLength + 1];
     int len = 0;
@@ -202,7 +210,8 @@ void TDWPort::ScanPacket(std::string_view packet)
             DeliverFrame(std::string_view(buf, static_cast<std::size_t>(len)), notify);
         }
     }
-    MonitorPacketEnd();
+    if (packetEnd)
+        MonitorPacketEnd();
 }
 
 // ----------------------------------------------------------- TStreamFramer

@@ -131,6 +131,10 @@ struct TPortViewHooks {
     // and after (re-stack the remaining tiles) the interfaces are destroyed.
     std::function<void()> BeforeFreeAll;
     std::function<void()> AfterFreeAll;
+    // A new interface (end of its constructor) gets its tile; a destroyed
+    // one loses it (the tile is gone before the interface).
+    std::function<void(TDWPort &port)> AttachTile;
+    std::function<void(TDWPort &port)> DetachTile;
     // Declares the section of every interface class, in the order serial,
     // UDP, URL, TCP server, TCP client (InitFileSets).
     std::function<void()> InitFileSets;
@@ -182,6 +186,9 @@ public:
 
     void ShowStatus(bool ok);
     void HideStatus();
+    // Creates the interface's tile on the interface page; called at the end
+    // of every derived constructor.
+    void AttachTile();
 
     // Accessors of the common section keys "disabled", "filterActive" and
     // "filterBounds" (X = FilterLow, Y = FilterHigh, stored unchanged).
@@ -209,8 +216,8 @@ public:
     // call, the start of an HTTP response) by itself and delivers every
     // complete frame in it. Nothing is carried over to the next packet.
     // When monitored, every byte scanned goes to the monitor, followed by a
-    // packet-end marker.
-    void ScanPacket(std::string_view packet);
+    // packet-end marker unless packetEnd is false.
+    void ScanPacket(std::string_view packet, bool packetEnd = true);
 
     // ---- Class-wide operations ----
 

@@ -80,6 +80,7 @@ void TTCPThread::Execute()
 TTCPConnection::TTCPConnection()
 {
     FileSet = FileSetDecl;
+    AttachTile();
 }
 
 TTCPConnection::~TTCPConnection()

@@ -116,6 +116,7 @@ void TTCPScanner::Execute()
 TTCPServer::TTCPServer()
 {
     FileSet = FileSetDecl;
+    AttachTile();
 }
 
 TTCPServer::~TTCPServer()

@@ -57,6 +57,7 @@ void TUDPThread::Execute()
 TUDPPort::TUDPPort()
 {
     FileSet = FileSetDecl;
+    AttachTile();
 }
 
 TUDPPort::~TUDPPort()

@@ -471,7 +471,7 @@ void TMainForm::BuildRunPage()
     LabelNotifyConnLost = notifyLabel("LabelNotifyConnLost", "Verbindungsabbruch", 62);
 
     // Value reset, the two simulation fields and the full-window and
-    // full-screen buttons get their commands with the main-window commands.
+    // full-screen buttons are wired by uMainCommands.
 }
 
 void TMainForm::BuildEditPage()
@@ -511,7 +511,7 @@ void TMainForm::BuildEditPage()
         AddRibbonButton(p, "ButtonHintergrund", "Hintergrund", 752, 52, 121, 30, glPicture);
     connect(ButtonDelete, &TRibbonButton::clicked, this, [this] { ButtonDeleteClick(); });
     connect(ButtonHintergrund, &TRibbonButton::clicked, this, [this] { ButtonHintergrundClick(); });
-    // The channel list gets its command with the channel table.
+    // The channel list is wired by uMainCommands.
 }
 
 void TMainForm::BuildConsolePage()
@@ -639,7 +639,7 @@ void TMainForm::BuildModeBars()
     connect(ButtonFWDisconnect, &TIconButton::clicked, this, [this] { ButtonFWDisconnectClick(); });
     connect(ButtonFSDisconnect, &TIconButton::clicked, this, [this] { ButtonFWDisconnectClick(); });
     connect(ButtonFSClose, &TIconButton::clicked, this, [this] { ButtonFSCloseClick(); });
-    // Leaving the two modes comes with the window modes.
+    // Leaving the two modes is wired by uMainCommands.
 }
 
 void TMainForm::AddMenuItem(QMenu *menu, const char *name, const char *german,

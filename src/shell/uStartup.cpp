@@ -20,6 +20,7 @@
 #include "interfaces/uTCPConnectionPort.h"
 #include "interfaces/uTCPServerPort.h"
 #include "interfaces/uUDPPort.h"
+#include "interfaces/uURLPort.h"
 #include "shell/uAbout.h"
 #include "shell/uEmbeddedModal.h"
 #include "shell/uMainForm.h"
@@ -107,10 +108,6 @@ void InitFirstSheet()
 void InitEditMode()
 {
     TEditPanel::Init();
-    EditUiHooks.HideChannelTable = [] {
-        if (MainForm)
-            MainForm->PanelChannelArea->hide();
-    };
 }
 
 // The strip of sheet tabs along the bottom of the sheet host.
@@ -205,13 +202,14 @@ void InitSheetSection()
     TSheet::InitFileSet();
 }
 
-// The sections of the interface classes, in the order serial, UDP, TCP
-// server, TCP client (the URL interface's section comes after UDP).
+// The sections of the interface classes, in the order serial, UDP, URL,
+// TCP server, TCP client.
 void InitPortSections()
 {
     PortViewHooks.InitFileSets = [] {
         TComPort::InitFileSet();
         TUDPPort::InitFileSet();
+        TURLPort::InitFileSet();
         TTCPServer::InitFileSet();
         TTCPConnection::InitFileSet();
     };

@@ -56,7 +56,7 @@ public:
             if (!Write(name, text))
                 return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), Platform);
         Proc.setProcessEnvironment(env);
         Proc.setWorkingDirectory(Dir.path());
         Proc.start(binary, args);
@@ -113,4 +113,6 @@ public:
 
     QTemporaryDir Dir;
     QProcess Proc;
+    // The Qt platform it runs on ("xcb" for tests with an X server).
+    QString Platform = QStringLiteral("offscreen");
 };

@@ -32,6 +32,7 @@
 #include "interfaces/uTCPConnectionPort.h"
 #include "interfaces/uTCPServerPort.h"
 #include "interfaces/uUDPPort.h"
+#include "interfaces/uURLPort.h"
 
 // Stands in for an instrument that reads one channel: it records every
 // number and text the hub hands it.
@@ -174,13 +175,14 @@ constexpr bool UnderAddressSanitizer = true;
 constexpr bool UnderAddressSanitizer = false;
 #endif
 
-// Declares the four interface sections once per process.
+// Declares the five interface sections once per process.
 inline void EnsurePortSections()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         TComPort::InitFileSet();
         TUDPPort::InitFileSet();
+        TURLPort::InitFileSet();
         TTCPServer::InitFileSet();
         TTCPConnection::InitFileSet();
     });

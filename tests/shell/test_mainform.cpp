@@ -2,6 +2,7 @@
 // compile, edit and connect rules, the status display, the loss warnings,
 // the deferred instrument messages, the project shortcuts and shutdown.
 
+#include "main_form_fixture.h"
 #include "test_wait.h"
 
 #include "core/uLossFlags.h"
@@ -108,34 +109,9 @@ public:
     std::thread Worker;
 };
 
-class MainFormTest : public ::testing::Test
+class MainFormTest : public StartedMainForm
 {
 protected:
-    void SetUp() override
-    {
-        QApplication::setQuitOnLastWindowClosed(false);
-        new TMainForm;
-        GlobalInit();
-        // The default serial interface would try a device; these tests
-        // bring their own interfaces.
-        for (TDWPort *p : TDWPort::PortList)
-            p->SetDisabled(true);
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
-    }
-    void TearDown() override
-    {
-        if (!MainForm)
-            return;
-        GlobalDone();
-        LossFlags.Reset();
-    }
-
-    template <class T> T *Find(const char *name)
-    {
-        return MainForm->findChild<T *>(QString::fromLatin1(name));
-    }
-
     static void PressTab(int index)
     {
         TTabElement *tab = MainTabBar->Tabs[std::size_t(index)];
@@ -336,16 +312,22 @@ TEST_F(MainFormTest, GroupMenuItemsAddTheirInstrumentToTheCurrentSheet)
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("Taskleistensymbol"));
     item->trigger();
-    ASSERT_EQ(CurrentSheet->Elements.size(), 1u);
-    EXPECT_NE(dynamic_cast<TProbeElement *>(CurrentSheet->Elements[0]), nullptr);
+    // The real tray icon brings its hidden output part along.
+    std::vector<TDWElement *> added;
+    for (TDWElement *e : CurrentSheet->Elements)
+        if (!e->Embedded)
+            added.push_back(e);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_TRUE(dynamic_cast<TProbeElement *>(added[0]) || added[0]->TypeName == "DWTrayIcon");
 
     // A class that is not part of the program adds nothing.
     if (!FindElementClass("TDWBmpSlider")) {
         auto *slider =
             MainForm->Popup_BmpInstr->findChild<QAction *>(QStringLiteral("MenuItem_DWBmpSlider"));
         ASSERT_NE(slider, nullptr);
+        const std::size_t before = CurrentSheet->Elements.size();
         slider->trigger();
-        EXPECT_EQ(CurrentSheet->Elements.size(), 1u);
+        EXPECT_EQ(CurrentSheet->Elements.size(), before);
     }
 }
 

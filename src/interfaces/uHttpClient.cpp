@@ -1,0 +1,197 @@
+#include "interfaces/uHttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace
+{
+
+void GlobalCurlInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+}
+
+// Keeps the first MaxBodyKept bytes; the rest is read and dropped so the
+// connection stays usable for the next request.
+size_t WriteBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *body = static_cast<std::string *>(user);
+    const size_t n = size * count;
+    if (body->size() < THttpClient::MaxBodyKept)
+        body->append(data, std::min(n, THttpClient::MaxBodyKept - body->size()));
+    return n;
+}
+
+bool IsTrimmed(unsigned char c)
+{
+    return c <= ' ' || c == 127;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string TrimUrl(std::string_view url)
+{
+    std::size_t b = 0, e = url.size();
+    while (b < e && IsTrimmed(static_cast<unsigned char>(url[b])))
+        ++b;
+    while (e > b && IsTrimmed(static_cast<unsigned char>(url[e - 1])))
+        --e;
+    return std::string(url.substr(b, e - b));
+}
+
+std::string MaskUrlCredentials(std::string_view url)
+{
+    const std::size_t scheme = url.find("://");
+    const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
+    const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    const std::size_t at = url.rfind('@', end == 0 ? 0 : end - 1);
+    if (at == std::string_view::npos || at < start || at >= end)
+        return std::string(url);
+    const std::string_view info = url.substr(start, at - start);
+    const std::string_view user = info.substr(0, info.find(':'));
+    return std::string(url.substr(0, start)) + std::string(user) + ":***" +
+           std::string(url.substr(at));
+}
+
+THttpClient::THttpClient()
+{
+    GlobalCurlInit();
+    FMulti = curl_multi_init();
+    FEasy = curl_easy_init();
+    if (!FEasy)
+        return;
+    curl_easy_setopt(FEasy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(FEasy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(FEasy, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(FEasy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    curl_easy_setopt(FEasy, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(FEasy, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl_slist *headers = curl_slist_append(nullptr, "Content-Type: text/plain");
+    headers = curl_slist_append(headers, "Expect:");
+    FHeaders = headers;
+    curl_easy_setopt(FEasy, CURLOPT_HTTPHEADER, headers);
+}
+
+THttpClient::~THttpClient()
+{
+    if (FEasy)
+        curl_easy_cleanup(FEasy);
+    if (FMulti)
+        curl_multi_cleanup(FMulti);
+    curl_slist_free_all(static_cast<curl_slist *>(FHeaders));
+}
+
+void THttpClient::SetCredentials(const std::string &user, const std::string &password)
+{
+    FUser = user;
+    FPassword = password;
+}
+
+bool THttpClient::Get(const std::string &url, std::string &body)
+{
+    return Perform(url, true, {}, body);
+}
+
+bool THttpClient::Post(const std::string &url, std::string_view request, std::string &body)
+{
+    return Perform(url, false, request, body);
+}
+
+void THttpClient::Abort(std::uint64_t id)
+{
+    FAbortId.store(id, std::memory_order_release);
+    if (FMulti)
+        curl_multi_wakeup(FMulti);
+}
+
+void THttpClient::AbortAll()
+{
+    FAbortAll.store(true, std::memory_order_release);
+    if (FMulti)
+        curl_multi_wakeup(FMulti);
+}
+
+std::string THttpClient::EffectiveUrl(std::string_view url)
+{
+    std::string u = TrimUrl(url);
+    if (!u.empty() && u.find("://") == std::string::npos)
+        u.insert(0, "http://");
+    return u;
+}
+
+bool THttpClient::IsHttpUrl(std::string_view url)
+{
+    return StartsWithNoCase(url, "http://");
+}
+
+bool THttpClient::Perform(const std::string &url, bool get, std::string_view request,
+                          std::string &body)
+{
+    const std::uint64_t id = ++FLastId;
+    body.clear();
+    if (!FEasy || !FMulti || !IsHttpUrl(url))
+        return false;
+
+    // Clear what the previous request set.
+    curl_easy_setopt(FEasy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(FEasy, CURLOPT_WRITEDATA, &body);
+    if (FUser.empty()) {
+        curl_easy_setopt(FEasy, CURLOPT_HTTPAUTH, CURLAUTH_NONE);
+        curl_easy_setopt(FEasy, CURLOPT_USERNAME, nullptr);
+        curl_easy_setopt(FEasy, CURLOPT_PASSWORD, nullptr);
+    } else {
+        curl_easy_setopt(FEasy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        curl_easy_setopt(FEasy, CURLOPT_USERNAME, FUser.c_str());
+        curl_easy_setopt(FEasy, CURLOPT_PASSWORD, FPassword.c_str());
+    }
+    if (get) {
+        curl_easy_setopt(FEasy, CURLOPT_HTTPGET, 1L);
+    } else {
+        curl_easy_setopt(FEasy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.size()));
+        curl_easy_setopt(FEasy, CURLOPT_COPYPOSTFIELDS, std::string(request).c_str());
+    }
+
+    if (curl_multi_add_handle(FMulti, FEasy) != CURLM_OK)
+        return false;
+    bool done = false;
+    bool ok = false;
+    while (!done) {
+        if (FAbortAll.load(std::memory_order_acquire) ||
+            FAbortId.load(std::memory_order_acquire) == id)
+            break;
+        int running = 0;
+        if (curl_multi_perform(FMulti, &running) != CURLM_OK)
+            break;
+        int left = 0;
+        while (CURLMsg *msg = curl_multi_info_read(FMulti, &left)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == FEasy) {
+                done = true;
+                ok = msg->data.result == CURLE_OK;
+            }
+        }
+        if (done || running == 0)
+            break;
+        if (curl_multi_poll(FMulti, nullptr, 0, 100, nullptr) != CURLM_OK)
+            break;
+    }
+    curl_multi_remove_handle(FMulti, FEasy);
+    return ok;
+}

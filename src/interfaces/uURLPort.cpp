@@ -1,0 +1,205 @@
+#include "interfaces/uURLPort.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/uLossFlags.h"
+#include "core/uTickCounter.h"
+#include "files/uFileSet.h"
+#include "interfaces/uPortSections.h"
+
+TFLSet *TURLPort::FileSetDecl = nullptr;
+
+// ------------------------------------------------------------ TTimeoutThread
+
+void TTimeoutThread::Arm(int ms, std::uint64_t id)
+{
+    Deadline.store(TickCounter.GetTickCount64() + ms, std::memory_order_relaxed);
+    ArmedId.store(id, std::memory_order_release);
+    FWake.notify_all();
+}
+
+void TTimeoutThread::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lk(FWaitLock);
+        RequestStop();
+    }
+    FWake.notify_all();
+}
+
+void TTimeoutThread::Execute()
+{
+    std::unique_lock<std::mutex> lk(FWaitLock);
+    while (!StopRequested()) {
+        const std::uint64_t id = ArmedId.load(std::memory_order_acquire);
+        std::int64_t waitMs = 100;
+        if (id != 0) {
+            const std::int64_t left =
+                Deadline.load(std::memory_order_relaxed) - TickCounter.GetTickCount64();
+            if (left <= 0) {
+                // Only the request it was armed for; when that one has ended
+                // meanwhile, the abort of its id reaches nothing.
+                std::uint64_t expected = id;
+                if (ArmedId.compare_exchange_strong(expected, 0))
+                    Client.Abort(id);
+                continue;
+            }
+            waitMs = std::min<std::int64_t>(waitMs, left);
+        }
+        FWake.wait_for(lk, std::chrono::milliseconds(waitMs));
+    }
+}
+
+// ---------------------------------------------------------------- TURLThread
+
+TURLThread::TURLThread(TURLPort *owner) : OwnerPort(owner)
+{
+    SendQueue.OnOverflow = [] { LossFlags.SignalSendLoss(); };
+}
+
+void TURLThread::Send(std::string_view text)
+{
+    if (StopRequested())
+        return;
+    SendQueue.Put(text);
+    FWake.notify_all();
+}
+
+void TURLThread::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lk(FWaitLock);
+        RequestStop();
+    }
+    FWake.notify_all();
+    HttpClient.AbortAll();
+}
+
+void TURLThread::Execute()
+{
+    std::string text;
+    while (!StopRequested()) {
+        if (!SendQueue.SwapBuffers()) {
+            std::unique_lock<std::mutex> lk(FWaitLock);
+            if (!StopRequested())
+                FWake.wait_for(lk, std::chrono::milliseconds(10));
+            continue;
+        }
+        while (!StopRequested() && SendQueue.Get(text))
+            OwnerPort->PostText(text);
+        OwnerPort->MonitorPacketEnd();
+    }
+    OwnerPort->MonitorPortClosed();
+}
+
+// ------------------------------------------------------------------ TURLPort
+
+TURLPort::TURLPort()
+{
+    FileSet = FileSetDecl;
+    AttachTile();
+}
+
+TURLPort::~TURLPort()
+{
+    Disconnect();
+}
+
+TURLPort *TURLPort::PortCreate()
+{
+    return new TURLPort();
+}
+
+void TURLPort::SetTimeout(int ms)
+{
+    FTimeout.store(std::max(ms, MinTimeout), std::memory_order_relaxed);
+}
+
+void TURLPort::Connect()
+{
+    if (Connected.load())
+        return;
+    Url = TrimUrl(Url);
+    if (Url.empty())
+        return;
+    FRequestUrl = THttpClient::EffectiveUrl(Url);
+    bool ok = false;
+    if (THttpClient::IsHttpUrl(FRequestUrl)) {
+        Thread = new TURLThread(this);
+        Watchdog = new TTimeoutThread(Thread->HttpClient);
+        Watchdog->StartChecked();
+        Thread->HttpClient.SetCredentials(Username, Passwort);
+        std::string body;
+        Watchdog->Arm(ProbeTimeout, Thread->HttpClient.NextRequestId());
+        ok = Thread->HttpClient.Get(FRequestUrl, body);
+        Watchdog->Disarm();
+    }
+    Connected.store(ok);
+    TDWPort::Connect();
+}
+
+void TURLPort::Disconnect()
+{
+    if (Thread == nullptr)
+        return;
+    if (Watchdog) {
+        Watchdog->Stop();
+        Watchdog->Join();
+        delete Watchdog;
+        Watchdog = nullptr;
+    }
+    Connected.store(false);
+    Thread->Stop();
+    Thread->Join(); // at once when it never started
+    delete Thread;
+    Thread = nullptr;
+}
+
+void TURLPort::StartReceive()
+{
+    if (Thread != nullptr)
+        Thread->StartOnce();
+}
+
+void TURLPort::Send(std::string_view text)
+{
+    if (Connected.load() && Thread != nullptr)
+        Thread->Send(text);
+}
+
+std::string TURLPort::GetCaption()
+{
+    return "URL " + MaskUrlCredentials(Url);
+}
+
+void TURLPort::PostText(const std::string &text)
+{
+    THttpClient &client = Thread->HttpClient;
+    std::string body;
+    if (Watchdog)
+        Watchdog->Arm(GetTimeout(), client.NextRequestId());
+    const bool ok = client.Post(FRequestUrl, text, body);
+    if (Watchdog)
+        Watchdog->Disarm();
+    if (!ok) {
+        if (!Thread->StopRequested())
+            LossFlags.SignalSendLoss();
+        return;
+    }
+    if (!body.empty())
+        ScanPacket(body, false);
+}
+
+void TURLPort::InitFileSet()
+{
+    FileSetDecl =
+        TFLSet::Create("DWURLPORT", [] { return static_cast<TFileObject *>(PortCreate()); });
+    DeclarePortHeadKeys<TURLPort>();
+    DeclarePortTextKey<TURLPort>("url", &TURLPort::Url);
+    TFLEInteger::Create("timeout", GetterOf<TURLPort>(&TURLPort::GetTimeout),
+                        SetterOf<TURLPort>(&TURLPort::SetTimeout));
+    DeclarePortTextKey<TURLPort>("username", &TURLPort::Username);
+    DeclarePortTextKey<TURLPort>("passwort", &TURLPort::Passwort);
+    DeclarePortTailKeys<TURLPort>();
+}

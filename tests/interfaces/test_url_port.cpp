@@ -1,0 +1,265 @@
+#include "test_http_server.h"
+#include "test_loopback.h"
+#include "test_sockets_hub.h"
+
+#include "interfaces/uHttpClient.h"
+#include "interfaces/uURLPort.h"
+
+#include <chrono>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+long MsSince(Clock::time_point t)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+class UrlPortTest : public HubTest
+{
+protected:
+    TestHttpServer Server;
+    TURLPort *Port = nullptr;
+    std::mutex ConsoleM;
+    std::vector<std::string> Console;
+
+    void SetUp() override
+    {
+        HubTest::SetUp();
+        HubHooks.ConsolePut = [this](std::string_view text) {
+            std::lock_guard<std::mutex> g(ConsoleM);
+            Console.emplace_back(text);
+            return true;
+        };
+        Port = TURLPort::PortCreate();
+        Port->Url = Server.Url();
+    }
+    void TearDown() override
+    {
+        HubTest::TearDown();
+        Server.Stop();
+    }
+    std::vector<std::string> ConsoleCopy()
+    {
+        std::lock_guard<std::mutex> g(ConsoleM);
+        return Console;
+    }
+};
+
+} // namespace
+
+TEST_F(UrlPortTest, ProbesThenPostsEachFrameWithBasicAuthOnOneConnection)
+{
+    Server.SetHandler([](const TestHttpServer::Request &r) {
+        TestHttpServer::Response resp;
+        if (r.Body == "#60F1;")
+            resp.Body = "#0SOK;";
+        else if (r.Body == "#61F1;")
+            resp.Body = "#5F3;";
+        else if (r.Body == "#62F1;")
+            resp.Body = "xx#5F1;#6F2;";
+        return resp;
+    });
+    Port->Url = "  " + Server.Url() + "\t ";
+    Port->Username = "user";
+    Port->Passwort = "pw";
+    TestReader &r6 = Reader(6);
+    ConnectHub(Port);
+    EXPECT_EQ(Port->Url, Server.Url()); // trimmed at connect
+
+    ASSERT_TRUE(Terminal.SendCommand(60, "#60F1;"));
+    ASSERT_TRUE(Terminal.SendCommand(61, "#61F1;"));
+    ASSERT_TRUE(Terminal.SendCommand(62, "#62F1;"));
+    ASSERT_TRUE(WaitUntil([&] { return r6.Count == 1; }));
+    EXPECT_EQ(ConsoleCopy(), std::vector<std::string>{"SOK"});
+    EXPECT_EQ(StoredValue(5), 1);
+    EXPECT_EQ(r6.ValuesCopy(), std::vector<double>{2});
+
+    const auto reqs = Server.Requests();
+    ASSERT_EQ(reqs.size(), 4u);
+    EXPECT_EQ(reqs[0].Method, "GET");
+    EXPECT_EQ(reqs[0].Path, "/dw");
+    const char *bodies[] = {"#60F1;", "#61F1;", "#62F1;"};
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(reqs[i].Method, "POST");
+        EXPECT_EQ(reqs[i].Body, bodies[i - 1]);
+    }
+    for (const auto &r : reqs)
+        EXPECT_EQ(r.Authorization, "Basic dXNlcjpwdw==");
+    EXPECT_EQ(Server.Connections(), 1); // one kept-alive connection
+    EXPECT_FALSE(LabelsShown[static_cast<int>(TLossKind::SendLoss)]);
+}
+
+TEST_F(UrlPortTest, ProbeOutcomes)
+{
+    const int downPort = FreeLoopbackPort(SOCK_STREAM);
+    struct Case {
+        const char *Name;
+        std::string Url;
+        int Status;
+        int DelayMs;
+        bool Connects;
+    } cases[] = {
+        {"200", Server.Url(), 200, 0, true},
+        {"404 still answers", Server.Url("/missing"), 404, 0, true},
+        {"no scheme is http", "127.0.0.1:" + std::to_string(Server.Port()) + "/dw", 200, 0, true},
+        {"answer after 1.5 s", Server.Url(), 200, 1500, false},
+        {"server down", "http://127.0.0.1:" + std::to_string(downPort) + "/", 200, 0, false},
+        {"other scheme", "ftp://127.0.0.1:" + std::to_string(Server.Port()) + "/", 200, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Server.SetHandler([&](const TestHttpServer::Request &) {
+            return TestHttpServer::Response{c.Status, "", c.DelayMs};
+        });
+        StatusMarks.clear();
+        Port->Url = c.Url;
+        const auto t0 = Clock::now();
+        Port->Connect();
+        const long ms = MsSince(t0);
+        RecordProperty(std::string("connect_ms_") + c.Name, std::to_string(ms));
+        EXPECT_EQ(Port->Connected.load(), c.Connects);
+        bool ok = !c.Connects;
+        ASSERT_TRUE(LastStatusMark(Port, ok));
+        EXPECT_EQ(ok, c.Connects);
+        // The watchdog bounds the probe (1000 ms, checked every 100 ms).
+        EXPECT_LT(ms, 5000);
+        Port->Disconnect();
+        EXPECT_EQ(Port->Thread, nullptr);
+        EXPECT_EQ(Port->Watchdog, nullptr);
+    }
+
+    // An empty URL attempts nothing: no mark, and the hub counts it failed.
+    StatusMarks.clear();
+    Port->Url = " \r\n";
+    Port->Connect();
+    EXPECT_FALSE(Port->Connected.load());
+    EXPECT_EQ(Port->Url, "");
+    bool ok = false;
+    EXPECT_FALSE(LastStatusMark(Port, ok));
+    EXPECT_EQ(Port->Thread, nullptr);
+}
+
+TEST_F(UrlPortTest, FailedPostRaisesSendLossAndTheNextOneGoesThrough)
+{
+    Server.SetHandler([](const TestHttpServer::Request &r) {
+        return TestHttpServer::Response{200, r.Body == "#70F1;" ? "" : "#5F7;",
+                                        r.Body == "#70F1;" ? 3000 : 0};
+    });
+    Port->SetTimeout(300);
+    ConnectHub(Port);
+    ASSERT_TRUE(Terminal.SendCommand(70, "#70F1;"));
+    ASSERT_TRUE(Terminal.SendCommand(71, "#71F1;"));
+    ASSERT_TRUE(WaitUntil([&] { return StoredValue(5) == 7; }));
+    EXPECT_TRUE(WaitUntil([&] { return LabelsShown[static_cast<int>(TLossKind::SendLoss)]; }));
+    EXPECT_TRUE(Port->Connected.load());
+}
+
+TEST_F(UrlPortTest, OnlyTheFirst256BytesOfABodyAreScanned)
+{
+    // A frame from byte 250 to 260 is cut at 256 and lost; the rest of the
+    // body is read and dropped, so the connection stays usable.
+    std::string body = "#5F1;" + std::string(244, 'x') + "#6F12345;" + std::string(42, 'y');
+    ASSERT_EQ(body.size(), 300u);
+    ASSERT_EQ(body.find("#6F"), 249u);
+    Server.SetHandler([&](const TestHttpServer::Request &r) {
+        return TestHttpServer::Response{200, r.Body == "#80F1;" ? body : "#7F9;", 0};
+    });
+    TestReader &r6 = Reader(6);
+    ConnectHub(Port);
+    ASSERT_TRUE(Terminal.SendCommand(80, "#80F1;"));
+    ASSERT_TRUE(Terminal.SendCommand(81, "#81F1;"));
+    ASSERT_TRUE(WaitUntil([&] { return StoredValue(7) == 9; }));
+    EXPECT_EQ(StoredValue(5), 1);
+    EXPECT_EQ(r6.Count, 0);
+    EXPECT_EQ(Server.Connections(), 1);
+}
+
+TEST_F(UrlPortTest, DisconnectAbortsAHangingPostAtOnce)
+{
+    std::atomic<bool> posted{false};
+    Server.SetHandler([&](const TestHttpServer::Request &r) {
+        if (r.Method == "POST")
+            posted = true;
+        return TestHttpServer::Response{200, "", r.Method == "POST" ? 30000 : 0};
+    });
+    ConnectHub(Port);
+    ASSERT_TRUE(Terminal.SendCommand(90, "#90F1;"));
+    ASSERT_TRUE(WaitUntil([&] { return posted.load(); }));
+    const auto t0 = Clock::now();
+    Terminal.Disconnect();
+    const long ms = MsSince(t0);
+    RecordProperty("disconnect_ms", std::to_string(ms));
+    EXPECT_LT(ms, 5000); // far below the 60 s timeout of the request
+    EXPECT_EQ(Port->Thread, nullptr);
+    EXPECT_FALSE(Port->Connected.load());
+    // Stopping is not a failed send.
+    LossFlags.Refresh();
+    EXPECT_FALSE(LabelsShown[static_cast<int>(TLossKind::SendLoss)]);
+}
+
+TEST_F(UrlPortTest, FullQueueLosesTheNewestTextAndRaisesSendLoss)
+{
+    Port->Connect(); // the request thread is not started: nothing is taken
+    ASSERT_TRUE(Port->Connected.load());
+    LossFlags.SendLoss = false;
+    for (int i = 0; i < TURLThread::QueueSize - 1; ++i)
+        Port->Send("#1F" + std::to_string(i) + ";");
+    EXPECT_FALSE(LossFlags.SendLoss.load());
+    Port->Send("#1F100;");
+    EXPECT_TRUE(LossFlags.SendLoss.load());
+    Port->StartReceive();
+    ASSERT_TRUE(WaitUntil([&] { return Server.RequestCount() == TURLThread::QueueSize; }));
+    EXPECT_EQ(Server.Requests().back().Body, "#1F98;");
+    Port->Disconnect();
+}
+
+TEST_F(UrlPortTest, SectionRoundTripClampsTheTimeoutAndCaptionHidesThePassword)
+{
+    EnsurePortSections();
+    TDWPort::FreeAll();
+    TURLPort *p = TURLPort::PortCreate();
+    EXPECT_EQ(SectionText(*TURLPort::FileSetDecl, p), "DWURLPORT\n"
+                                                      "disabled false\n"
+                                                      "url \"\"\n"
+                                                      "timeout 60000\n"
+                                                      "username \"\"\n"
+                                                      "passwort \"\"\n"
+                                                      "filterActive false\n"
+                                                      "filterBounds x=50 y=999\n");
+    p->Url = "http://me:secret@10.0.0.5:8080/cmd";
+    p->Username = "u";
+    p->Passwort = "p w";
+    p->FilterActive = true;
+    EXPECT_EQ(p->GetCaption(), "URL http://me:***@10.0.0.5:8080/cmd");
+    std::string text = SectionText(*TURLPort::FileSetDecl, p);
+    text.replace(text.find("timeout 60000"), 13, "timeout -5");
+    auto *q = ReloadOnlyPort<TURLPort>(text);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->Url, "http://me:secret@10.0.0.5:8080/cmd");
+    EXPECT_EQ(q->GetTimeout(), TURLPort::MinTimeout);
+    EXPECT_EQ(q->Username, "u");
+    EXPECT_EQ(q->Passwort, "p w");
+    EXPECT_TRUE(q->FilterActive.load());
+}
+
+TEST(UrlTexts, MaskTrimAndScheme)
+{
+    const std::pair<const char *, const char *> masks[] = {
+        {"http://user:pw@host/x", "http://user:***@host/x"},
+        {"http://user@host", "http://user:***@host"},
+        {"user:pw@host:80/a@b", "user:***@host:80/a@b"},
+        {"http://host/path?q=a@b", "http://host/path?q=a@b"},
+        {"http://host", "http://host"},
+    };
+    for (const auto &[in, out] : masks)
+        EXPECT_EQ(MaskUrlCredentials(in), out) << in;
+    EXPECT_EQ(TrimUrl(" \t\x01http://h/\r\n\x7f"), "http://h/");
+    EXPECT_EQ(THttpClient::EffectiveUrl(" h:1/x "), "http://h:1/x");
+    EXPECT_EQ(THttpClient::EffectiveUrl("HTTP://h"), "HTTP://h");
+    EXPECT_TRUE(THttpClient::IsHttpUrl("HTTP://h"));
+    EXPECT_FALSE(THttpClient::IsHttpUrl("https://h"));
+}

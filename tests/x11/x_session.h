@@ -1,0 +1,34 @@
+#pragma once
+// The X session of the X tests: an Xvfb of their own on a display it picks
+// itself (-displayfd), openbox as window manager, and on request trayer as
+// system-tray host and short-lived X clients that take the focus. Every
+// process is started and ended here by its own id.
+
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+namespace XSession
+{
+
+// Starts Xvfb (1280 x 800) and openbox and sets DISPLAY; false when Xvfb
+// is missing or does not come up (Reason() says why).
+bool Start();
+void Stop();
+bool Running();
+QString Reason();
+QString Display();
+
+inline constexpr int ScreenWidth = 1280;
+inline constexpr int ScreenHeight = 800;
+
+// Starts a program on the session's display; its process id, or -1.
+pid_t Spawn(const QStringList &argv);
+// Ends a process started by Spawn and reaps it.
+void End(pid_t pid);
+
+// Runs a short tool (xdotool, xprop) on the display and gives its output.
+QString Run(const QStringList &argv, int ms = 20000);
+
+} // namespace XSession
