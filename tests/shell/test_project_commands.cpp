@@ -909,5 +909,7 @@ TEST_F(ProjectCommands, RepeatedLoadsLeaveTheHeapFlat)
     ASSERT_NO_FATAL_FAILURE(load(300));
     const long growth = long(HeapInUse()) - long(before);
     RecordProperty("heap_growth_bytes_per_300_loads", std::to_string(growth));
-    EXPECT_LT(growth, 16 * 1024) << "bytes more in use after 300 more loads";
+    // A grown cache shows as megabytes; Qt's own tables (hash capacities)
+    // move by some ten kilobytes.
+    EXPECT_LT(growth, 128 * 1024) << "bytes more in use after 300 more loads";
 }
