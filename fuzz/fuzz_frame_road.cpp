@@ -32,8 +32,10 @@ class TFuzzPort final : public TDWPort
 {
 };
 
-// A reader instrument: its compiled input.
+// A reader instrument: its compiled input (the program refers to the
+// tokens).
 struct TReader {
+    TTokenList Tokens;
     TProgram Program;
     bool Ok = false;
 };
@@ -63,15 +65,14 @@ void Setup()
     HubHooks.PassString = Evaluate;
     HubHooks.ConsolePut = [](std::string_view) { return true; };
     for (std::size_t i = 0; i < Readers.size(); ++i) {
-        TTokenList tokens;
         TIntList channels(0);
         TLexer::LexSource = Inputs[i];
-        TLexer::LexTokens = &tokens;
+        TLexer::LexTokens = &Readers[i].Tokens;
         TLexer::LexInputChannels = &channels;
         TLexer::Tokenize();
         if (!TLexer::LexDone)
             std::abort();
-        TParser::ParseTokens = &tokens;
+        TParser::ParseTokens = &Readers[i].Tokens;
         TParser::ParseProgram = &Readers[i].Program;
         TParser::Parse();
         Readers[i].Ok = TParser::ParseOk;
