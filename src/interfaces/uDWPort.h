@@ -22,8 +22,8 @@
 // (or a wait for room on the descriptor) drains. A text that finds that
 // buffer full is dropped for this interface only and raises the send-loss
 // warning (LossFlags.SignalSendLoss). A link whose buffer stays full for
-// 3 s (its peer takes next to nothing) counts as lost (ConnectionLost, or the client is
-// dropped). Disconnect therefore never waits for a peer either: it waits at
+// 3 s (its peer takes next to nothing) counts as lost (ConnectionLost, or
+// the client is dropped). Disconnect therefore never waits for a peer either: it waits at
 // most for one receive step of the connection thread. The stream links
 // build this on TLinkThread::SendBuffered (uPortThread.h).
 
