@@ -196,9 +196,11 @@ TEST_P(StuckPeerTest, OtherInterfacesGetEveryFrame)
     for (int i = 0; i < Frames; ++i)
         EXPECT_EQ(Healthy.Got[static_cast<std::size_t>(i)], "#60F" + std::to_string(i) + ";");
     EXPECT_TRUE(WaitUntil([&] { return LabelsShown[static_cast<int>(TLossKind::SendLoss)]; }));
-    // The stuck interface's buffer stayed full for more than 3 s.
-    EXPECT_TRUE(WaitUntil([&] { return !StuckLinkUp(); }));
-    if (GetParam() != TStuck::TcpClientPeer) {
+    // The serial line's buffer stayed full for more than 3 s: it is given
+    // up. (A TCP connection's system buffer may still take a trickle, which
+    // keeps its outgoing buffer from staying full.)
+    if (GetParam() == TStuck::SerialDevice) {
+        EXPECT_TRUE(WaitUntil([&] { return !StuckLinkUp(); }));
         EXPECT_TRUE(WaitUntil([&] { return LabelsShown[static_cast<int>(TLossKind::ConnLost)]; }));
     }
     EXPECT_TRUE(Terminal.Connected.load());
