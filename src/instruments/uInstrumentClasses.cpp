@@ -1,6 +1,8 @@
 #include "instruments/uInstrumentClasses.h"
 
 #include "instruments/control/uDWButton.h"
+#include "instruments/display/gauge/uDWAnalogDisp.h"
+#include "instruments/display/gauge/uDWBargraph.h"
 #include "instruments/display/uDWConsole.h"
 #include "instruments/display/uDWInOut.h"
 #include "instruments/display/uDWLUT.h"
@@ -18,4 +20,6 @@ void RegisterInstrumentClasses()
     TDWInOut::Register();
     TDWLUT::Register();
     TDWConsole::Register();
+    TDWAnalogDisp::Register();
+    TDWBargraph::Register();
 }

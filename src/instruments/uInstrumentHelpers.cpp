@@ -1,5 +1,6 @@
 #include "instruments/uInstrumentHelpers.h"
 
+#include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
 #include "elements/uPropertyEditor.h"
@@ -149,4 +150,21 @@ TEEEAuswahlFeld *AddAnimationRow(TGetter<bool> get, TSetter<bool> set)
     return TEEEAuswahlFeld::Add(DWText("udwcontrols.sdwanimation", "Sendeanimation"),
                                 DWText("udwcontrols.sdwshow", "zeigen"), std::move(get),
                                 std::move(set));
+}
+
+// ---- parts and number texts ------------------------------------------------------------
+
+TDWElement *CreateOutputPart(TDWElement *owner, const char *typeName)
+{
+    auto *part = new TDWElement(owner);
+    part->TypeName = typeName;
+    part->InputKind = ikOutputChannel;
+    part->Embedded = true;
+    part->hide();
+    return part;
+}
+
+std::string DecimalsText(double x, int decimals, bool pad)
+{
+    return FormatDecimals(WithLocalSeparator(FloatToStrComma(x)), decimals, pad);
 }

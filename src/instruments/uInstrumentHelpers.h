@@ -189,3 +189,13 @@ template <class C> void AddFontAndFrameRows(bool bckGnd)
 TEEEZeichenUAuswahl *AddNameRow(TGetter<bool> getShow, TSetter<bool> setShow);
 // "Sendeanimation" with its "zeigen" switch.
 TEEEAuswahlFeld *AddAnimationRow(TGetter<bool> get, TSetter<bool> set);
+
+// ---- parts and number texts ----------------------------------------------------------
+
+// A hidden output part of `owner`: a plain element of input kind 3 named
+// `typeName`, marked embedded; the owner frees it before its own destruction.
+TDWElement *CreateOutputPart(TDWElement *owner, const char *typeName);
+
+// The general number text of x with the system's separator, cut (never
+// rounded) to `decimals` digits and, with `pad`, filled with zeros to them.
+std::string DecimalsText(double x, int decimals, bool pad);

@@ -11,6 +11,8 @@
 #include "interfaces/uTCPServerPort.h"
 #include "interfaces/uUDPPort.h"
 
+#include <QMouseEvent>
+
 #include <mutex>
 
 void EnsureInstrumentClasses()
@@ -34,6 +36,13 @@ void EnsureInstrumentClasses()
 TColor PixelAt(const QImage &img, int x, int y)
 {
     return QColorToColor(img.pixelColor(x, y));
+}
+
+void Mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
 }
 
 bool AnimationRecorder::event(QEvent *e)
@@ -79,4 +88,38 @@ void InstrumentFixture::CompileAndConnectUdp(UdpPeer *peer, int localPort)
     }
     Terminal.Connect();
     ASSERT_TRUE(Terminal.Connected.load());
+}
+
+void InstrumentFixture::CompileAndConnectTcp(TcpPeer &peer, bool filter)
+{
+    ASSERT_GT(peer.Port(), 0);
+    TTCPConnection *c = TTCPConnection::PortCreate();
+    c->Ip = "127.0.0.1";
+    c->Port = "0";
+    c->ClientIp = "127.0.0.1";
+    c->ClientPort = std::to_string(peer.Port());
+    if (filter) {
+        c->FilterActive = true;
+        c->FilterLow = 100;
+        c->FilterHigh = 200;
+    }
+    TDynaFunctionManager::CompileAndInit();
+    Terminal.Connect();
+    ASSERT_TRUE(Terminal.Connected.load());
+    const int clients = peer.Clients();
+    ASSERT_TRUE(WaitUntil([&] {
+        peer.Poll();
+        return peer.Clients() == clients + 1;
+    }));
+}
+
+void InstrumentFixture::ExpectTcpReceived(TcpPeer &peer, const std::string &expected)
+{
+    EXPECT_TRUE(WaitUntil([&] {
+        peer.Poll();
+        return peer.Got().size() >= expected.size();
+    }));
+    Settle(100);
+    peer.Poll();
+    EXPECT_EQ(peer.Got(), expected);
 }

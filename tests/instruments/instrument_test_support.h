@@ -33,6 +33,10 @@ void EnsureInstrumentClasses();
 // The colour of one pixel as $00BBGGRR.
 TColor PixelAt(const QImage &img, int x, int y);
 
+// Sends a mouse press, move or release at `at` straight to the widget (the
+// button is held for a press and a move).
+void Mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton);
+
 // Records the send animations posted by worker threads (message 1125).
 class AnimationRecorder : public QObject
 {
@@ -63,9 +67,26 @@ protected:
         return dynamic_cast<C *>(ElemCreate(*cls));
     }
 
+    // The instrument of class C created last on the current sheet.
+    template <class C> static C *LastOnSheet()
+    {
+        const auto &list = CurrentSheet->Elements;
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (auto *c = dynamic_cast<C *>(*it))
+                return c;
+        return nullptr;
+    }
+
     // Compiles every input and connects the hub with a UDP interface that
     // talks to `peer` (or with no interface at all).
     void CompileAndConnectUdp(UdpPeer *peer, int localPort = 0);
+    // Compiles every input and connects the hub through a TCP client
+    // interface to `peer` and waits for the connection; with `filter` the
+    // interface accepts only the channels 100 to 200.
+    void CompileAndConnectTcp(TcpPeer &peer, bool filter = false);
+    // Waits until `peer` got exactly `expected` (and a little longer, to see
+    // that nothing follows).
+    static void ExpectTcpReceived(TcpPeer &peer, const std::string &expected);
     // A received frame as the receive simulation hands it to the hub.
     static bool Frame(const std::string &f, bool notify = true)
     {

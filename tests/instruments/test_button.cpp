@@ -41,37 +41,9 @@ protected:
     void Connect(bool filter = false)
     {
         Peer = std::make_unique<TcpPeer>();
-        ASSERT_GT(Peer->Port(), 0);
-        TTCPConnection *c = TTCPConnection::PortCreate();
-        c->Ip = "127.0.0.1";
-        c->Port = "0";
-        c->ClientIp = "127.0.0.1";
-        c->ClientPort = std::to_string(Peer->Port());
-        if (filter) {
-            c->FilterActive = true;
-            c->FilterLow = 100;
-            c->FilterHigh = 200;
-        }
-        TDynaFunctionManager::CompileAndInit();
-        Terminal.Connect();
-        ASSERT_TRUE(Terminal.Connected.load());
-        ASSERT_TRUE(WaitUntil([&] {
-            Peer->Poll();
-            return Peer->Clients() == 1;
-        }));
+        CompileAndConnectTcp(*Peer, filter);
     }
-    // Waits until the server got exactly `expected` (and a little longer
-    // to see that nothing follows).
-    void ExpectReceived(const std::string &expected)
-    {
-        EXPECT_TRUE(WaitUntil([&] {
-            Peer->Poll();
-            return Peer->Got().size() >= expected.size();
-        }));
-        Settle(100);
-        Peer->Poll();
-        EXPECT_EQ(Peer->Got(), expected);
-    }
+    void ExpectReceived(const std::string &expected) { ExpectTcpReceived(*Peer, expected); }
     void Click(Qt::MouseButton button = Qt::LeftButton)
     {
         QTest::mouseClick(B->PushButton, button, Qt::NoModifier, QPoint(10, 10));

@@ -8,6 +8,8 @@
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
 #include "instruments/control/uDWButton.h"
+#include "instruments/display/gauge/uDWAnalogDisp.h"
+#include "instruments/display/gauge/uDWBargraph.h"
 #include "instruments/display/uDWInOut.h"
 #include "instruments/display/uDWled.h"
 
@@ -174,4 +176,52 @@ TEST_F(Pages, InOutNameSwitchShowsTheNewHeight)
     EXPECT_FALSE(e->ShowDenom);
     EXPECT_EQ(e->height(), 40);
     EXPECT_EQ(size->Field2->text(), QStringLiteral("40"));
+}
+
+TEST_F(Pages, GaugeRowsFollowTheMode)
+{
+    // Analog display: name and input rows for the input side, output name
+    // and output rows for the output side; the slider steps only with an
+    // output. Bar graph: input row and output row.
+    auto *a = Make<TDWAnalogDisp>("TDWAnalogDisp");
+    TEEListing *page = ShowPage(a, "TDWAnalogDisp");
+    ASSERT_EQ(page->Entries.size(), 37u);
+    EXPECT_NE(Row<TEEEBeschreibung>(page, 35), nullptr);
+    auto *mode = Row<TEEEAuswahlbox>(page, 8);
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->Box->itemText(2), QStringLiteral("Ein- und Ausgang"));
+    const struct {
+        int mode;
+        bool in, out;
+    } cases[] = {{0, true, false}, {1, false, true}, {2, true, true}};
+    for (const auto &c : cases) {
+        mode->Box->setCurrentIndex(c.mode);
+        EXPECT_EQ(a->Mode(), c.mode);
+        EXPECT_EQ(!page->Entries[2]->isHidden(), c.in) << c.mode;
+        EXPECT_EQ(!page->Entries[4]->isHidden(), c.in) << c.mode;
+        EXPECT_EQ(!page->Entries[3]->isHidden(), c.out) << c.mode;
+        EXPECT_EQ(!page->Entries[5]->isHidden(), c.out) << c.mode;
+        EXPECT_EQ(page->Entries[24]->isEnabled(), c.out) << c.mode;
+    }
+    // The orientation row turns the instrument; the size row shows it.
+    auto *orientation = Row<TEEEAuswahlbox>(page, 9);
+    ASSERT_NE(orientation, nullptr);
+    orientation->Box->setCurrentIndex(1);
+    EXPECT_EQ(a->size(), QSize(40, a->height()));
+    auto *size = Row<TEEEIntPaar>(page, 17);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->Field1->text(), QStringLiteral("40"));
+
+    auto *b = Make<TDWBargraph>("TDWBargraph");
+    page = ShowPage(b, "TDWBargraph");
+    ASSERT_EQ(page->Entries.size(), 35u);
+    EXPECT_NE(Row<TEEEBeschreibung>(page, 33), nullptr);
+    mode = Row<TEEEAuswahlbox>(page, 7);
+    ASSERT_NE(mode, nullptr);
+    for (const auto &c : cases) {
+        mode->Box->setCurrentIndex(c.mode);
+        EXPECT_EQ(b->Mode(), c.mode);
+        EXPECT_EQ(!page->Entries[3]->isHidden(), c.in) << c.mode;
+        EXPECT_EQ(!page->Entries[4]->isHidden(), c.out) << c.mode;
+    }
 }

@@ -40,11 +40,7 @@ TDWInOut::TDWInOut(QWidget *owner) : TDWElement(owner)
     WantsRefresh = false;
     HiddenInRun = false;
 
-    OutputPart = new TDWElement(this);
-    OutputPart->TypeName = "DWInOutLineOut";
-    OutputPart->InputKind = ikOutputChannel;
-    OutputPart->Embedded = true;
-    OutputPart->hide();
+    OutputPart = CreateOutputPart(this, "DWInOutLineOut");
 
     NameLabel = new QLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));

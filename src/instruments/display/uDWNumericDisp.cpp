@@ -47,8 +47,7 @@ TDWNumericDisp::TDWNumericDisp(QWidget *owner) : TDWElement(owner)
 
 std::string TDWNumericDisp::ValueText(double x) const
 {
-    std::string t = WithLocalSeparator(FloatToStrComma(x));
-    t = FormatDecimals(t, Decimal, FixedDecimal);
+    std::string t = DecimalsText(x, Decimal, FixedDecimal);
     if (ShowUnit)
         t += Unit;
     return t;
