@@ -14,7 +14,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0
 DW_LANG_UPDATE=1 "$build/tests/shell/dw_shell_tests" \
     --gtest_filter='Catalogues.*' --gtest_brief=1 >/tmp/dw_lang_update.log 2>&1 || true
-grep -E '^(de|en|zh): ' /tmp/dw_lang_update.log || true
+grep -E '^(de|en|zh): ([0-9]+ added|dropped)' /tmp/dw_lang_update.log || true
 for f in translations/Dashwerk.*.po; do
     n=$(msgattrib --untranslated --no-obsolete "$f" 2>/dev/null | grep -c '^msgctxt' || true)
     z=$(msgattrib --only-fuzzy --no-obsolete "$f" 2>/dev/null | grep -c '^msgctxt' || true)
