@@ -243,7 +243,7 @@ TPoParseResult ParsePo(std::string_view text)
         }
     }
     if (inEntry && !hasStr)
-        return fail(lineNo, "entry without msgstr");
+        return fail(cur.Line, "entry without msgstr");
     if (inEntry)
         finish();
     r.Ok = true;
