@@ -7,17 +7,6 @@
 #include <limits>
 #include <system_error>
 
-namespace
-{
-
-std::atomic<char> gSystemSeparator{'.'};
-std::atomic<char> gSettingsSeparator{'.'};
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -27,6 +16,17 @@ int HexDigitValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+namespace
+{
+
+std::atomic<char> gSystemSeparator{'.'};
+std::atomic<char> gSettingsSeparator{'.'};
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
 }
 
 // Strips trailing characters with codes below 33 (blanks, TAB, line ends).

@@ -1,5 +1,7 @@
 #include "files/uPoFile.h"
 
+#include "core/uNumText.h"
+
 #include <cstddef>
 
 namespace
@@ -17,17 +19,6 @@ std::string_view Trim(std::string_view s)
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Appends the text of one quoted string ("..." and nothing after it but
@@ -79,8 +70,8 @@ bool ReadQuoted(std::string_view s, std::string &out)
             break;
         case 'x': {
             int value = 0, digits = 0;
-            while (i + 1 < s.size() && HexDigit(s[i + 1]) >= 0 && digits < 2) {
-                value = value * 16 + HexDigit(s[++i]);
+            while (i + 1 < s.size() && HexDigitValue(s[i + 1]) >= 0 && digits < 2) {
+                value = value * 16 + HexDigitValue(s[++i]);
                 ++digits;
             }
             if (digits == 0)
