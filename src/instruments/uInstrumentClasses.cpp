@@ -3,11 +3,16 @@
 #include "instruments/control/uDWButton.h"
 #include "instruments/display/gauge/uDWAnalogDisp.h"
 #include "instruments/display/gauge/uDWBargraph.h"
+#include "instruments/display/uDWBeep.h"
+#include "instruments/display/uDWBlinkLED.h"
 #include "instruments/display/uDWConsole.h"
 #include "instruments/display/uDWInOut.h"
 #include "instruments/display/uDWLUT.h"
+#include "instruments/display/uDWMultiLED.h"
 #include "instruments/display/uDWNumericDisp.h"
+#include "instruments/display/uDWPicture.h"
 #include "instruments/display/uDWRemoteLabel.h"
+#include "instruments/display/uDWTrayIcon.h"
 #include "instruments/display/uDWled.h"
 
 void RegisterInstrumentClasses()
@@ -20,6 +25,11 @@ void RegisterInstrumentClasses()
     TDWInOut::Register();
     TDWLUT::Register();
     TDWConsole::Register();
+    TDWPicture::Register();
+    TDWMultiLED::Register();
+    TDWBlinkLED::Register();
+    TDWBeep::Register();
+    TDWTrayIcon::Register();
     TDWAnalogDisp::Register();
     TDWBargraph::Register();
 }

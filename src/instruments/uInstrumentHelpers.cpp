@@ -7,8 +7,12 @@
 #include "elements/uPropertyEntries.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPalette>
+#include <QPixmap>
 #include <QWidget>
+
+#include <algorithm>
 
 void ApplyDWFont(QWidget *w, const TDWFont &font)
 {
@@ -150,6 +154,45 @@ TEEEAuswahlFeld *AddAnimationRow(TGetter<bool> get, TSetter<bool> set)
     return TEEEAuswahlFeld::Add(DWText("udwcontrols.sdwanimation", "Sendeanimation"),
                                 DWText("udwcontrols.sdwshow", "zeigen"), std::move(get),
                                 std::move(set));
+}
+
+void UpdateSelectionFrames()
+{
+    if (EditModeHooks.UpdateSelectionFrames)
+        EditModeHooks.UpdateSelectionFrames();
+}
+
+// ---- the small silver panel -------------------------------------------------------------------
+
+void TIconPanel::Build(TDWElement *e, const QImage &picture)
+{
+    e->FrameWidth = 4;
+    e->FrameShape->SetPenWidth(4);
+    e->FrameColor = Silver;
+    e->FrameShape->SetPenColor(Silver);
+    e->FrameShape->SetBrushColor(Silver);
+    Icon = new QLabel(e);
+    Icon->setObjectName(QStringLiteral("Icon"));
+    Icon->setGeometry(0, 0, 24, 20);
+    Icon->setPixmap(QPixmap::fromImage(picture));
+    NameLabel = new QLabel(e);
+    NameLabel->setObjectName(QStringLiteral("NameLabel"));
+    NameLabel->move(28, 0);
+    SecondLabel = new QLabel(e);
+    SecondLabel->setObjectName(QStringLiteral("InputLabel"));
+    SecondLabel->move(3, 20);
+    for (QLabel *l : {NameLabel, SecondLabel})
+        l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (QLabel *l : {Icon, NameLabel, SecondLabel})
+        l->show();
+    Resize(e->width());
+}
+
+void TIconPanel::Resize(int width) const
+{
+    const int w = std::max(0, width - 3);
+    NameLabel->resize(w, 20);
+    SecondLabel->resize(w, 20);
 }
 
 // ---- parts and number texts ------------------------------------------------------------

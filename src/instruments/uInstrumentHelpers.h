@@ -8,11 +8,15 @@
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
 
+#include <QPointer>
 #include <QString>
 
+#include <array>
 #include <string>
 #include <string_view>
 
+class QImage;
+class QLabel;
 class QWidget;
 class TEEListing;
 class TEEETitelActive;
@@ -141,6 +145,13 @@ template <class C> void KeysFontAndFrame(bool bckGnd)
     KeyFrameWidth<C>();
 }
 
+// "showDenom" and "showSource", bound to C's show flags.
+template <class C> void KeysShowDenomSource()
+{
+    TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
+    TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
+}
+
 // The factory of a class's section: a new instrument of the registered
 // class on the current sheet (none without one).
 TFLSet::TFactory ElementFactory(const char *className);
@@ -187,8 +198,70 @@ template <class C> void AddFontAndFrameRows(bool bckGnd)
 }
 // "Name" with its "zeigen" switch, bound to the name and a class's show flag.
 TEEEZeichenUAuswahl *AddNameRow(TGetter<bool> getShow, TSetter<bool> setShow);
+// The name row and the input row, each with its "zeigen" switch, bound to
+// C's showDenom and showSource.
+template <class C> void AddNameAndInputRows()
+{
+    AddNameRow(GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
+    TEEEEingangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
+                             SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
+                             SetterOf<C>(&C::SetShowSource));
+}
 // "Sendeanimation" with its "zeigen" switch.
 TEEEAuswahlFeld *AddAnimationRow(TGetter<bool> get, TSetter<bool> set);
+
+// Places the selection frames of edit mode around the selected handles
+// again (after an instrument changed its own size).
+void UpdateSelectionFrames();
+
+// ---- indexed picture files and counted rows ------------------------------------------------
+
+// N picture-file rows captioned `caption` followed by " (=i)", i running
+// from `first`, each publishing its index; all but the first start hidden.
+// The rows are kept in `rows` for ShowFirstRows.
+template <std::size_t N>
+void AddPictureFileRows(const QString &caption, int first, TGetter<std::string> get,
+                        TSetter<std::string> set, std::array<QPointer<QWidget>, N> &rows)
+{
+    for (std::size_t k = 0; k < N; ++k) {
+        const int i = first + static_cast<int>(k);
+        TEEEBildDatei *row =
+            TEEEBildDatei::Add(caption + QStringLiteral(" (=%1)").arg(i), get, set);
+        row->HasIndex = true;
+        row->Index = i;
+        if (k > 0)
+            row->hide();
+        rows[k] = row;
+    }
+}
+
+// A count key's rule: exactly the first n keys of the family enabled and
+// the first n rows shown (rows of a page not built yet are skipped).
+template <std::size_t N>
+void ShowFirstRows(TFLFamily &keys, const std::array<QPointer<QWidget>, N> &rows, int n)
+{
+    keys.EnableFirst(n);
+    for (std::size_t k = 0; k < N; ++k)
+        if (rows[k])
+            rows[k]->setVisible(static_cast<int>(k) < n);
+    RelayoutPropertyPage();
+}
+
+// ---- the small silver panel -------------------------------------------------------------------
+// Instruments shown as a silver panel with a 24 x 20 picture at the top
+// left, a name line at (28, 0) and a second line at (3, 20), each 20 high
+// (the signal tone, the tray icon).
+struct TIconPanel {
+    QLabel *Icon = nullptr;
+    QLabel *NameLabel = nullptr;
+    QLabel *SecondLabel = nullptr;
+
+    static constexpr TColor Silver = 0xC0C0C0;
+    // Frame width 4, frame and fill silver, and the three labels.
+    void Build(TDWElement *e, const QImage &picture);
+    // The two text lines take the instrument's width less 3.
+    void Resize(int width) const;
+};
 
 // ---- parts and number texts ----------------------------------------------------------
 

@@ -10,7 +10,10 @@
 #include "instruments/control/uDWButton.h"
 #include "instruments/display/gauge/uDWAnalogDisp.h"
 #include "instruments/display/gauge/uDWBargraph.h"
+#include "instruments/display/uDWBeep.h"
 #include "instruments/display/uDWInOut.h"
+#include "instruments/display/uDWPicture.h"
+#include "instruments/display/uDWTrayIcon.h"
 #include "instruments/display/uDWled.h"
 
 #include <QApplication>
@@ -74,11 +77,10 @@ protected:
 
 TEST_F(Pages, EveryClassHasItsRows)
 {
-    const std::pair<const char *, std::size_t> rows[] = {{"TDWNumericDisp", 19},
-                                                         {"TDWRemoteLabel", 17},
-                                                         {"TDWled", 27},
-                                                         {"TDWInOut", 14},
-                                                         {"TDWButton", 20}};
+    const std::pair<const char *, std::size_t> rows[] = {
+        {"TDWNumericDisp", 19}, {"TDWRemoteLabel", 17}, {"TDWled", 27},      {"TDWInOut", 14},
+        {"TDWButton", 20},      {"TDWPicture", 30},     {"TDWMultiLED", 21}, {"TDWBlinkLED", 19},
+        {"TDWBeep", 18},        {"TDWTrayIcon", 27}};
     for (const auto &[name, count] : rows) {
         TEEListing *page = PageOf(name);
         ASSERT_NE(page, nullptr) << name;
@@ -224,4 +226,54 @@ TEST_F(Pages, GaugeRowsFollowTheMode)
         EXPECT_EQ(!page->Entries[3]->isHidden(), c.in) << c.mode;
         EXPECT_EQ(!page->Entries[4]->isHidden(), c.out) << c.mode;
     }
+}
+
+TEST_F(Pages, DisplayInstrumentsShowTheRowsTheirSettingsNeed)
+{
+    // Picture: the file rows in use; the size fields the view mode leaves free.
+    auto *p = Make<TDWPicture>("TDWPicture");
+    p->SetPicQty(3);
+    TEEListing *page = ShowPage(p, "TDWPicture");
+    for (int i = 0; i < TDWPicture::MaxPictures; ++i)
+        EXPECT_EQ(page->Entries[11 + i]->isHidden(), i >= 3) << i;
+    auto *size = Row<TEEEIntPaar>(page, 8);
+    auto *mode = Row<TEEEAuswahlbox>(page, 5);
+    ASSERT_NE(size, nullptr);
+    ASSERT_NE(mode, nullptr);
+    const struct {
+        int mode;
+        bool width, height;
+    } modes[] = {{TDWPicture::vmFixWidth, true, false},
+                 {TDWPicture::vmFixHeight, false, true},
+                 {TDWPicture::vmOrig, false, false},
+                 {TDWPicture::vmFit, true, true}};
+    for (const auto &m : modes) {
+        mode->Box->setCurrentIndex(m.mode);
+        EXPECT_EQ(p->ViewMode, m.mode);
+        EXPECT_EQ(size->Field1->isEnabled(), m.width) << m.mode;
+        EXPECT_EQ(size->Field2->isEnabled(), m.height) << m.mode;
+    }
+
+    // Signal tone: the signal length only outside the continuous mode.
+    auto *b = Make<TDWBeep>("TDWBeep");
+    page = ShowPage(b, "TDWBeep");
+    EXPECT_TRUE(page->Entries[10]->isHidden());
+    Row<TEEEAuswahlbox>(page, 8)->Box->setCurrentIndex(TDWBeep::bmPulsed);
+    EXPECT_EQ(b->Mode(), TDWBeep::bmPulsed);
+    EXPECT_FALSE(page->Entries[10]->isHidden());
+
+    // Tray icon: no output row while it holds tray mode.
+    const auto available = TDWTrayIcon::TrayAvailable;
+    TDWTrayIcon::TrayAvailable = [] { return true; };
+    auto *t = Make<TDWTrayIcon>("TDWTrayIcon");
+    page = ShowPage(t, "TDWTrayIcon");
+    EXPECT_FALSE(page->Entries[4]->isHidden());
+    auto *tray = Row<TEEEAuswahlFeld>(page, 6);
+    ASSERT_NE(tray, nullptr);
+    tray->Check->setChecked(true);
+    EXPECT_TRUE(t->TrayMode);
+    EXPECT_TRUE(page->Entries[4]->isHidden());
+    tray->Check->setChecked(false);
+    EXPECT_FALSE(page->Entries[4]->isHidden());
+    TDWTrayIcon::TrayAvailable = available;
 }

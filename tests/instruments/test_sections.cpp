@@ -75,6 +75,47 @@ const SectionCase Cases[] = {
      "ordinal true\ntimestamp true\ntimeMode time\nseparator \" | \"\n"
      "font name=\"Mono\" size=8 color=$00000000\nfTagColor $000000FF\n"
      "bckGndColor $00FFFFFF\nframeColor $00112233\nframewidth 2\n"},
+    {"TDWPicture",
+     "DWPICTURE\ndisabled false\ndenom \"\"\nsource \"\"\nshowDenom false\nshowSource false\n"
+     "viewMode fixWidth\nposition x=0 y=0\nsize x=200 y=200\npicQty 1\npicFile1 \"\"\ninit 1\n"
+     "font name=\"default\" size=0 color=$0000FF00\nframeColor $00C0C0C0\nframewidth 6\n",
+     "DWPICTURE\ndisabled true\ndenom \"Ventil\"\nsource \"#2\"\nshowDenom true\n"
+     "showSource true\nviewMode stretch\nposition x=15 y=25\nsize x=120 y=90\npicQty 2\n"
+     "picFile1 \"auf.png\"\npicFile2 \"bilder/zu.png\"\ninit 2,5\n"
+     "font name=\"Arial\" size=9 color=$00000000\nframeColor $00010203\nframewidth 2\n"},
+    {"TDWMultiLED",
+     "DWMultiLED\ndisabled false\ndenom \"\"\nsource \"\"\nshowDenom false\n"
+     "showSource false\nshowValue false\nposition x=0 y=0\nsize x=200 y=40\nbits 8\n"
+     "ledColor $0011BCEE\nledOffColor $00064B5F\nfont name=\"default\" size=0 "
+     "color=$20000000\nbackGndColor $00C0C0C0\nframeColor $00C0C0C0\nframewidth 6\n",
+     "DWMultiLED\ndisabled true\ndenom \"Bits\"\nsource \"#4\"\nshowDenom true\n"
+     "showSource true\nshowValue true\nposition x=15 y=25\nsize x=220 y=60\nbits 16\n"
+     "ledColor $000000FF\nledOffColor $00000011\nfont name=\"Mono\" size=7 "
+     "color=$00FF0000\nbackGndColor $00202020\nframeColor $00303030\nframewidth 3\n"},
+    {"TDWBlinkLED",
+     "DWBLINKLED\ndisabled false\ndenom \"\"\nsource \"\"\nshowDenom false\n"
+     "showSource false\nposition x=0 y=0\nsize x=50 y=50\nledColor $0000FF00\n"
+     "ledOffColor $00001900\nonTime 0,5\nfont name=\"default\" size=0 color=$00808080\n"
+     "frameColor $00C0C0C0\nframewidth 6\n",
+     "DWBLINKLED\ndisabled true\ndenom \"Takt\"\nsource \"#8\"\nshowDenom true\n"
+     "showSource true\nposition x=15 y=25\nsize x=60 y=40\nledColor $000000FF\n"
+     "ledOffColor $00000080\nonTime 1,25\nfont name=\"default\" size=6 color=$00FFFFFF\n"
+     "frameColor $00000000\nframewidth 1\n"},
+    {"TDWBeep",
+     "DWBEEP\ndisabled false\ndenom \"Tongeber\"\nsource \"\"\nshowDenom true\n"
+     "position x=0 y=0\nsize x=160 y=40\nmode continuous\nonTime 0,5\nfrequency 500\n"
+     "hideInRun false\nshowAnim true\n",
+     "DWBEEP\ndisabled true\ndenom \"Alarm\"\nsource \"#3>2\"\nshowDenom false\n"
+     "position x=15 y=25\nsize x=170 y=45\nmode impuls\nonTime 1,5\nfrequency 1000\n"
+     "hideInRun true\nshowAnim false\n"},
+    {"TDWTrayIcon",
+     "DWTrayIcon\ndisabled false\ndenom \"Taskleistensymbol\"\nsource \"\"\noutSource \"\"\n"
+     "showDenom true\nshowSource true\ntrayMode false\nposition x=0 y=0\nsize x=160 y=40\n"
+     "offlineIconFile \"\"\niconQty 1\niconFile0 \"\"\n",
+     "DWTrayIcon\ndisabled true\ndenom \"Status\"\nsource \"#1\"\noutSource \"#9\"\n"
+     "showDenom false\nshowSource false\ntrayMode false\nposition x=15 y=25\n"
+     "size x=140 y=30\nofflineIconFile \"aus.png\"\niconQty 3\niconFile0 \"a.png\"\n"
+     "iconFile1 \"b.png\"\niconFile2 \"c.png\"\n"},
 };
 
 class Sections : public InstrumentFixture

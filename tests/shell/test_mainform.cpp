@@ -310,16 +310,22 @@ TEST_F(MainFormTest, GroupMenuItemsAddTheirInstrumentToTheCurrentSheet)
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text(), QStringLiteral("Taskleistensymbol"));
     item->trigger();
-    ASSERT_EQ(CurrentSheet->Elements.size(), 1u);
-    EXPECT_NE(dynamic_cast<TProbeElement *>(CurrentSheet->Elements[0]), nullptr);
+    // The real tray icon brings its hidden output part along.
+    std::vector<TDWElement *> added;
+    for (TDWElement *e : CurrentSheet->Elements)
+        if (!e->Embedded)
+            added.push_back(e);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_TRUE(dynamic_cast<TProbeElement *>(added[0]) || added[0]->TypeName == "DWTrayIcon");
 
     // A class that is not part of the program adds nothing.
     if (!FindElementClass("TDWBmpSlider")) {
         auto *slider =
             MainForm->Popup_BmpInstr->findChild<QAction *>(QStringLiteral("MenuItem_DWBmpSlider"));
         ASSERT_NE(slider, nullptr);
+        const std::size_t before = CurrentSheet->Elements.size();
         slider->trigger();
-        EXPECT_EQ(CurrentSheet->Elements.size(), 1u);
+        EXPECT_EQ(CurrentSheet->Elements.size(), before);
     }
 }
 

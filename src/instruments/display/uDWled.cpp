@@ -117,11 +117,7 @@ void TDWled::SetColorQty(int n)
 
 void TDWled::ShowColorRows(int n)
 {
-    ColorKeys.EnableFirst(n);
-    for (int i = 0; i < MaxColors; ++i)
-        if (ColorRows[i])
-            ColorRows[i]->setVisible(i < n);
-    RelayoutPropertyPage();
+    ShowFirstRows(ColorKeys, ColorRows, n);
 }
 
 void TDWled::SetLedOff(TColor c)
@@ -163,8 +159,7 @@ TFLSet *TDWled::InitFileSet()
 {
     using C = TDWled;
     ClassFileSet = CreateClassSection<C>("DWLED");
-    TFLEBool::Create("showDenom", GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
-    TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
+    KeysShowDenomSource<C>();
     KeyPosition<C>();
     KeySize<C>();
     TFLEInteger::Create("colorQty", GetterOf<C>(&C::GetColorQty), SetterOf<C>(&C::SetColorQty));
@@ -183,10 +178,7 @@ void TDWled::InitEditorListing()
         return;
     AddTitleRow(DWText("udwled.sledtitel", "LED-Anzeige"));
     TEEELinie::Add();
-    AddNameRow(GetterOf<C>(&C::GetShowDenom), SetterOf<C>(&C::SetShowDenom));
-    TEEEEingangUAuswahl::Add(GetterOf<C>(&TDWElement::GetSource),
-                             SetterOf<C>(&TDWElement::SetSource), GetterOf<C>(&C::GetShowSource),
-                             SetterOf<C>(&C::SetShowSource));
+    AddNameAndInputRows<C>();
     AddPlaceRows();
     TEEEIntFeld::Add(DWText("udwled.sledcolorqty", "Anzahl Farben"), GetterOf<C>(&C::GetColorQty),
                      SetterOf<C>(&C::SetColorQty));

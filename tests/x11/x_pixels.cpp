@@ -1,0 +1,102 @@
+#include "x_pixels.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+
+namespace
+{
+
+::Display *Dpy(void *p)
+{
+    return static_cast<::Display *>(p);
+}
+
+bool HasClass(::Display *d, Window w, const char *cls)
+{
+    XClassHint hint{};
+    if (!XGetClassHint(d, w, &hint))
+        return false;
+    const bool match = (hint.res_name && std::strcmp(hint.res_name, cls) == 0) ||
+                       (hint.res_class && std::strcmp(hint.res_class, cls) == 0);
+    if (hint.res_name)
+        XFree(hint.res_name);
+    if (hint.res_class)
+        XFree(hint.res_class);
+    return match;
+}
+
+// The first window of class `cls` below `parent`; with `host`, only below
+// a window of that class.
+Window FindBelow(::Display *d, Window parent, const char *host, const char *cls)
+{
+    Window root = 0, up = 0;
+    Window *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, parent, &root, &up, &children, &n))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < n && !found; ++i) {
+        if (!host && HasClass(d, children[i], cls))
+            found = children[i];
+        else if (host && HasClass(d, children[i], host))
+            found = FindBelow(d, children[i], nullptr, cls);
+        else
+            found = FindBelow(d, children[i], host, cls);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Windows may go away while they are looked at.
+int IgnoreErrors(::Display *, XErrorEvent *)
+{
+    return 0;
+}
+
+} // namespace
+
+XPixels::XPixels(const QString &display)
+{
+    XSetErrorHandler(IgnoreErrors);
+    FDisplay = XOpenDisplay(display.toLatin1().constData());
+}
+
+XPixels::~XPixels()
+{
+    if (FDisplay)
+        XCloseDisplay(Dpy(FDisplay));
+}
+
+unsigned long XPixels::FindEmbeddedWindow(const char *host, const char *cls)
+{
+    if (!FDisplay)
+        return 0;
+    ::Display *d = Dpy(FDisplay);
+    XSync(d, False);
+    return FindBelow(d, DefaultRootWindow(d), host, cls);
+}
+
+QSize XPixels::WindowSize(unsigned long window)
+{
+    XWindowAttributes a{};
+    if (!FDisplay || !XGetWindowAttributes(Dpy(FDisplay), window, &a))
+        return {};
+    return QSize(a.width, a.height);
+}
+
+long XPixels::PixelAt(unsigned long window, int x, int y)
+{
+    if (!FDisplay)
+        return -1;
+    XImage *img = XGetImage(Dpy(FDisplay), window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img)
+        return -1;
+    const unsigned long p = XGetPixel(img, 0, 0);
+    XDestroyImage(img);
+    // TrueColor, 24 bits: red in the high byte.
+    const unsigned long r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return static_cast<long>(r | (g << 8) | (b << 16));
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Looks at the windows of the X session through Xlib: a window that another
+// program embedded (a tray icon in the tray host), its size and the colour
+// of one of its pixels.
+
+#include <QSize>
+#include <QString>
+
+class XPixels
+{
+public:
+    // Connects to the display (":<n>").
+    explicit XPixels(const QString &display);
+    ~XPixels();
+    XPixels(const XPixels &) = delete;
+    XPixels &operator=(const XPixels &) = delete;
+
+    bool Connected() const { return FDisplay != nullptr; }
+    // The first window of WM_CLASS `cls` inside a window of WM_CLASS `host`
+    // (a tray icon inside the tray host); 0 for none.
+    unsigned long FindEmbeddedWindow(const char *host, const char *cls);
+    QSize WindowSize(unsigned long window);
+    // One pixel of the window as $00BBGGRR; -1 when it cannot be read.
+    long PixelAt(unsigned long window, int x, int y);
+
+private:
+    void *FDisplay = nullptr;
+};
