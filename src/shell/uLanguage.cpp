@@ -99,9 +99,18 @@ QString TLanguage::CataloguePath(const QString &name)
     return QStringLiteral(":/PO/") + name;
 }
 
-QByteArray TLanguage::CatalogueText(const QString &name)
+// The catalogues live in a static library: their resource block is
+// registered explicitly, once.
+static bool RegisterCatalogues()
 {
     Q_INIT_RESOURCE(uLanguage);
+    return true;
+}
+
+QByteArray TLanguage::CatalogueText(const QString &name)
+{
+    static const bool registered = RegisterCatalogues();
+    (void)registered;
     QFile f(CataloguePath(name));
     if (!f.open(QIODevice::ReadOnly))
         return {};
