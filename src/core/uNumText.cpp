@@ -7,17 +7,6 @@
 #include <limits>
 #include <system_error>
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 namespace
 {
 
@@ -504,4 +493,15 @@ char SettingsDecimalSeparator()
 void SetSettingsDecimalSeparator(char c)
 {
     gSettingsSeparator.store(c, std::memory_order_relaxed);
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }

@@ -199,8 +199,8 @@ void TLanguage::RefreshTexts()
 void TLanguage::Init()
 {
     ApplyQtTranslation(LanguageCode);
+    // The command line switches through the settings' hook as well.
     TGlobalSettings::Hooks.SwitchLanguage = [](const std::string &code) { SetLanguage(code); };
-    TCmdArgs::Hooks.SetLanguage = [](const std::string &code) { SetLanguage(code); };
     if (!MainForm)
         return;
     const std::pair<const char *, const char *> items[] = {
@@ -208,17 +208,11 @@ void TLanguage::Init()
     for (const auto &[name, code] : items)
         if (QAction *a = MenuAction(name))
             QObject::connect(a, &QAction::triggered, MainForm, [c = code] { ChooseLanguage(c); });
-    if (QAction *a = MenuAction("MenuItem_Settings"))
-        QObject::connect(a, &QAction::triggered, MainForm, [] {
-            if (FormGlobalSettings)
-                FormGlobalSettings->Execute();
-        });
 }
 
 void TLanguage::Done()
 {
     TGlobalSettings::Hooks.SwitchLanguage = nullptr;
-    TCmdArgs::Hooks.SetLanguage = nullptr;
     if (QtTexts && QCoreApplication::instance())
         QCoreApplication::removeTranslator(QtTexts.get());
     QtTexts.reset();
