@@ -273,3 +273,15 @@ TEST_P(StoredLanguage, IsAppliedAtStartAndKeptInTheFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, StoredLanguage, ::testing::Values("en", "fr", "nn"));
+
+TEST_F(Language, QtsOwnDialogsFollowTheLanguage)
+{
+    auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    EXPECT_EQ(cancel(), Utf8("Abbrechen")); // German before any choice
+    TLanguage::SetLanguage("zh");
+    EXPECT_EQ(cancel(), Utf8("取消"));
+    TLanguage::SetLanguage("en");
+    EXPECT_EQ(cancel(), Utf8("Cancel"));
+    TLanguage::SetLanguage("de");
+    EXPECT_EQ(cancel(), Utf8("Abbrechen"));
+}
