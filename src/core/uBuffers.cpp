@@ -158,6 +158,19 @@ void TCharBuffer::Put(char c)
     IncWrite();
 }
 
+void TCharBuffer::PutPair(char first, char second)
+{
+    std::lock_guard guard(Lock);
+    const int slot = WriteSlot();
+    if (slot + 2 > Size() - 1) {
+        FireOverflow();
+        return;
+    }
+    FData[WriteHalf()][slot] = first;
+    FData[WriteHalf()][slot + 1] = second;
+    SetCount(WriteHalf(), slot + 2);
+}
+
 bool TCharBuffer::Get(char &c)
 {
     if (!NextRead())

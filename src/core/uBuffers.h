@@ -184,6 +184,9 @@ class TCharBuffer : public TBufferBase
 public:
     explicit TCharBuffer(int size);
     void Put(char c);
+    // Two items in one lock hold, both or neither: a pair is never split by
+    // another producer or by an overflow (which fires once for the pair).
+    void PutPair(char first, char second);
     bool Get(char &c);
 
 private:

@@ -271,10 +271,12 @@ void TTerminal::Start()
         HubHooks.ConsoleOnConnect();
     if (TransmitThread)
         TransmitThread->start();
-    if (HubHooks.Ports)
-        HubHooks.Ports->StartReceiveAll();
+    // Streaming instruments are ready (queues emptied, start times set)
+    // before the first received frame reaches them.
     if (HubHooks.StreamStartAll)
         HubHooks.StreamStartAll();
+    if (HubHooks.Ports)
+        HubHooks.Ports->StartReceiveAll();
     EnsureTimers();
     Timer400->start();
     Timer100->start();

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -166,6 +167,14 @@ QColor ColorToQColor(TColor c, const QColor &defaultColor)
         return defaultColor;
     const TColor rgb = ColorToRGB(c);
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+void SetBackgroundColor(QWidget *w, TColor c)
+{
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, ColorToQColor(c));
+    w->setPalette(pal);
 }
 
 TColor QColorToColor(const QColor &c)

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+class QWidget;
+
 // System colours carry this flag in the top byte; the low byte is the index
 // of the system colour (button face, window, window text ...).
 inline constexpr TColor clSystemColorFlag = 0x80000000;
@@ -30,6 +32,9 @@ QColor ColorToQColor(TColor c, const QColor &defaultColor = QColor());
 
 // A QColor as $00BBGGRR (alpha dropped).
 TColor QColorToColor(const QColor &c);
+
+// The widget fills its background with the colour.
+void SetBackgroundColor(QWidget *w, TColor c);
 
 // Blend of two colours: each channel Trunc(a * x + b * (1 - x)), x clamped to
 // [0, 1]; both colours are resolved first. x = 1 gives a, x = 0 gives b.

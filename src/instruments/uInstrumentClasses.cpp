@@ -1,6 +1,11 @@
 #include "instruments/uInstrumentClasses.h"
 
+#include "instruments/control/filerec/uDWFileRec.h"
 #include "instruments/control/uDWButton.h"
+#include "instruments/control/uDWClock.h"
+#include "instruments/control/uDWNumericOut.h"
+#include "instruments/control/uDWStringSend.h"
+#include "instruments/control/uDWSwitch.h"
 #include "instruments/display/gauge/uDWAnalogDisp.h"
 #include "instruments/display/gauge/uDWBargraph.h"
 #include "instruments/display/uDWBeep.h"
@@ -20,9 +25,14 @@ void RegisterInstrumentClasses()
     // The registry keeps its own order; a class already in its slot stays.
     TDWNumericDisp::Register();
     TDWRemoteLabel::Register();
+    TDWStringSend::Register();
     TDWButton::Register();
     TDWled::Register();
+    TDWFileRec::Register();
+    TDWSwitch::Register();
     TDWInOut::Register();
+    TDWNumericOut::Register();
+    TDWClock::Register();
     TDWLUT::Register();
     TDWConsole::Register();
     TDWPicture::Register();

@@ -40,6 +40,22 @@ TFLSet::TFactory ElementFactory(const char *className)
     };
 }
 
+void SetPanelLook(TDWElement *e, int frameWidth, TColor colour)
+{
+    e->FrameWidth = frameWidth;
+    e->FrameShape->SetPenWidth(frameWidth);
+    e->FrameColor = colour;
+    e->FrameShape->SetPenColor(colour);
+    e->FrameShape->SetBrushColor(colour);
+}
+
+TColor CompileStateColour(bool disabled, bool allEmpty, bool allCompiled)
+{
+    if (disabled || allEmpty)
+        return clCompileNone;
+    return allCompiled ? clCompiledOk : clCompileError;
+}
+
 // ---- class pages ------------------------------------------------------------------------
 
 TEEListing *ClassPage(const char *className)

@@ -156,17 +156,47 @@ template <class C> void KeysShowDenomSource()
 // class on the current sheet (none without one).
 TFLSet::TFactory ElementFactory(const char *className);
 
+// Declares the section of class C with "disabled" and "denom"; a class whose
+// input keys do not follow at once declares them itself.
+template <class C> TFLSet *CreateClassSectionHead(std::string_view section)
+{
+    TFLSet *set = TFLSet::Create(section, ElementFactory(C::ClassName));
+    KeyDisabled<C>();
+    KeyDenom<C>();
+    return set;
+}
+
 // Declares the section of class C with the keys every instrument section
 // begins with: "disabled", "denom" and the input (under `sourceKey`).
 template <class C>
 TFLSet *CreateClassSection(std::string_view section, std::string_view sourceKey = "source")
 {
-    TFLSet *set = TFLSet::Create(section, ElementFactory(C::ClassName));
-    KeyDisabled<C>();
-    KeyDenom<C>();
+    TFLSet *set = CreateClassSectionHead<C>(section);
     KeySource<C>(sourceKey);
     return set;
 }
+
+// "unit", "position", "size", "showName", "showSource", "showUnit": the keys
+// of the instruments that show a number with a name and a unit.
+template <class C> void KeysUnitPlaceAndShows()
+{
+    TFLEString::Create("unit", GetterOf<C>(&C::GetUnit), SetterOf<C>(&C::SetUnit));
+    KeyPosition<C>();
+    KeySize<C>();
+    TFLEBool::Create("showName", GetterOf<C>(&C::GetShowName), SetterOf<C>(&C::SetShowName));
+    TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
+    TFLEBool::Create("showUnit", GetterOf<C>(&C::GetShowUnit), SetterOf<C>(&C::SetShowUnit));
+}
+
+// ---- look -------------------------------------------------------------------------------
+
+// A plain panel: frame width and one colour for the fill and the frame.
+void SetPanelLook(TDWElement *e, int frameWidth, TColor colour);
+
+// The compile-state colour of an instrument with hidden parts: silver when it
+// is disabled or every input in use is empty, green when all compiled, red
+// otherwise.
+TColor CompileStateColour(bool disabled, bool allEmpty, bool allCompiled);
 
 // ---- rows every instrument page shares ---------------------------------------------
 // Each adds one row to the page being built (or takes the next row of a page

@@ -41,6 +41,25 @@ TEST(Buffers, FixedQueueOfNHoldsNMinusOne)
         ASSERT_EQ(got[i], static_cast<char>('a' + i % 26)) << i;
 }
 
+TEST(Buffers, PairsAreStoredWholeOrNotAtAll)
+{
+    TCharBuffer q(6); // room for 5 items
+    OverflowCounter lost;
+    q.OnOverflow = lost.Callback();
+    q.Put('a');
+    q.PutPair('\xFF', '\x00');
+    q.PutPair('\xFF', '\xFF');
+    EXPECT_EQ(lost.count, 0);
+    q.PutPair('\xFF', '\x01'); // only one slot left: the pair is dropped whole
+    EXPECT_EQ(lost.count, 1);
+    ASSERT_TRUE(q.SwapBuffers());
+    std::string got;
+    char c;
+    while (q.Get(c))
+        got += c;
+    EXPECT_EQ(got, std::string("a\xFF\x00\xFF\xFF", 5));
+}
+
 TEST(Buffers, EmptySwapChangesNothing)
 {
     TStringBuffer q(4);

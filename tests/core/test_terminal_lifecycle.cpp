@@ -123,8 +123,8 @@ TEST_F(TerminalLifecycleTest, ConnectRunsItsStepsInOrder)
     const std::vector<std::string> want = {"HideCompileStateAll", "Status1",
                                            "ProcessEvents",       "ConnectAll",
                                            "HideStatusAll",       "MonitorUpdateIndicator",
-                                           "ConsoleOnConnect",    "StartReceiveAll",
-                                           "StreamStartAll",      "Status2",
+                                           "ConsoleOnConnect",    "StreamStartAll",
+                                           "StartReceiveAll",     "Status2",
                                            "EditTabOff"};
     EXPECT_EQ(Log, want);
     EXPECT_EQ(StatusColor, 0x00FF00u);

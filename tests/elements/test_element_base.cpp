@@ -237,11 +237,13 @@ TEST_F(ElementBase, LastValueOfABurstIsDrawn)
                 e.ReceiveValue(t * 100000 + i);
             --running;
         });
+    // At least one refresh runs while the threads deliver, even when a
+    // loaded machine lets them finish first.
     int refreshes = 0;
-    while (running > 0) {
+    do {
         TDWElement::RefreshPending();
         ++refreshes;
-    }
+    } while (running > 0);
     for (auto &th : threads)
         th.join();
     TDWElement::RefreshPending();

@@ -71,6 +71,7 @@ void InstrumentFixture::TearDown()
 {
     Terminal.Disconnect();
     TDWPort::FreeAll();
+    Peer.reset();
     FreeSheetsAndReaders(Host);
     SetSystemDecimalSeparator('.');
     SetSettingsDecimalSeparator('.');
@@ -122,4 +123,19 @@ void InstrumentFixture::ExpectTcpReceived(TcpPeer &peer, const std::string &expe
     Settle(100);
     peer.Poll();
     EXPECT_EQ(peer.Got(), expected);
+}
+
+void InstrumentFixture::ConnectNewPeer(bool filter)
+{
+    Peer = std::make_unique<TcpPeer>();
+    CompileAndConnectTcp(*Peer, filter);
+}
+
+std::vector<TColor> InstrumentFixture::BarColours(const QWidget *control)
+{
+    std::vector<TColor> colours;
+    for (TAnim *a : control->findChildren<TAnim *>())
+        if (a->Bar)
+            colours.push_back(PixelAt(a->Bar->grab().toImage(), 20, 3));
+    return colours;
 }

@@ -87,6 +87,11 @@ protected:
     // Waits until `peer` got exactly `expected` (and a little longer, to see
     // that nothing follows).
     static void ExpectTcpReceived(TcpPeer &peer, const std::string &expected);
+    // A new loopback server in Peer, then CompileAndConnectTcp to it.
+    void ConnectNewPeer(bool filter = false);
+    void ExpectPeerGot(const std::string &expected) { ExpectTcpReceived(*Peer, expected); }
+    // The colours of the send animation bars on `control`, oldest first.
+    static std::vector<TColor> BarColours(const QWidget *control);
     // A received frame as the receive simulation hands it to the hub.
     static bool Frame(const std::string &f, bool notify = true)
     {
@@ -94,4 +99,7 @@ protected:
     }
 
     std::unique_ptr<QWidget> Host;
+    std::unique_ptr<TcpPeer> Peer;
 };
+
+inline constexpr TColor BarGreen = 0x008000, BarYellow = 0x00FFFF, BarRed = 0x0000FF;

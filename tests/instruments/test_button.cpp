@@ -22,7 +22,6 @@ class Button : public InstrumentFixture
 {
 protected:
     TDWButton *B = nullptr;
-    std::unique_ptr<TcpPeer> Peer;
 
     void SetUp() override
     {
@@ -31,35 +30,17 @@ protected:
         ASSERT_NE(B, nullptr);
         B->SetSource("#5");
     }
-    void TearDown() override
-    {
-        InstrumentFixture::TearDown();
-        Peer.reset();
-    }
-
-    // Compiles and connects through a TCP client to a loopback server.
-    void Connect(bool filter = false)
-    {
-        Peer = std::make_unique<TcpPeer>();
-        CompileAndConnectTcp(*Peer, filter);
-    }
-    void ExpectReceived(const std::string &expected) { ExpectTcpReceived(*Peer, expected); }
+    void Connect(bool filter = false) { ConnectNewPeer(filter); }
+    void ExpectReceived(const std::string &expected) { ExpectPeerGot(expected); }
     void Click(Qt::MouseButton button = Qt::LeftButton)
     {
         QTest::mouseClick(B->PushButton, button, Qt::NoModifier, QPoint(10, 10));
     }
     // The colours of the animation bars on the button, oldest first.
-    std::vector<TColor> BarColours() const
-    {
-        std::vector<TColor> colours;
-        for (TAnim *a : B->findChildren<TAnim *>())
-            if (a->Bar)
-                colours.push_back(PixelAt(a->Bar->grab().toImage(), 20, 3));
-        return colours;
-    }
+    std::vector<TColor> BarColours() const { return InstrumentFixture::BarColours(B); }
 };
 
-constexpr TColor Green = 0x008000, Yellow = 0x00FFFF, Red = 0x0000FF;
+constexpr TColor Green = BarGreen, Yellow = BarYellow, Red = BarRed;
 
 } // namespace
 

@@ -7,7 +7,9 @@
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
+#include "instruments/control/filerec/uDWFileRec.h"
 #include "instruments/control/uDWButton.h"
+#include "instruments/control/uDWSwitch.h"
 #include "instruments/display/gauge/uDWAnalogDisp.h"
 #include "instruments/display/gauge/uDWBargraph.h"
 #include "instruments/display/uDWBeep.h"
@@ -78,9 +80,10 @@ protected:
 TEST_F(Pages, EveryClassHasItsRows)
 {
     const std::pair<const char *, std::size_t> rows[] = {
-        {"TDWNumericDisp", 19}, {"TDWRemoteLabel", 17}, {"TDWled", 27},      {"TDWInOut", 14},
-        {"TDWButton", 20},      {"TDWPicture", 30},     {"TDWMultiLED", 21}, {"TDWBlinkLED", 19},
-        {"TDWBeep", 18},        {"TDWTrayIcon", 27}};
+        {"TDWNumericDisp", 19}, {"TDWRemoteLabel", 17}, {"TDWled", 27},        {"TDWInOut", 14},
+        {"TDWButton", 20},      {"TDWPicture", 30},     {"TDWMultiLED", 21},   {"TDWBlinkLED", 19},
+        {"TDWBeep", 18},        {"TDWTrayIcon", 27},    {"TDWStringSend", 18}, {"TDWFileRec", 33},
+        {"TDWSwitch", 32},      {"TDWNumericOut", 19},  {"TDWClock", 20}};
     for (const auto &[name, count] : rows) {
         TEEListing *page = PageOf(name);
         ASSERT_NE(page, nullptr) << name;
@@ -178,6 +181,36 @@ TEST_F(Pages, InOutNameSwitchShowsTheNewHeight)
     EXPECT_FALSE(e->ShowDenom);
     EXPECT_EQ(e->height(), 40);
     EXPECT_EQ(size->Field2->text(), QStringLiteral("40"));
+}
+
+TEST_F(Pages, CountsShowTheRowsOfTheColumnsAndSwitchesInUse)
+{
+    auto *r = Make<TDWFileRec>("TDWFileRec");
+    r->SetChannelQty(3);
+    TEEListing *page = ShowPage(r, "TDWFileRec");
+    auto *column3 = Row<TEEEEingang>(page, 7);
+    ASSERT_NE(column3, nullptr);
+    EXPECT_EQ(column3->Label->text(), QStringLiteral("Eingang Spalte 3"));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(page->Entries[6 + i]->isHidden(), i >= 2) << i;
+    // The row edits its own column.
+    column3->Field->setText(QStringLiteral("#8"));
+    column3->Field->OnEditDone();
+    EXPECT_EQ(r->ColumnParts[1]->Source, "#8");
+
+    auto *s = Make<TDWSwitch>("TDWSwitch");
+    page = ShowPage(s, "TDWSwitch");
+    auto *qty = Row<TEEEIntFeld>(page, 11);
+    ASSERT_NE(qty, nullptr);
+    qty->Field->setFocus();
+    qty->Field->setText(QStringLiteral("4"));
+    QTest::keyClick(qty->Field, Qt::Key_Return);
+    EXPECT_EQ(s->SwitchQty, 4);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(page->Entries[12 + i]->isHidden(), i >= 4) << i;
+    auto *caption = Row<TEEEZeichenfeld>(page, 14);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->Label->text(), QStringLiteral("Beschriftung (=2)"));
 }
 
 TEST_F(Pages, GaugeRowsFollowTheMode)

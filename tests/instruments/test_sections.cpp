@@ -59,6 +59,51 @@ const SectionCase Cases[] = {
      "showSource true\nposition x=15 y=25\nsize x=80 y=30\nmode freeNumber\n"
      "freeNumber -2,5\nfont name=\"Arial\" size=10 color=$00000000 style=strikeout\n"
      "frameColor $00123456\nframewidth 1\nshowAnim false\n"},
+    {"TDWStringSend",
+     "DWSTRINGSEND\ndisabled false\ndenom \"\"\nsource \"\"\nshowName false\nshowSource false\n"
+     "position x=0 y=0\nsize x=200 y=40\nfont name=\"default\" size=0 color=$20000000\n"
+     "bckGndColor $00FFFFFF\neditBackColor $20000000\nframeColor $00C0C0C0\nframewidth 6\n"
+     "edittext \"\"\nshowAnim true\n",
+     "DWSTRINGSEND\ndisabled true\ndenom \"Text\"\nsource \"#5\"\nshowName true\n"
+     "showSource true\nposition x=15 y=25\nsize x=220 y=60\n"
+     "font name=\"Mono\" size=11 color=$00000080 style=italic\nbckGndColor $00101010\n"
+     "editBackColor $00EEFFEE\nframeColor $00202020\nframewidth 3\nedittext \"a b;c\"\n"
+     "showAnim false\n"},
+    {"TDWFileRec",
+     "DWFILEREC\ndisabled false\ndenom \"Rekorder\"\nchannelQty 1\nsource \"\"\n"
+     "showDenom true\nshowSource true\nposition x=0 y=0\nsize x=160 y=40\n"
+     "file \"record.dat\"\nordinal true\ntimestamp false\ntimeMode relative\n"
+     "writeBuffered true\ncsvfile false\nhideInRun false\n",
+     "DWFILEREC\ndisabled true\ndenom \"Log\"\nchannelQty 3\nsource \"#5\"\nsource2 \"#6\"\n"
+     "source3 \"#7*2\"\nshowDenom false\nshowSource false\nposition x=15 y=25\n"
+     "size x=200 y=50\nfile \"/tmp/x.y/rec.csv\"\nordinal false\ntimestamp true\n"
+     "timeMode time\nwriteBuffered false\ncsvfile true\nhideInRun true\n"},
+    {"TDWSwitch",
+     "DWSWITCH\ndisabled false\ndenom \"\"\nsource \"\"\nshowDenom false\nshowSource false\n"
+     "orientation horz\nmode xor\nposition x=0 y=0\nsize x=120 y=50\nswitchQty 2\n"
+     "caption0 \"Aus\"\ncaption1 \"Ein\"\nfont name=\"default\" size=0 color=$20000000\n"
+     "bckGndColor $00EEEEEE\nframeColor $00C0C0C0\nframewidth 6\nshowAnim true\n",
+     "DWSWITCH\ndisabled true\ndenom \"Pumpen\"\nsource \"#9\"\nshowDenom true\n"
+     "showSource true\norientation vert\nmode dipSwitch\nposition x=15 y=25\n"
+     "size x=60 y=150\nswitchQty 3\ncaption0 \"P1\"\ncaption1 \"\"\ncaption2 \"P3\"\n"
+     "font name=\"Arial\" size=8 color=$00000000 style=bold\nbckGndColor $00FFFFFF\n"
+     "frameColor $00000000\nframewidth 2\nshowAnim false\n"},
+    {"TDWNumericOut",
+     "DWNUMERICOUT\ndisabled false\ndenom \"\"\nsource \"\"\nunit \"\"\nposition x=0 y=0\n"
+     "size x=200 y=40\nshowName false\nshowSource false\nshowUnit false\nintOnly false\n"
+     "font name=\"default\" size=9 color=$20000000\nbckGndColor $00F0F0F0\n"
+     "frameColor $00C0C0C0\nframewidth 6\nedittext \"0\"\nshowAnim true\n",
+     "DWNUMERICOUT\ndisabled true\ndenom \"Soll\"\nsource \"#5\"\nunit \"mm\"\n"
+     "position x=15 y=25\nsize x=220 y=44\nshowName true\nshowSource true\nshowUnit true\n"
+     "intOnly true\nfont name=\"Arial\" size=12 color=$000000FF\nbckGndColor $00FFFFFF\n"
+     "frameColor $00000000\nframewidth 4\nedittext \"12,5\"\nshowAnim false\n"},
+    {"TDWClock",
+     "DWCLOCK\ndisabled false\ndenom \"Taktausgabe\"\ninSource \"\"\noutSource \"\"\n"
+     "showDenom true\nshowInSource true\nshowOutSource true\nposition x=0 y=0\n"
+     "size x=160 y=60\ninterval 1\nhideInRun false\nshowAnim true\n",
+     "DWCLOCK\ndisabled true\ndenom \"Zeit\"\ninSource \"time()\"\noutSource \"#7\"\n"
+     "showDenom false\nshowInSource false\nshowOutSource false\nposition x=15 y=25\n"
+     "size x=170 y=45\ninterval 2,5\nhideInRun true\nshowAnim false\n"},
     {"TDWLUT",
      "DWLUT\ndisabled false\ndenom \"LUT\"\nshowDenom true\nposition x=0 y=0\n"
      "size x=160 y=40\nfilename \"\"\ninterpolate false\nhideInRun false\n",

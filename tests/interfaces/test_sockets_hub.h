@@ -128,6 +128,25 @@ private:
     std::string FGot;
 };
 
+// A UDP interface on a free port of 127.0.0.1 whose peer is `peer`, bound
+// here to a free port as well.
+inline TUDPPort *LoopbackUdpPort(TUdpSocket &peer)
+{
+    EXPECT_TRUE(peer.Bind("127.0.0.1", "0"));
+    TUDPPort *p = TUDPPort::PortCreate();
+    p->Ip = "127.0.0.1";
+    p->Port = "0";
+    p->ClientIp = "127.0.0.1";
+    p->ClientPort = std::to_string(peer.LocalPort());
+    return p;
+}
+
+// Once the interface is open: the peer sends to it.
+inline bool AimPeerAt(TUdpSocket &peer, TUDPPort *port)
+{
+    return peer.SetPeer("127.0.0.1", std::to_string(port->Thread->Socket.LocalPort()));
+}
+
 // The frames "#5F0;" to "#5F9;" over and over, count frames in all.
 inline std::string NumberFrames(int count)
 {

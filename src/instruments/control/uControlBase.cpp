@@ -33,6 +33,11 @@ std::string TextPayload(std::string_view text)
     return p;
 }
 
+std::string SystemNumberText(double x)
+{
+    return WithLocalSeparator(FloatToStrComma(x));
+}
+
 int SendPayloadOn(const TDWElement &output, std::string_view payload)
 {
     if (!Terminal.Connected.load())

@@ -27,6 +27,9 @@ std::string BuildFrame(int channel, std::string_view payload);
 std::string NumberPayload(double x);
 // "S" and the text.
 std::string TextPayload(std::string_view text);
+// The general number text with the process decimal separator (what the
+// instruments show and record, not what they send).
+std::string SystemNumberText(double x);
 
 // One send attempt on the compiled output of `output`; any thread. The frame
 // is queued exactly when the hub is connected and the output compiled; the

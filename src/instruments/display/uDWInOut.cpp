@@ -32,11 +32,7 @@ TDWInOut::TDWInOut(QWidget *owner) : TDWElement(owner)
     InputKind = ikExpressionText;
     FileSet = ClassFileSet;
     resize(160, 60);
-    FrameWidth = 4;
-    FrameShape->SetPenWidth(FrameWidth);
-    FrameColor = PanelColor;
-    FrameShape->SetPenColor(PanelColor);
-    FrameShape->SetBrushColor(PanelColor);
+    SetPanelLook(this, 4, PanelColor);
     WantsRefresh = false;
     HiddenInRun = false;
 
@@ -147,14 +143,9 @@ void TDWInOut::PanelResize(QWidget *)
 
 void TDWInOut::ShowCompileState()
 {
-    TColor c;
-    if (Disabled || (SourceEmpty && OutputPart->SourceEmpty))
-        c = clCompileNone;
-    else if (CompiledOk && (OutputPart->CompiledOk || OutputPart->SourceEmpty))
-        c = clCompiledOk;
-    else
-        c = clCompileError;
-    FrameShape->SetPenColor(c);
+    FrameShape->SetPenColor(
+        CompileStateColour(Disabled, SourceEmpty && OutputPart->SourceEmpty,
+                           CompiledOk && (OutputPart->CompiledOk || OutputPart->SourceEmpty)));
 }
 
 bool TDWInOut::event(QEvent *e)

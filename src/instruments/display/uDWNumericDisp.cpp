@@ -147,12 +147,7 @@ TFLSet *TDWNumericDisp::InitFileSet()
 {
     using C = TDWNumericDisp;
     ClassFileSet = CreateClassSection<C>("DWNUMERICDISP");
-    TFLEString::Create("unit", GetterOf<C>(&C::GetUnit), SetterOf<C>(&C::SetUnit));
-    KeyPosition<C>();
-    KeySize<C>();
-    TFLEBool::Create("showName", GetterOf<C>(&C::GetShowName), SetterOf<C>(&C::SetShowName));
-    TFLEBool::Create("showSource", GetterOf<C>(&C::GetShowSource), SetterOf<C>(&C::SetShowSource));
-    TFLEBool::Create("showUnit", GetterOf<C>(&C::GetShowUnit), SetterOf<C>(&C::SetShowUnit));
+    KeysUnitPlaceAndShows<C>();
     TFLEInteger::Create("decimal", GetterOf<C>(&C::GetDecimal), SetterOf<C>(&C::SetDecimal));
     TFLEBool::Create("fixedDecimal", GetterOf<C>(&C::GetFixedDecimal),
                      SetterOf<C>(&C::SetFixedDecimal));

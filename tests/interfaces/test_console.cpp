@@ -1,0 +1,198 @@
+// The console: channel 0 texts over a UDP interface on 127.0.0.1 shown in the
+// view and recorded to real files in a temporary folder.
+
+#include "test_files.h"
+#include "test_sockets_hub.h"
+
+#include "elements/uDialogSeam.h"
+#include "files/uPaths.h"
+#include "interfaces/monitor/uCons.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <regex>
+
+namespace
+{
+
+// Answers no dialog; keeps the messages shown.
+class TMessageRecorder : public TDialogSeam
+{
+public:
+    bool ExecuteColor(QWidget *, TColorDialogData &) override { return false; }
+    bool ExecuteFont(QWidget *, TFontDialogData &) override { return false; }
+    bool ExecuteFile(QWidget *, TFileDialogData &) override { return false; }
+    void ShowMessage(QWidget *, const QString &text) override { Messages.push_back(text); }
+    std::vector<QString> Messages;
+};
+
+const std::string Header = R"(--- \d\d\.\d\d\.\d{4} \d\d:\d\d\.\d\d ---\n)";
+
+class ConsoleTest : public HubTest
+{
+protected:
+    QTemporaryDir Dir;
+    std::string SavedProjectDir;
+    TMessageRecorder Messages;
+    std::unique_ptr<TConsoleSheet> Sheet;
+    std::unique_ptr<TCons> Console;
+    TColor RecIndicator = 0;
+    TUdpSocket Peer;
+    TUDPPort *Port = nullptr;
+
+    void SetUp() override
+    {
+        HubTest::SetUp();
+        ASSERT_TRUE(Dir.isValid());
+        SavedProjectDir = ProjectDir;
+        ProjectDir = Dir.path().toStdString() + "/";
+        SetDialogSeam(&Messages);
+        NewConsole();
+        Port = LoopbackUdpPort(Peer);
+    }
+
+    void TearDown() override
+    {
+        Terminal.Disconnect();
+        Console.reset();
+        Sheet.reset();
+        SetDialogSeam(nullptr);
+        ProjectDir = SavedProjectDir;
+        HubTest::TearDown();
+    }
+
+    // A console as a new program run makes it: recording to "c.txt".
+    void NewConsole()
+    {
+        Console.reset();
+        Sheet = std::make_unique<TConsoleSheet>(nullptr);
+        Console = std::make_unique<TCons>(Sheet.get());
+        Console->PaintRecIndicator = [this](TColor c) { RecIndicator = c; };
+        Console->Install();
+        Console->Clear();
+        Console->RecFileName = "c.txt";
+        Console->SetActive(true);
+        Console->SetRecActive(true);
+    }
+
+    void Connect()
+    {
+        ASSERT_NO_FATAL_FAILURE(ConnectHub(Port));
+        ASSERT_TRUE(AimPeerAt(Peer, Port));
+    }
+
+    std::string Recorded(const char *name = "c.txt") { return ReadFile(Dir.filePath(name)); }
+    bool RecordedMatches(const std::string &pattern)
+    {
+        return std::regex_match(Recorded(), std::regex(pattern));
+    }
+};
+
+} // namespace
+
+TEST_F(ConsoleTest, TextsAndNumbersAreShownAndRecordedAcrossReconnects)
+{
+    Connect();
+    EXPECT_EQ(RecIndicator, 0x00FF00u); // lime: recording while connected
+    ASSERT_TRUE(Peer.SendText("#0SEins\\n;"));
+    ASSERT_TRUE(WaitUntil([&] { return Console->Text().contains("Eins"); }));
+    ASSERT_TRUE(Peer.SendText("#0SZwei;"));
+    ASSERT_TRUE(Peer.SendText("#0F12,3;"));
+    ASSERT_TRUE(Peer.SendText("#0S\\n;"));
+    ASSERT_TRUE(WaitUntil([&] { return RecordedMatches(Header + "Eins\nZwei12,3\n"); }))
+        << Recorded();
+    EXPECT_EQ(Console->Text(), " Eins\nZwei12,3\n");
+
+    // A reconnect appends an empty line and a new header.
+    Terminal.Disconnect();
+    EXPECT_EQ(RecIndicator, 0x00FFFFu); // yellow: on, not connected
+    Connect();
+    ASSERT_TRUE(Peer.SendText("#0SDrei;"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return RecordedMatches(Header + "Eins\nZwei12,3\n\n" + Header + "Drei");
+    })) << Recorded();
+
+    // The next program run starts the file anew.
+    Terminal.Disconnect();
+    NewConsole();
+    Connect();
+    ASSERT_TRUE(Peer.SendText("#0SVier;"));
+    ASSERT_TRUE(WaitUntil([&] { return RecordedMatches(Header + "Vier"); })) << Recorded();
+    EXPECT_TRUE(Messages.Messages.empty());
+}
+
+TEST_F(ConsoleTest, EmptyNameRecordsToRecordDatInTheProjectFolder)
+{
+    Console->RecFileName = "";
+    Connect();
+    ASSERT_TRUE(Peer.SendText("#0SA;"));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return std::regex_match(Recorded("record.dat"), std::regex(Header + "A")); }));
+}
+
+TEST_F(ConsoleTest, AFileThatCannotBeWrittenShowsAsNotRecording)
+{
+    // A folder that is a file cannot hold the recording; /dev/full opens but
+    // takes nothing.
+    WriteFile(Dir.filePath("plain"), "x");
+    const std::vector<std::string> names = {Dir.filePath("plain").toStdString() + "/c.txt",
+                                            "/dev/full"};
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        Messages.Messages.clear();
+        Console->RecFileName = name;
+        Connect();
+        EXPECT_TRUE(Terminal.Connected.load());
+        EXPECT_FALSE(Console->Recording);
+        EXPECT_EQ(RecIndicator, 0xB4B4B4u); // never lime
+        ASSERT_TRUE(WaitUntil([&] { return Messages.Messages.size() == 1; }));
+        EXPECT_TRUE(Messages.Messages[0].contains(QString::fromStdString(name)));
+
+        // The display goes on.
+        ASSERT_TRUE(Peer.SendText("#0SNoch;"));
+        ASSERT_TRUE(WaitUntil([&] { return Console->Text().contains("Noch"); }));
+        Settle(150);
+        EXPECT_EQ(Messages.Messages.size(), 1u);
+        Terminal.Disconnect();
+    }
+    EXPECT_EQ(ReadFile(Dir.filePath("plain")), "x");
+}
+
+TEST_F(ConsoleTest, LineBreaksAndTheLineLimit)
+{
+    Console->SetRecActive(false);
+    const struct {
+        std::vector<std::string> Texts;
+        const char *Shown;
+    } cases[] = {
+        {{"SEins\\n", "SZwei"}, " Eins\nZwei"},
+        {{"F12,3"}, " 12,3"},
+        {{"SA\r\nB"}, " A\n\nB"},      // CR and LF: an empty line between
+        {{"SA\rB\\nC"}, " A\nB\nC"},   // whichever break comes first
+        {{"sklein", "fx"}, " kleinx"}, // lower-case kinds too
+        {{"XNein", "SJa"}, " Ja"},     // other kinds are dropped
+        {{"S\\n\\n"}, " \n\n"},        // ends open and empty
+    };
+    for (const auto &c : cases) {
+        Console->Clear();
+        for (const auto &t : c.Texts)
+            EXPECT_TRUE(Console->Put(t));
+        Console->Flush();
+        EXPECT_EQ(Console->Text().toStdString(), c.Shown) << c.Texts[0];
+    }
+
+    // 250 breaks leave the last 200 completed lines and the open one.
+    Console->Clear();
+    std::string many = "S";
+    for (int i = 1; i <= 250; ++i)
+        many += std::to_string(i) + "\\n";
+    EXPECT_TRUE(Console->Put(many));
+    Console->Flush();
+    EXPECT_EQ(Console->LineCount(), 201);
+    EXPECT_TRUE(Console->Text().startsWith("51\n52\n"));
+
+    // Display and recording off: nothing is taken.
+    Console->SetActive(false);
+    EXPECT_FALSE(Console->Put("SWeg"));
+}
