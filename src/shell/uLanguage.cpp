@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -73,6 +74,11 @@ void TranslateForms()
         FormAbout->ApplyFormTexts();
     if (FormLoadSave)
         FormLoadSave->setWindowTitle(LangText("tformloadsave.caption"));
+    // Labels that carry the name of their text (the traffic monitor's).
+    if (MainForm)
+        for (QLabel *l : MainForm->findChildren<QLabel *>())
+            if (const QByteArray key = l->property("langKey").toByteArray(); !key.isEmpty())
+                l->setText(LangText(key.toStdString()));
 }
 
 // The connection status in the new language; the state stays as it is.

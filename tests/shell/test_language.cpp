@@ -285,3 +285,21 @@ TEST_F(Language, QtsOwnDialogsFollowTheLanguage)
     TLanguage::SetLanguage("de");
     EXPECT_EQ(cancel(), Utf8("Abbrechen"));
 }
+
+TEST_F(Language, TrafficMonitorHeadersFollowTheLanguage)
+{
+    ASSERT_TRUE(MainForm->TerminalSheet);
+    auto headers = [] {
+        std::vector<QString> t;
+        for (QLabel *l : MainForm->TerminalSheet->findChildren<QLabel *>())
+            if (!l->property("langKey").toByteArray().isEmpty())
+                t.push_back(l->text());
+        return t;
+    };
+    TLanguage::SetLanguage("en");
+    EXPECT_EQ(headers(), (std::vector<QString>{Utf8("Received commands"), Utf8("processed"),
+                                               Utf8("Sent commands")}));
+    TLanguage::SetLanguage("de");
+    EXPECT_EQ(headers(), (std::vector<QString>{Utf8("Empfangene Befehle"), Utf8("verarbeitet"),
+                                               Utf8("Gesendete Befehle")}));
+}
