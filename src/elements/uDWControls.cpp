@@ -166,12 +166,17 @@ TDWElement::~TDWElement()
     refresh.erase(std::remove(refresh.begin(), refresh.end(), this), refresh.end());
     // The hub must not hand a later frame (the receive simulation works
     // without compiling first) to a freed instrument.
+    UnregisterFromHub();
+    if (EditComp)
+        delete EditComp.data();
+}
+
+void TDWElement::UnregisterFromHub()
+{
     for (TKanal &ch : Terminal.Channels) {
         RemoveFromList(ch.Readers, this);
         RemoveFromList(ch.Writers, this);
     }
-    if (EditComp)
-        delete EditComp.data();
 }
 
 void TDWElement::LockValue() const

@@ -188,6 +188,10 @@ public:
     bool GetHiddenInRun() const { return HiddenInRun; }
     void SetHiddenInRun(bool b) { HiddenInRun = b; }
 
+    // Takes the element off every channel's reader and writer list. While
+    // the hub runs, the caller holds Terminal.ReceiveLock.
+    void UnregisterFromHub();
+
     // Creates the element's edit handle (class constructors call this).
     void CreateEditComp();
     // From now on a resize of the element calls PanelResize (class

@@ -1,5 +1,7 @@
 #include "instruments/uInstrumentClasses.h"
 
+#include "instruments/chart/uDWTimeChart.h"
+#include "instruments/chart/uDWXYChart.h"
 #include "instruments/control/filerec/uDWFileRec.h"
 #include "instruments/control/uDWButton.h"
 #include "instruments/control/uDWClock.h"
@@ -31,6 +33,8 @@ void RegisterInstrumentClasses()
     TDWFileRec::Register();
     TDWSwitch::Register();
     TDWInOut::Register();
+    TDWTimeChart::Register();
+    TDWXYChart::Register();
     TDWNumericOut::Register();
     TDWClock::Register();
     TDWLUT::Register();

@@ -7,6 +7,7 @@
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
+#include "instruments/chart/uDWTimeChart.h"
 #include "instruments/control/filerec/uDWFileRec.h"
 #include "instruments/control/uDWButton.h"
 #include "instruments/control/uDWSwitch.h"
@@ -83,7 +84,8 @@ TEST_F(Pages, EveryClassHasItsRows)
         {"TDWNumericDisp", 19}, {"TDWRemoteLabel", 17}, {"TDWled", 27},        {"TDWInOut", 14},
         {"TDWButton", 20},      {"TDWPicture", 30},     {"TDWMultiLED", 21},   {"TDWBlinkLED", 19},
         {"TDWBeep", 18},        {"TDWTrayIcon", 27},    {"TDWStringSend", 18}, {"TDWFileRec", 33},
-        {"TDWSwitch", 32},      {"TDWNumericOut", 19},  {"TDWClock", 20}};
+        {"TDWSwitch", 32},      {"TDWNumericOut", 19},  {"TDWClock", 20},
+        {"TDWTimeChart", 42},   {"TDWXYChart", 42}};
     for (const auto &[name, count] : rows) {
         TEEListing *page = PageOf(name);
         ASSERT_NE(page, nullptr) << name;
@@ -181,6 +183,38 @@ TEST_F(Pages, InOutNameSwitchShowsTheNewHeight)
     EXPECT_FALSE(e->ShowDenom);
     EXPECT_EQ(e->height(), 40);
     EXPECT_EQ(size->Field2->text(), QStringLiteral("40"));
+}
+
+TEST_F(Pages, ChartAxisPageEditsTheAxisOfItsRow)
+{
+    auto *c = Make<TDWTimeChart>("TDWTimeChart");
+    c->SetAxisQty(3);
+    EEIndex = 2;
+    c->SetAxisYMin(-7);
+    TEEListing *page = ShowPage(c, "TDWTimeChart");
+    ASSERT_EQ(page->SubPages.size(), 5u);
+    TEESubListing *axes = page->SubPages[1];
+    // Rows of Y axes 1..6 follow the title, a line, the X axis row, a line and the count.
+    auto *y2 = Row<TEEESubLister>(axes, 6);
+    ASSERT_NE(y2, nullptr);
+    EXPECT_FALSE(y2->isHidden());
+    EXPECT_FALSE(Row<TEEESubLister>(axes, 7)->isHidden());
+    EXPECT_TRUE(Row<TEEESubLister>(axes, 8)->isHidden());
+
+    y2->OpenSub();
+    TEESubListing *yPage = page->SubPages[3];
+    TEEERealPaar *range = nullptr;
+    for (TEEEintrag *e : yPage->Entries)
+        if (!range)
+            range = dynamic_cast<TEEERealPaar *>(e);
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->Field1->text(), QStringLiteral("-7"));
+    range->Field2->setText(QStringLiteral("20"));
+    range->StoreValue(range->Field2);
+    EEIndex = 2;
+    EXPECT_EQ(c->GetAxisYMax(), 20);
+    EEIndex = 1;
+    EXPECT_EQ(c->GetAxisYMax(), 10);
 }
 
 TEST_F(Pages, CountsShowTheRowsOfTheColumnsAndSwitchesInUse)

@@ -1,0 +1,111 @@
+// Time chart refresh and paint: 1, 5 and 10 curves holding 1,000, 10,000 and
+// 100,000 points each. Every iteration queues one refresh's new samples (two
+// rows, as a 0.2 s dutycycle gives per 400 ms refresh), runs the refresh
+// that appends them (one replace per curve) and, for RefreshPaint, paints
+// the whole instrument into an offscreen raster image of 800 x 500 pixels.
+// Target: 10 curves of 100,000 points refresh and paint in under 50 ms.
+
+#include <benchmark/benchmark.h>
+
+#include "elements/uDrawHelpers.h"
+#include "instruments/chart/uDWTimeChart.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+
+void EnsureApp()
+{
+    static std::unique_ptr<QApplication> app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "bench_charts";
+        static char *argv[] = {name, nullptr};
+        auto a = std::make_unique<QApplication>(argc, argv);
+        InitTextBitmap();
+        return a;
+    }();
+}
+
+struct Fixture {
+    QWidget Host;
+    TDWTimeChart *Chart;
+    double NextX = 20;
+
+    Fixture(int curves, int points)
+    {
+        Host.resize(800, 500);
+        Chart = new TDWTimeChart(&Host);
+        Chart->resize(800, 500);
+        Chart->SetCurveQty(curves);
+        for (int c = 0; c < curves; ++c) {
+            QList<QPointF> &p = Chart->View->Points[c];
+            p.reserve(points);
+            for (int i = 0; i < points; ++i) {
+                const double x = 20.0 * i / points;
+                p.append(QPointF(x, 5 + 4 * std::sin(x * (c + 1))));
+            }
+            Chart->View->Publish(c);
+        }
+    }
+
+    void QueueSamples(int curves)
+    {
+        double row[TDWChartBase::MaxCurves + 1];
+        for (int r = 0; r < 2; ++r) {
+            row[0] = NextX;
+            NextX += 0.0001;
+            for (int c = 1; c <= curves; ++c)
+                row[c] = 5;
+            Chart->SampleBuffer.Put(std::span<const double>(row, curves + 1));
+        }
+    }
+};
+
+void Run(benchmark::State &state, bool paint)
+{
+    EnsureApp();
+    const int curves = static_cast<int>(state.range(0));
+    const int points = static_cast<int>(state.range(1));
+    Fixture f(curves, points);
+    QImage image(800, 500, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        f.QueueSamples(curves);
+        f.Chart->Refresh();
+        if (paint) {
+            QPainter p(&image);
+            f.Chart->render(&p);
+        }
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["points"] = points;
+}
+
+void BM_ChartRefresh(benchmark::State &state)
+{
+    Run(state, false);
+}
+
+void BM_ChartRefreshPaint(benchmark::State &state)
+{
+    Run(state, true);
+}
+
+void Sizes(benchmark::internal::Benchmark *b)
+{
+    for (int curves : {1, 5, 10})
+        for (int points : {1000, 10000, 100000})
+            b->Args({curves, points});
+    b->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(BM_ChartRefresh)->Apply(Sizes);
+BENCHMARK(BM_ChartRefreshPaint)->Apply(Sizes);

@@ -1,0 +1,692 @@
+#include "instruments/chart/uChartView.h"
+
+#include "core/uNumText.h"
+#include "elements/uDrawHelpers.h"
+
+#include <QChart>
+#include <QDateTime>
+#include <QImage>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QValueAxis>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr int TickLength = 4;
+constexpr int Gap = 3;
+constexpr TColor GridColor = 0x808080;
+constexpr double WheelZoom = 0.75;
+constexpr int ClickSlack = 3; // a left drag shorter than this is a click
+constexpr int MaxMarks = 1000;
+
+bool Usable(double a, double b)
+{
+    return std::isfinite(a) && std::isfinite(b) && b > a && std::isfinite(b - a);
+}
+
+// Calendar steps of the date mode: the step in its unit, and its length in
+// seconds (months and years approximately, for choosing the step).
+struct TDateCandidate {
+    TDWChartView::TDateStep Unit;
+    int Count;
+    double Seconds;
+};
+
+constexpr TDateCandidate DateCandidates[] = {
+    {TDWChartView::dsMillisecond, 1, 0.001},  {TDWChartView::dsMillisecond, 2, 0.002},
+    {TDWChartView::dsMillisecond, 5, 0.005},  {TDWChartView::dsMillisecond, 10, 0.01},
+    {TDWChartView::dsMillisecond, 20, 0.02},  {TDWChartView::dsMillisecond, 50, 0.05},
+    {TDWChartView::dsMillisecond, 100, 0.1},  {TDWChartView::dsMillisecond, 200, 0.2},
+    {TDWChartView::dsMillisecond, 500, 0.5},  {TDWChartView::dsSecond, 1, 1},
+    {TDWChartView::dsSecond, 2, 2},           {TDWChartView::dsSecond, 5, 5},
+    {TDWChartView::dsSecond, 10, 10},         {TDWChartView::dsSecond, 15, 15},
+    {TDWChartView::dsSecond, 30, 30},         {TDWChartView::dsMinute, 1, 60},
+    {TDWChartView::dsMinute, 2, 120},         {TDWChartView::dsMinute, 5, 300},
+    {TDWChartView::dsMinute, 10, 600},        {TDWChartView::dsMinute, 15, 900},
+    {TDWChartView::dsMinute, 30, 1800},       {TDWChartView::dsHour, 1, 3600},
+    {TDWChartView::dsHour, 2, 7200},          {TDWChartView::dsHour, 3, 10800},
+    {TDWChartView::dsHour, 6, 21600},         {TDWChartView::dsHour, 12, 43200},
+    {TDWChartView::dsDay, 1, 86400},          {TDWChartView::dsDay, 2, 172800},
+    {TDWChartView::dsWeek, 1, 604800},        {TDWChartView::dsWeek, 2, 1209600},
+    {TDWChartView::dsMonth, 1, 2629800},      {TDWChartView::dsMonth, 2, 5259600},
+    {TDWChartView::dsMonth, 3, 7889400},      {TDWChartView::dsMonth, 6, 15778800},
+    {TDWChartView::dsYear, 1, 31557600},      {TDWChartView::dsYear, 2, 63115200},
+    {TDWChartView::dsYear, 5, 157788000},     {TDWChartView::dsYear, 10, 315576000},
+    {TDWChartView::dsYear, 100, 3155760000.0}};
+
+QDateTime LocalOf(double epochSeconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(std::llround(epochSeconds * 1000.0));
+}
+
+double EpochOf(const QDateTime &dt)
+{
+    return static_cast<double>(dt.toMSecsSinceEpoch()) / 1000.0;
+}
+
+QString Padded(int v, int width)
+{
+    return QString::number(v).rightJustified(width, QLatin1Char('0'));
+}
+} // namespace
+
+// The chart is handed to the constructor: a chart set later would release
+// (and leak) the one the view makes for itself.
+TDWChartView::TDWChartView(QWidget *parent) : QChartView(new QChart(), parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setRenderHint(QPainter::Antialiasing, false);
+    setRubberBand(QChartView::NoRubberBand);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FChart = chart();
+    FChart->legend()->hide();
+    FChart->setBackgroundVisible(false);
+    FChart->setPlotAreaBackgroundVisible(false);
+    FChart->setMargins(QMargins(0, 0, 0, 0));
+    FChart->setBackgroundRoundness(0);
+    FChart->setAnimationOptions(QChart::NoAnimation);
+
+    FAxisX = new QValueAxis(FChart);
+    FChart->addAxis(FAxisX, Qt::AlignBottom);
+    FAxisX->setVisible(false);
+    for (int i = 0; i < MaxYAxes; ++i) {
+        FAxesY[i] = new QValueAxis(FChart);
+        FChart->addAxis(FAxesY[i], Qt::AlignLeft);
+        FAxesY[i]->setVisible(false);
+    }
+    for (int k = 0; k <= MaxYAxes; ++k) {
+        TAxis &a = Axes[k];
+        a.Visible = k <= 1;
+        a.Grid = k <= 1;
+        a.Marks.DefaultExtentMin = 0;
+        a.Marks.DefaultExtentMax = 10;
+        a.Marks.IntervalCount = 5;
+        a.Marks.CustomFormatMethod = [this](std::string &text,
+                                            const TFixedIntervalChartSource *source, double x,
+                                            double zoom) { FormatMark(text, source, x, zoom); };
+    }
+    for (int i = 0; i < MaxCurves; ++i) {
+        auto *s = new QLineSeries(FChart);
+        s->setPointsVisible(true);
+        s->setMarkerSize(2);
+        FChart->addSeries(s);
+        s->attachAxis(FAxisX);
+        s->attachAxis(FAxesY[0]);
+        FCurveAxis[i] = 1;
+        s->setVisible(i == 0);
+        Series[i] = s;
+    }
+    FBand = new QRubberBand(QRubberBand::Rectangle, this);
+    ApplyView();
+}
+
+// ---- extent and view --------------------------------------------------------------------
+
+void TDWChartView::SetXBounds(double min, double max)
+{
+    if (!Usable(min, max))
+        return;
+    FXMin = min;
+    FXMax = max;
+    if (!FZoomed) {
+        FVX0 = min;
+        FVX1 = max;
+    }
+    ApplyView();
+}
+
+void TDWChartView::SetYRange(int i, double min, double max)
+{
+    if (i < 1 || i > MaxYAxes || !Usable(min, max))
+        return;
+    Axes[i].Min = min;
+    Axes[i].Max = max;
+    ApplyView();
+}
+
+void TDWChartView::RestoreView()
+{
+    FZoomed = false;
+    FVX0 = FXMin;
+    FVX1 = FXMax;
+    FFY0 = 0;
+    FFY1 = 1;
+    ApplyView();
+}
+
+void TDWChartView::ZoomToPixels(const QRectF &r)
+{
+    const QRectF z = r.normalized().intersected(FPlot);
+    if (z.width() < 1 || z.height() < 1 || FPlot.width() < 1 || FPlot.height() < 1)
+        return;
+    const double wx = FVX1 - FVX0, wy = FFY1 - FFY0;
+    const double x0 = FVX0 + (z.left() - FPlot.left()) / FPlot.width() * wx;
+    const double x1 = FVX0 + (z.right() - FPlot.left()) / FPlot.width() * wx;
+    const double y0 = FFY0 + (FPlot.bottom() - z.bottom()) / FPlot.height() * wy;
+    const double y1 = FFY0 + (FPlot.bottom() - z.top()) / FPlot.height() * wy;
+    ZoomedView(x0, x1, y0, y1);
+}
+
+void TDWChartView::PanByPixels(double dx, double dy, bool horizontalOnly)
+{
+    if (FPlot.width() < 1 || FPlot.height() < 1)
+        return;
+    const double sx = dx / FPlot.width() * (FVX1 - FVX0);
+    const double sy = horizontalOnly ? 0 : dy / FPlot.height() * (FFY1 - FFY0);
+    ZoomedView(FVX0 - sx, FVX1 - sx, FFY0 + sy, FFY1 + sy);
+}
+
+void TDWChartView::ZoomedView(double x0, double x1, double y0, double y1)
+{
+    if (!Usable(x0, x1) || !Usable(y0, y1))
+        return;
+    FVX0 = x0;
+    FVX1 = x1;
+    FFY0 = y0;
+    FFY1 = y1;
+    FZoomed = true;
+    ApplyView();
+}
+
+void TDWChartView::ZoomAt(const QPointF &pos, double factor)
+{
+    if (FPlot.width() < 1 || FPlot.height() < 1 || !(factor > 0))
+        return;
+    const double cx = FVX0 + (pos.x() - FPlot.left()) / FPlot.width() * (FVX1 - FVX0);
+    const double cy = FFY0 + (FPlot.bottom() - pos.y()) / FPlot.height() * (FFY1 - FFY0);
+    const double x0 = cx - (cx - FVX0) * factor, x1 = cx + (FVX1 - cx) * factor;
+    const double y0 = cy - (cy - FFY0) * factor, y1 = cy + (FFY1 - cy) * factor;
+    ZoomedView(x0, x1, y0, y1);
+}
+
+void TDWChartView::VisibleRange(int axis, double &min, double &max) const
+{
+    if (axis <= 0) {
+        min = FVX0;
+        max = FVX1;
+        return;
+    }
+    const TAxis &a = Axes[std::min(axis, MaxYAxes)];
+    const double range = a.Max - a.Min;
+    min = a.Min + FFY0 * range;
+    max = a.Min + FFY1 * range;
+}
+
+void TDWChartView::ApplyView()
+{
+    FAxisX->setRange(FVX0, FVX1);
+    for (int i = 1; i <= MaxYAxes; ++i) {
+        double mn = 0, mx = 1;
+        VisibleRange(i, mn, mx);
+        FAxesY[i - 1]->setRange(mn, mx);
+    }
+    UpdateLayout();
+    // Thinned curves depend on the visible X range and the plot's width.
+    const QRectF shown(FVX0, 0, FVX1 - FVX0, FPlot.width());
+    if (shown != FThinnedFor) {
+        FThinnedFor = shown;
+        for (int i = 0; i < MaxCurves; ++i)
+            if (Points[i].size() > qsizetype(PointsPerColumn) * std::max(1.0, FPlot.width()) ||
+                FPublished[i] != Series[i]->count())
+                Publish(i);
+    }
+    viewport()->update();
+}
+
+void TDWChartView::AxesChanged()
+{
+    ApplyView();
+}
+
+// ---- axes and curves ------------------------------------------------------------------
+
+void TDWChartView::SetDateMode(bool on)
+{
+    FDateMode = on;
+    ApplyView();
+}
+
+void TDWChartView::SetCurveAxis(int curve, int n)
+{
+    if (curve < 0 || curve >= MaxCurves)
+        return;
+    n = std::clamp(n, 1, MaxYAxes);
+    if (FCurveAxis[curve] == n)
+        return;
+    QLineSeries *s = Series[curve];
+    s->detachAxis(FAxesY[FCurveAxis[curve] - 1]);
+    s->attachAxis(FAxesY[n - 1]);
+    FCurveAxis[curve] = n;
+}
+
+void TDWChartView::SetCurveLook(int curve, TColor color, int width, bool line)
+{
+    if (curve < 0 || curve >= MaxCurves)
+        return;
+    const QColor c = ColorToQColor(color);
+    QPen pen(c);
+    pen.setWidth(width);
+    pen.setStyle(line ? Qt::SolidLine : Qt::NoPen);
+    Series[curve]->setPen(pen);
+    Series[curve]->setBrush(QBrush(c));
+    // Points are small filled squares without outline.
+    QImage marker(2, 2, QImage::Format_ARGB32_Premultiplied);
+    marker.fill(c);
+    Series[curve]->setLightMarker(marker);
+}
+
+void TDWChartView::SetCurveActive(int curve, bool active)
+{
+    if (curve >= 0 && curve < MaxCurves)
+        Series[curve]->setVisible(active);
+}
+
+void TDWChartView::SetColors(TColor outside, TColor plot)
+{
+    FOutside = outside;
+    FPlotColor = plot;
+    viewport()->update();
+}
+
+QList<QPointF> TDWChartView::Thinned(const QList<QPointF> &points, double x0, double x1,
+                                     int columns)
+{
+    const qsizetype n = points.size();
+    if (n <= qsizetype(PointsPerColumn) * columns || !Usable(x0, x1) || columns < 1)
+        return points;
+    const double scale = columns / (x1 - x0);
+    // Column of a point; points left and right of the view share one key each.
+    auto column = [&](double x) -> long long {
+        if (!(x >= x0))
+            return -1;
+        if (x > x1)
+            return columns + 1LL;
+        return static_cast<long long>((x - x0) * scale);
+    };
+    QList<QPointF> out;
+    out.reserve(qsizetype(PointsPerColumn) * (columns + 2) * 2);
+    qsizetype i = 0;
+    while (i < n) {
+        // A run of consecutive points in one column: its first and last point,
+        // and inside the view its lowest and highest, in their order.
+        const long long key = column(points[i].x());
+        qsizetype end = i + 1, lo = i, hi = i;
+        while (end < n && column(points[end].x()) == key) {
+            if (points[end].y() < points[lo].y())
+                lo = end;
+            if (points[end].y() > points[hi].y())
+                hi = end;
+            ++end;
+        }
+        const qsizetype last = end - 1;
+        qsizetype keep[4] = {i, lo, hi, last};
+        if (key < 0 || key > columns)
+            keep[1] = keep[2] = i;
+        std::sort(std::begin(keep), std::end(keep));
+        for (int k = 0; k < 4; ++k)
+            if (k == 0 || keep[k] != keep[k - 1])
+                out.append(points[keep[k]]);
+        i = end;
+    }
+    return out;
+}
+
+void TDWChartView::Publish(int curve)
+{
+    if (curve < 0 || curve >= MaxCurves)
+        return;
+    // Qt draws every point it is given and recomputes the whole outline of a
+    // series on each change; a curve with more points than the plot has
+    // pixel columns is handed over thinned to what the plot can show.
+    Series[curve]->replace(
+        Thinned(Points[curve], FVX0, FVX1, std::max(1, static_cast<int>(FPlot.width()))));
+    FPublished[curve] = Points[curve].size();
+}
+
+std::vector<TChartMark> TDWChartView::AxisMarks(int axis) const
+{
+    double mn = 0, mx = 0;
+    VisibleRange(axis, mn, mx);
+    if (axis == 0 && FDateMode)
+        return DateMarks(mn, mx, Axes[0].Marks.IntervalCount);
+    return Axes[std::clamp(axis, 0, MaxYAxes)].Marks.ValuesInRange(mn, mx);
+}
+
+void TDWChartView::FormatMark(std::string &text, const TFixedIntervalChartSource *source, double x,
+                              double zoom) const
+{
+    int k = -1;
+    for (int i = 0; i <= MaxYAxes; ++i)
+        if (&Axes[i].Marks == source)
+            k = i;
+    // Hidden axes have no texts.
+    if (k < 0 || !Axes[k].Visible)
+        return;
+    const int extra = std::max(0, OrderOfMagnitude(zoom));
+    text = FormatDecimals(FloatToStrLocal(x), Axes[k].Decimals + extra, Axes[k].FixDecimals);
+}
+
+// ---- date mode ----------------------------------------------------------------------------
+
+QString TDWChartView::FormatDateTime(const QString &format, double epochSeconds)
+{
+    const QDateTime dt = LocalOf(epochSeconds);
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    QString out;
+    bool afterHour = false;
+    const int n = static_cast<int>(format.size());
+    for (int i = 0; i < n;) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const int end = static_cast<int>(format.indexOf(c, i + 1));
+            const int stop = end < 0 ? n : end;
+            out += format.mid(i + 1, stop - i - 1);
+            i = stop + 1;
+            continue;
+        }
+        int run = 1;
+        while (i + run < n && format[i + run].toLower() == c.toLower())
+            ++run;
+        const QChar l = c.toLower();
+        if (l == QLatin1Char('y'))
+            out += run >= 3 ? Padded(d.year(), 4) : Padded(d.year() % 100, 2);
+        else if (l == QLatin1Char('m') && afterHour)
+            out += Padded(t.minute(), run >= 2 ? 2 : 1);
+        else if (l == QLatin1Char('m'))
+            out += Padded(d.month(), run >= 2 ? 2 : 1);
+        else if (l == QLatin1Char('d'))
+            out += Padded(d.day(), run >= 2 ? 2 : 1);
+        else if (l == QLatin1Char('h'))
+            out += Padded(t.hour(), run >= 2 ? 2 : 1);
+        else if (l == QLatin1Char('n'))
+            out += Padded(t.minute(), run >= 2 ? 2 : 1);
+        else if (l == QLatin1Char('s'))
+            out += Padded(t.second(), run >= 2 ? 2 : 1);
+        else if (l == QLatin1Char('z'))
+            out += Padded(t.msec(), run >= 3 ? 3 : 1);
+        else
+            out += format.mid(i, run);
+        if (l.isLetter())
+            afterHour = l == QLatin1Char('h');
+        i += run;
+    }
+    return out;
+}
+
+std::vector<TChartMark> TDWChartView::DateMarks(double min, double max, int count) const
+{
+    std::vector<TChartMark> marks;
+    if (!Usable(min, max) || count < 1)
+        return marks;
+    const double wanted = (max - min) / count;
+    const TDateCandidate *pick = &DateCandidates[std::size(DateCandidates) - 1];
+    for (const TDateCandidate &c : DateCandidates)
+        if (c.Seconds >= wanted * 0.9) {
+            pick = &c;
+            break;
+        }
+    const QString &format = DateFormats[pick->Unit];
+    auto add = [&](double x) {
+        if (x >= min - 1E-9 && x <= max + 1E-9)
+            marks.push_back({x, FormatDateTime(format, x).toStdString()});
+    };
+    if (pick->Unit <= dsWeek) {
+        // Fixed lengths: multiples of the step in local time.
+        const QDateTime first = LocalOf(min);
+        const double offset = first.offsetFromUtc();
+        double step = pick->Seconds;
+        double base = 0;
+        if (pick->Unit == dsWeek) {
+            // Weeks begin on Monday; 1970-01-05 was one.
+            base = 4 * 86400.0;
+        }
+        double x = std::ceil((min + offset - base) / step - 1E-9) * step + base - offset;
+        for (int i = 0; i < MaxMarks && x <= max + 1E-9; ++i, x += step)
+            add(std::round(x * 1000.0) / 1000.0);
+        return marks;
+    }
+    // Months and years: calendar steps from the first of a month.
+    const QDate start = LocalOf(min).date();
+    int months = pick->Unit == dsMonth ? pick->Count : 12 * pick->Count;
+    int m0 = start.year() * 12 + (start.month() - 1);
+    m0 = (m0 + months - 1) / months * months;
+    for (int i = 0; i < MaxMarks; ++i, m0 += months) {
+        const QDateTime dt(QDate(m0 / 12, m0 % 12 + 1, 1), QTime(0, 0));
+        const double x = EpochOf(dt);
+        if (x > max + 1E-9)
+            break;
+        add(x);
+    }
+    return marks;
+}
+
+// ---- layout and painting --------------------------------------------------------------------
+
+int TDWChartView::AxisWidth(int axis) const
+{
+    const TAxis &a = Axes[axis];
+    const QFont font = DWFontToQFont(a.MarkFont);
+    int w = 0;
+    for (const TChartMark &m : AxisMarks(axis))
+        w = std::max(w, GetTextWidth(QString::fromStdString(m.Text), font));
+    int total = TickLength + Gap + w + Gap;
+    if (a.ShowTitle && !a.Title.empty())
+        total += GetTextHeight(DWFontToQFont(a.TitleFont)) + Gap;
+    return total;
+}
+
+void TDWChartView::UpdateLayout()
+{
+    int left = Gap, right = Gap;
+    for (int i = 1; i <= MaxYAxes; ++i) {
+        if (!Axes[i].Visible)
+            continue;
+        (Axes[i].Left ? left : right) += AxisWidth(i);
+    }
+    const TAxis &x = Axes[0];
+    // Room for half of the outer X mark texts, which stand centred on the ends.
+    const QFont xFont = DWFontToQFont(x.MarkFont);
+    int half = 0;
+    for (const TChartMark &m : AxisMarks(0))
+        half = std::max(half, GetTextWidth(QString::fromStdString(m.Text), xFont) / 2);
+    left = std::max(left, half + Gap);
+    right = std::max(right, half + Gap);
+    int bottom = TickLength + Gap + GetTextHeight(DWFontToQFont(x.MarkFont)) + Gap;
+    if (x.ShowTitle && !x.Title.empty())
+        bottom += GetTextHeight(DWFontToQFont(x.TitleFont)) + Gap;
+    const int top = GetTextHeight(DWFontToQFont(Axes[1].MarkFont)) / 2 + Gap;
+    const QRectF plot(left, top, std::max(1, width() - left - right),
+                      std::max(1, height() - top - bottom));
+    FPlot = plot;
+    FChart->setPlotArea(plot);
+}
+
+void TDWChartView::resizeEvent(QResizeEvent *e)
+{
+    QChartView::resizeEvent(e);
+    ApplyView();
+}
+
+void TDWChartView::drawBackground(QPainter *p, const QRectF &rect)
+{
+    p->fillRect(rect, ColorToQColor(FOutside));
+    p->fillRect(FPlot, ColorToQColor(FPlotColor));
+    p->setPen(QPen(ColorToQColor(GridColor), 0));
+    if (Axes[0].Grid) {
+        double mn = 0, mx = 0;
+        VisibleRange(0, mn, mx);
+        for (const TChartMark &m : AxisMarks(0)) {
+            const double px = FPlot.left() + (m.Value - mn) / (mx - mn) * FPlot.width();
+            p->drawLine(QPointF(px, FPlot.top()), QPointF(px, FPlot.bottom()));
+        }
+    }
+    if (Axes[1].Grid) {
+        double mn = 0, mx = 0;
+        VisibleRange(1, mn, mx);
+        for (const TChartMark &m : AxisMarks(1)) {
+            const double py = FPlot.bottom() - (m.Value - mn) / (mx - mn) * FPlot.height();
+            p->drawLine(QPointF(FPlot.left(), py), QPointF(FPlot.right(), py));
+        }
+    }
+}
+
+void TDWChartView::DrawYAxis(QPainter &p, int axis, double lineX, bool left) const
+{
+    const TAxis &a = Axes[axis];
+    const QColor col = ColorToQColor(a.Color);
+    p.setPen(QPen(col, 0));
+    p.drawLine(QPointF(lineX, FPlot.top()), QPointF(lineX, FPlot.bottom()));
+    double mn = 0, mx = 0;
+    VisibleRange(axis, mn, mx);
+    const QFont font = DWFontToQFont(a.MarkFont);
+    const QFontMetrics fm(font);
+    const int h = fm.height();
+    const double dir = left ? -1 : 1;
+    double lastEdge = 1E9;
+    int widest = 0;
+    for (const TChartMark &m : AxisMarks(axis)) {
+        const double py = FPlot.bottom() - (m.Value - mn) / (mx - mn) * FPlot.height();
+        p.setPen(QPen(col, 0));
+        p.drawLine(QPointF(lineX, py), QPointF(lineX + dir * TickLength, py));
+        const QString t = QString::fromStdString(m.Text);
+        const int w = fm.horizontalAdvance(t);
+        widest = std::max(widest, w);
+        // Overlapping texts: the neighbour is hidden.
+        if (py + h / 2.0 > lastEdge)
+            continue;
+        lastEdge = py - h / 2.0;
+        const double tx = left ? lineX - TickLength - Gap - w : lineX + TickLength + Gap;
+        p.setFont(font);
+        p.setPen(ColorToQColor(a.MarkFont.Color));
+        p.drawText(QPointF(tx, py + fm.ascent() - h / 2.0), t);
+    }
+    if (a.ShowTitle && !a.Title.empty()) {
+        const QFont tf = DWFontToQFont(a.TitleFont);
+        const QFontMetrics tm(tf);
+        const double offset = TickLength + Gap + widest + Gap + tm.descent();
+        const double tx = left ? lineX - offset : lineX + offset + tm.ascent();
+        p.save();
+        p.translate(tx, FPlot.center().y());
+        p.rotate(-90);
+        p.setFont(tf);
+        p.setPen(ColorToQColor(a.TitleFont.Color));
+        const QString title = QString::fromStdString(a.Title);
+        p.drawText(QPointF(-tm.horizontalAdvance(title) / 2.0, 0), title);
+        p.restore();
+    }
+}
+
+void TDWChartView::DrawXAxis(QPainter &p) const
+{
+    const TAxis &a = Axes[0];
+    const QColor col = ColorToQColor(a.Color);
+    p.setPen(QPen(col, 0));
+    p.drawLine(QPointF(FPlot.left(), FPlot.bottom()), QPointF(FPlot.right(), FPlot.bottom()));
+    double mn = 0, mx = 0;
+    VisibleRange(0, mn, mx);
+    const QFont font = DWFontToQFont(a.MarkFont);
+    const QFontMetrics fm(font);
+    double lastEdge = -1E9;
+    for (const TChartMark &m : AxisMarks(0)) {
+        const double px = FPlot.left() + (m.Value - mn) / (mx - mn) * FPlot.width();
+        p.setPen(QPen(col, 0));
+        p.drawLine(QPointF(px, FPlot.bottom()), QPointF(px, FPlot.bottom() + TickLength));
+        const QString t = QString::fromStdString(m.Text);
+        const int w = fm.horizontalAdvance(t);
+        if (px - w / 2.0 < lastEdge)
+            continue;
+        lastEdge = px + w / 2.0 + Gap;
+        p.setFont(font);
+        p.setPen(ColorToQColor(a.MarkFont.Color));
+        p.drawText(QPointF(px - w / 2.0, FPlot.bottom() + TickLength + Gap + fm.ascent()), t);
+    }
+    if (a.ShowTitle && !a.Title.empty()) {
+        const QFont tf = DWFontToQFont(a.TitleFont);
+        const QFontMetrics tm(tf);
+        const QString title = QString::fromStdString(a.Title);
+        p.setFont(tf);
+        p.setPen(ColorToQColor(a.TitleFont.Color));
+        p.drawText(QPointF(FPlot.center().x() - tm.horizontalAdvance(title) / 2.0,
+                           FPlot.bottom() + TickLength + Gap + fm.height() + Gap + tm.ascent()),
+                   title);
+    }
+}
+
+void TDWChartView::drawForeground(QPainter *p, const QRectF &)
+{
+    double leftX = FPlot.left(), rightX = FPlot.right();
+    for (int i = 1; i <= MaxYAxes; ++i) {
+        if (!Axes[i].Visible)
+            continue;
+        if (Axes[i].Left) {
+            DrawYAxis(*p, i, leftX, true);
+            leftX -= AxisWidth(i);
+        } else {
+            DrawYAxis(*p, i, rightX, false);
+            rightX += AxisWidth(i);
+        }
+    }
+    DrawXAxis(*p);
+}
+
+// ---- mouse tools ----------------------------------------------------------------------------
+
+void TDWChartView::mousePressEvent(QMouseEvent *e)
+{
+    FDragStart = FDragLast = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) {
+        FDrag = dmZoom;
+        FBand->setGeometry(QRect(FDragStart, QSize()));
+        FBand->show();
+    } else if (e->button() == Qt::RightButton) {
+        FDrag = dmPan;
+        FPanHorizontal = e->modifiers() & Qt::ControlModifier;
+    }
+    e->accept();
+}
+
+void TDWChartView::mouseMoveEvent(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (FDrag == dmZoom) {
+        FBand->setGeometry(QRect(FDragStart, pos).normalized());
+    } else if (FDrag == dmPan) {
+        PanByPixels(pos.x() - FDragLast.x(), pos.y() - FDragLast.y(), FPanHorizontal);
+        FDragLast = pos;
+    }
+    e->accept();
+}
+
+void TDWChartView::mouseReleaseEvent(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (FDrag == dmZoom && e->button() == Qt::LeftButton) {
+        FBand->hide();
+        const QRect r = QRect(FDragStart, pos).normalized();
+        if (r.width() < ClickSlack && r.height() < ClickSlack)
+            RestoreView();
+        else
+            ZoomToPixels(r);
+    }
+    FDrag = dmNone;
+    e->accept();
+}
+
+void TDWChartView::wheelEvent(QWheelEvent *e)
+{
+    if (!(e->modifiers() & Qt::ControlModifier) || e->angleDelta().y() == 0) {
+        e->ignore();
+        return;
+    }
+    const double steps = e->angleDelta().y() / 120.0;
+    ZoomAt(e->position(), std::pow(WheelZoom, steps));
+    e->accept();
+}

@@ -1,0 +1,328 @@
+#include "instruments/chart/uDWXYChart.h"
+
+#include "core/uLossFlags.h"
+#include "core/uTerminal.h"
+#include "elements/uDynaFunctionManager.h"
+#include "elements/uPropertyEditor.h"
+#include "elements/uPropertyEntries.h"
+#include "instruments/uInstrumentHelpers.h"
+
+#include <QLabel>
+
+#include <cmath>
+
+TFLSet *TDWXYChart::ClassFileSet = nullptr;
+TDWChartBase::TClassKeys TDWXYChart::ClassKeys;
+
+namespace
+{
+using C = TDWXYChart;
+
+constexpr double RowPoint = 0, RowClear = 1, RowReset = 2;
+
+bool SharesChannel(const TDWElement *a, const TDWElement *b)
+{
+    for (int i = 0; i < a->InputChannels.Count; ++i)
+        for (int k = 0; k < b->InputChannels.Count; ++k)
+            if (a->InputChannels[i] == b->InputChannels[k])
+                return true;
+    return false;
+}
+} // namespace
+
+TDWXYChart::TDWXYChart(QWidget *owner) : TDWChartBase(owner)
+{
+    TypeNumber = 4;
+    TypeName = "DWXYChart";
+    InputKind = ikExpression;
+    FileSet = ClassFileSet;
+    for (int i = 0; i < MaxCurves; ++i) {
+        auto *e = new TDWElement(this);
+        e->Embedded = true;
+        e->TypeName = "DWXYChrtCH" + std::to_string(i + 1);
+        e->InputKind = ikExpression;
+        e->WantsRefresh = false;
+        e->hide();
+        CurveInputs[i] = e;
+        Parts.insert(Parts.end() - 1, e);
+    }
+    ControlInput->TypeName = "DWXYChControlCH";
+    PointBuffer.OnOverflow = [] { LossFlags.SignalRecvLoss(); };
+    SetXRange(ScaleXMin, ScaleXMax);
+    ApplyCurveQty();
+    ApplyAxes();
+    InstallResizeHandler();
+    PanelResize(this);
+    CreateEditComp();
+}
+
+TDWXYChart::~TDWXYChart()
+{
+    UnregisterParts();
+}
+
+TDWElement *TDWXYChart::CurveInput(int i) const
+{
+    return i >= 1 && i <= MaxCurves ? CurveInputs[i - 1] : nullptr;
+}
+
+void TDWXYChart::ApplyCurveQty()
+{
+    TDWChartBase::ApplyCurveQty();
+    std::lock_guard lock(Terminal.ReceiveLock);
+    PointBuffer.SetWidth(CurveQty + 2);
+}
+
+// ---- receiving thread -------------------------------------------------------------------
+
+void TDWXYChart::PutRow(double flag)
+{
+    std::array<double, MaxCurves + 2> row{};
+    const int w = PointBuffer.Width();
+    row[0] = GetValue();
+    if (flag == RowPoint)
+        for (int i = 1; i <= w - 2; ++i) {
+            TDWElement *y = CurveInputs[i - 1];
+            // A Y input that reads a channel of the X input takes the new
+            // value first, so that X and Y see the same frame.
+            if (y->CompiledOk && SharesChannel(this, y))
+                TDynaFunctionManager::Calculate(y);
+            row[i] = y->GetValue();
+        }
+    row[w - 1] = flag;
+    PointBuffer.Put(std::span<const double>(row.data(), static_cast<std::size_t>(w)));
+    NeedsRefresh.store(true);
+}
+
+void TDWXYChart::ReceiveValue(double x)
+{
+    TDWElement::ReceiveValue(x);
+    PutRow(RowPoint);
+}
+
+void TDWXYChart::BeforePost(TChartCommand cmd)
+{
+    if (cmd == ccClear)
+        PutRow(RowClear);
+    else if (cmd == ccReset)
+        PutRow(RowReset);
+}
+
+// ---- GUI thread -------------------------------------------------------------------------
+
+void TDWXYChart::Refresh()
+{
+    TDWElement::Refresh();
+    if (!PointBuffer.SwapBuffers())
+        return;
+    const int w = PointBuffer.Width();
+    const int n = std::min(CurveQty, w - 2);
+    std::array<QList<QPointF>, MaxCurves> fresh;
+    std::array<bool, MaxCurves> changed{};
+    const double *row = nullptr;
+    while (PointBuffer.Get(row)) {
+        const double flag = row[w - 1];
+        if (flag == RowPoint) {
+            for (int i = 0; i < n; ++i)
+                fresh[i].append(QPointF(row[0], row[i + 1]));
+            continue;
+        }
+        // "clear" keeps the points queued before it, "reset" drops them.
+        for (int i = 0; i < MaxCurves; ++i) {
+            View->Points[i].clear();
+            if (flag == RowReset)
+                fresh[i].clear();
+            changed[i] = true;
+        }
+    }
+    for (int i = 0; i < MaxCurves; ++i) {
+        if (!fresh[i].isEmpty()) {
+            View->Points[i].append(fresh[i]);
+            changed[i] = true;
+        }
+        if (changed[i])
+            View->Publish(i);
+    }
+}
+
+void TDWXYChart::ResetToInit()
+{
+    SetValue(InitValue);
+    Refresh();
+    ClearCurves();
+    View->SetXBounds(ScaleXMin, ScaleXMax);
+    ApplyAxes();
+}
+
+void TDWXYChart::ShowCompileState()
+{
+    std::vector<const TDWElement *> inputs{this};
+    for (int i = 1; i <= CurveQty; ++i)
+        inputs.push_back(CurveInputs[i - 1]);
+    ShowCompileStateOf(inputs, true);
+}
+
+void TDWXYChart::DoCommand(TChartCommand cmd, double value)
+{
+    if (cmd == ccClear)
+        return; // the marker in the queue does it
+    if (cmd == ccReset) {
+        View->SetXBounds(ScaleXMin, ScaleXMax);
+        return;
+    }
+    if (!std::isfinite(value))
+        return;
+    switch (cmd) {
+    case ccXMin:
+        SetScaleXMin(value);
+        break;
+    case ccXMax:
+        SetScaleXMax(value);
+        break;
+    case ccYMin:
+        SetScaleYMin(value);
+        break;
+    case ccYMax:
+        SetScaleYMax(value);
+        break;
+    case ccXSpacing:
+        SetSpacingX(SpacingOf(value));
+        break;
+    case ccYSpacing:
+        SetSpacingY(SpacingOf(value));
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- settings -------------------------------------------------------------------------
+
+void TDWXYChart::SetXRange(double a, double b)
+{
+    ScaleXMin = a;
+    ScaleXMax = b;
+    View->Axes[0].Marks.DefaultExtentMin = a;
+    View->Axes[0].Marks.DefaultExtentMax = b;
+    View->SetXBounds(a, b);
+}
+
+void TDWXYChart::SetScaleXMin(double v)
+{
+    double lo = ScaleXMin, hi = ScaleXMax;
+    if (MoveRangeMin(lo, hi, v)) {
+        WindowWidth = hi - lo;
+        SetXRange(lo, hi);
+    }
+    SyncEditComp();
+}
+
+void TDWXYChart::SetScaleXMax(double v)
+{
+    double lo = ScaleXMin, hi = ScaleXMax;
+    if (MoveRangeMax(lo, hi, v)) {
+        WindowWidth = hi - lo;
+        SetXRange(lo, hi);
+    }
+    SyncEditComp();
+}
+
+// ---- class level ------------------------------------------------------------------------
+
+TEEListing *TDWXYChart::GetEditorListing()
+{
+    return ClassPage(ClassName);
+}
+
+TFLSet *TDWXYChart::InitFileSet()
+{
+    ClassKeys.CurveKeys.Members.clear();
+    ClassKeys.AxisKeys.Members.clear();
+    ClassFileSet = CreateClassSection<C>("DWXYCHART", "sourceX");
+    TFLEInteger::Create("curveQty", GetterOf<C>(&C::GetCurveQty), SetterOf<C>(&C::SetCurveQty));
+    KeysCurves(ClassKeys, "sourceY");
+    KeysPlace();
+    KeysLook();
+    TFLEReal::Create("scaleXMin", GetterOf<C>(&C::GetScaleXMin), SetterOf<C>(&C::SetScaleXMin));
+    TFLEReal::Create("scaleXMax", GetterOf<C>(&C::GetScaleXMax), SetterOf<C>(&C::SetScaleXMax));
+    KeysXDecimals();
+    TFLEBool::Create("lineVisible", GetterOf<C>(&C::GetLineVisible),
+                     SetterOf<C>(&C::SetLineVisible));
+    KeysAxes(ClassKeys);
+    return ClassFileSet;
+}
+
+void TDWXYChart::InitEditorListing()
+{
+    if (!BeginClassPage(ClassName))
+        return;
+    TEEListing *page = ClassPage(ClassName);
+    const QString min = DWText("udwtimechart.smin", "Min"),
+                  max = DWText("udwtimechart.smax", "Max");
+    TPageTexts t;
+    t.CurveRow = DWText("udwxychart.sinput", "Eingang") + " Y";
+    t.XAxisRow = DWText("udwxychart.sxaxissettings", "Einstellungen X-Achse");
+    t.XAxisTitle = t.XAxisRow;
+    t.XRange = DWText("udwxychart.sxaxis", "X-Achse");
+    t.YRow = DWText("udwtimechart.syaxissettings", "Einstellungen Y-Achse ");
+    t.YTitle = t.YRow;
+    t.YRange = DWText("udwxychart.syaxis", "Y-Achse");
+    t.ControlText = DWText(
+        "udwxychart.sxychsteuerkanaldescr",
+        "Über den Steuerkanal kann das Diagramm von der Gegenstelle aus zurückgesetzt werden.\n"
+        "Die Befehle 'Clear' und 'Reset' löschen alle Werte im Diagramm. Beide Befehle verhalten "
+        "sich gleich.\n"
+        "Bsp.: Befehl #7SReset; mit Eingang #7\n"
+        "\n"
+        "Die Diagrammgrenzen können mit den Befehlen 'XMin','XMax', 'YMin' und 'YMax' eingestellt "
+        "werden, die Skalenteilung mit 'XSpacing' und 'YSpacing'. Die gewünschten Werte müssen "
+        "als Zahl (F) an den gleichen Eingang geschickt werden bevor der Befehl selbst abgesetzt "
+        "wird. \n"
+        "Die Sequenz #7F200; #7SXMax; mit Eingang #7 setzt die X-Achse auf den Max-Wert 200.");
+    t.CurveHelp = DWText("udwxychart.sxychcurvesettingdescr",
+                         "Im Feld Werteachse erfolgt die Zuordnung zu den Y-Achsen. Es können bis "
+                         "zu 6 Y-Achsen im Untermenü Achseneinstellungen angelegt werden.");
+
+    AddTitleRow(DWText("udwxychart.stitle", "XY-Diagramm"));
+    TEEELinie::Add();
+    AddNameRow(GetterOf<C>(&C::GetShowName), SetterOf<C>(&C::SetShowName));
+    TEEELinie::Add();
+    TEEEEingang *x =
+        TEEEEingang::Add(GetterOf<C>(&TDWElement::GetSource), SetterOf<C>(&TDWElement::SetSource));
+    x->Label->setText(x->Label->text() + QStringLiteral(" X"));
+    TEEELinie::Add();
+    AddCurveRows(ClassKeys, t);
+    TEEERealPaar::Add(t.XRange, min, max, GetterOf<C>(&C::GetScaleXMin),
+                      SetterOf<C>(&C::SetScaleXMin), GetterOf<C>(&C::GetScaleXMax),
+                      SetterOf<C>(&C::SetScaleXMax));
+    TEEERealPaar::Add(t.YRange, min, max, GetterOf<C>(&C::GetScaleYMin),
+                      SetterOf<C>(&C::SetScaleYMin), GetterOf<C>(&C::GetScaleYMax),
+                      SetterOf<C>(&C::SetScaleYMax));
+    TEEELinie::Add();
+    TEEEIntPaar::Add(DWText("udwtimechart.sspacing", "Skalenteilung"), QStringLiteral("X"),
+                     QStringLiteral("Y"), GetterOf<C>(&C::GetSpacingX),
+                     SetterOf<C>(&C::SetSpacingX), GetterOf<C>(&C::GetSpacingY),
+                     SetterOf<C>(&C::SetSpacingY));
+    TEEELinie::Add();
+    TEEEAuswahlFeld::Add(DWText("udwxychart.scurveline", "Kurvenlinie"),
+                         DWText("udwtimechart.sshow", "zeigen"), GetterOf<C>(&C::GetLineVisible),
+                         SetterOf<C>(&C::SetLineVisible));
+    TEEELinie::Add();
+    AddTailRows(page, ClassKeys, t, 180,
+                DWText("udwxychart.sxychdescr",
+                       "XY-Diagramm zur Anzeige von Punkten.\n"
+                       "Die Koordinaten ergeben sich aus den Eingängen X und Y. Ein Punkt "
+                       "wird immer dann eingetragen, wenn im Eingang X ein neuer Wert "
+                       "eingeht. Alle Y-Kanäle sind passiv. D.h. es muss zuerst der Y-Wert "
+                       "gesendet werden (die Y-Werte) und anschließend der X-Wert. Über den "
+                       "Steuerkanal kann die Anzeige gelöscht werden."),
+                GetterOf<C>(&C::GetScaleXMin), SetterOf<C>(&C::SetScaleXMin),
+                GetterOf<C>(&C::GetScaleXMax), SetterOf<C>(&C::SetScaleXMax));
+    EndClassPage(ClassName);
+    RelayoutPropertyPage();
+}
+
+void TDWXYChart::Register()
+{
+    RegisterInstrumentClass<TDWXYChart>();
+}

@@ -1,0 +1,589 @@
+// The chart instruments: the axis-mark source and mark texts, the command
+// words, the time chart sampling over a UDP interface on loopback (window,
+// zoom, control words, date mode, its tick thread), and the XY chart's
+// points, markers and receive-loss warning.
+
+#include "instrument_test_support.h"
+
+#include "core/uLossFlags.h"
+#include "core/uNumText.h"
+#include "elements/uDynaFunctionManager.h"
+#include "files/uFileSet.h"
+#include "instruments/chart/uDWTimeChart.h"
+#include "instruments/chart/uDWXYChart.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <filesystem>
+#include <set>
+
+namespace
+{
+
+// ---- mark source -------------------------------------------------------------------
+
+struct MarkCase {
+    const char *what;
+    double extentMin, extentMax;
+    int intervals;
+    TIntervalMode mode;
+    double min, max;
+    std::vector<double> marks;
+    double zoom;
+};
+
+const MarkCase MarkCases[] = {
+    {"unzoomed", 0, 10, 5, TIntervalMode::imDecimal, 0, 10, {0, 2, 4, 6, 8, 10}, 1},
+    {"zoomed in ten times",
+     0,
+     10,
+     5,
+     TIntervalMode::imDecimal,
+     3,
+     4,
+     {3, 3.2, 3.4, 3.6, 3.8, 4},
+     10},
+    {"zoomed out",
+     0,
+     10,
+     5,
+     TIntervalMode::imDecimal,
+     0,
+     1000,
+     {0, 200, 400, 600, 800, 1000},
+     0.01},
+    {"exact at zero",
+     -0.3,
+     0.3,
+     6,
+     TIntervalMode::imDecimal,
+     -0.3,
+     0.3,
+     {-0.3, -0.2, -0.1, 0, 0.1, 0.2, 0.3},
+     1},
+    {"first mark below the range skipped",
+     0,
+     20,
+     5,
+     TIntervalMode::imDecimal,
+     2,
+     4,
+     {2, 2.4, 2.8, 3.2, 3.6, 4},
+     10},
+    {"halving", 0, 10, 5, TIntervalMode::imIntervalHalving, 0, 5, {0, 1, 2, 3, 4, 5}, 2},
+    {"empty extent", 5, 5, 5, TIntervalMode::imDecimal, 0, 10, {}, 1},
+    {"empty range", 0, 10, 5, TIntervalMode::imDecimal, 4, 4, {}, 1},
+};
+
+TEST(ChartMarks, ValuesInRange)
+{
+    for (const MarkCase &c : MarkCases) {
+        SCOPED_TRACE(c.what);
+        TFixedIntervalChartSource s;
+        s.DefaultExtentMin = c.extentMin;
+        s.DefaultExtentMax = c.extentMax;
+        s.IntervalCount = c.intervals;
+        s.IntervalMode = c.mode;
+        std::vector<double> got;
+        for (const TChartMark &m : s.ValuesInRange(c.min, c.max))
+            got.push_back(m.Value);
+        ASSERT_EQ(got.size(), c.marks.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_DOUBLE_EQ(got[i], c.marks[i]) << i;
+        if (!got.empty()) {
+            EXPECT_NEAR(s.LastZoom(), c.zoom, 1E-9);
+        }
+    }
+}
+
+TEST(ChartMarks, ZeroIsExactAndTextsArePlain)
+{
+    SetSettingsDecimalSeparator('.');
+    TFixedIntervalChartSource s;
+    s.DefaultExtentMin = -0.3;
+    s.DefaultExtentMax = 0.3;
+    s.IntervalCount = 6;
+    const std::vector<TChartMark> marks = s.ValuesInRange(-0.3, 0.3);
+    ASSERT_EQ(marks.size(), 7u);
+    EXPECT_EQ(marks[3].Value, 0.0);
+    EXPECT_FALSE(std::signbit(marks[3].Value));
+    EXPECT_EQ(marks[3].Text, "0");
+    EXPECT_EQ(marks[0].Text, "-0.3");
+    // Far too many marks collapse to one.
+    s.DefaultExtentMin = 0;
+    s.DefaultExtentMax = 10;
+    s.IntervalCount = 5000;
+    EXPECT_EQ(s.ValuesInRange(0, 10).size(), 1u);
+}
+
+TEST(ChartMarks, CommandWordsAndSpacing)
+{
+    using B = TDWChartBase;
+    const std::pair<const char *, B::TChartCommand> words[] = {{"clear", B::ccClear},
+                                                               {"Reset", B::ccReset},
+                                                               {"XMin", B::ccXMin},
+                                                               {"XMAX", B::ccXMax},
+                                                               {"xmaximum", B::ccXMax},
+                                                               {"ymin", B::ccYMin},
+                                                               {"YMax", B::ccYMax},
+                                                               {"XSpacing", B::ccXSpacing},
+                                                               {"yspacing", B::ccYSpacing},
+                                                               {"stop", B::ccNone},
+                                                               {"", B::ccNone},
+                                                               {"xm", B::ccNone},
+                                                               {" clear", B::ccNone},
+                                                               {"\xC3\x84reset", B::ccNone}};
+    for (const auto &[text, cmd] : words)
+        EXPECT_EQ(B::MatchCommand(text), cmd) << text;
+    EXPECT_EQ(B::SpacingOf(0.9), 1);
+    EXPECT_EQ(B::SpacingOf(7.9), 7);
+    EXPECT_EQ(B::SpacingOf(-4), 1);
+    EXPECT_EQ(B::SpacingOf(1E12), 1000);
+}
+
+TEST(ChartMarks, RangeSettersKeepTheWidth)
+{
+    double lo = -5, hi = 5;
+    EXPECT_TRUE(TDWChartBase::MoveRangeMin(lo, hi, 5));
+    EXPECT_EQ(lo, 5);
+    EXPECT_EQ(hi, 15);
+    lo = 0, hi = 20;
+    EXPECT_TRUE(TDWChartBase::MoveRangeMax(lo, hi, -3));
+    EXPECT_EQ(lo, -23);
+    EXPECT_EQ(hi, -3);
+    // Not finite, or a width that vanishes: nothing changes.
+    for (double v : {std::nan(""), HUGE_VAL, 1E300}) {
+        lo = 0, hi = 10;
+        EXPECT_FALSE(TDWChartBase::MoveRangeMin(lo, hi, v)) << v;
+        EXPECT_FALSE(TDWChartBase::MoveRangeMax(lo, hi, -v)) << v;
+        EXPECT_EQ(lo, 0);
+        EXPECT_EQ(hi, 10);
+    }
+}
+
+TEST(ChartMarks, DateTimeTexts)
+{
+    const double t =
+        static_cast<double>(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4, 250)).toMSecsSinceEpoch()) /
+        1000.0;
+    const std::pair<const char *, const char *> formats[] = {{"s\".\"zzz", "4.250"},
+                                                             {"nn\".\"ss", "05.04"},
+                                                             {"hh\":\"nn", "09:05"},
+                                                             {"dd\".\" hh\":\"00", "07. 09:00"},
+                                                             {"dd\".\"mm\".\"", "07.03."},
+                                                             {"mm\".\"yyyy", "03.2026"},
+                                                             {"yyyy", "2026"}};
+    for (const auto &[format, text] : formats)
+        EXPECT_EQ(TDWChartView::FormatDateTime(QString::fromUtf8(format), t).toStdString(), text)
+            << format;
+}
+
+// ---- the instruments ---------------------------------------------------------------
+
+// The ids of the process's threads.
+std::set<std::string> ThreadIds()
+{
+    std::set<std::string> ids;
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(e.path().filename().string());
+    return ids;
+}
+
+std::vector<std::string> Texts(const std::vector<TChartMark> &marks)
+{
+    std::vector<std::string> r;
+    for (const TChartMark &m : marks)
+        r.push_back(m.Text);
+    return r;
+}
+
+class Charts : public InstrumentFixture
+{
+protected:
+    void Connect()
+    {
+        LocalPort = FreeLoopbackPort(SOCK_DGRAM);
+        ASSERT_GT(LocalPort, 0);
+        CompileAndConnectUdp(&Peer, LocalPort);
+    }
+    void Send(const std::string &frames) { ASSERT_TRUE(Peer.SendTo(LocalPort, frames)); }
+    TDWTimeChart *TimeChart()
+    {
+        auto *c = Make<TDWTimeChart>("TDWTimeChart");
+        c->SetSource("#5");
+        c->SetControlSource("#7");
+        c->SetDutycycle(0.05);
+        c->SetScaleTMax(1);
+        return c;
+    }
+    TDWXYChart *XYChart(const std::string &x, const std::string &y)
+    {
+        auto *c = Make<TDWXYChart>("TDWXYChart");
+        c->SetSource(x);
+        EEIndex = 1;
+        c->SetCurveSource(y);
+        c->SetControlSource("#7");
+        return c;
+    }
+    static std::vector<QPointF> Points(TDWChartBase *c, int curve)
+    {
+        const QList<QPointF> &p = c->View->Points[curve];
+        return {p.begin(), p.end()};
+    }
+
+    UdpPeer Peer;
+    int LocalPort = 0;
+};
+
+TEST_F(Charts, TimeChartSamplesAtTheDutycycle)
+{
+    TDWTimeChart *c = TimeChart();
+    c->SetCurveQty(2);
+    EEIndex = 2;
+    c->SetCurveSource("#6*2");
+    Connect();
+    Send("#5F3;#6F4;");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return c->View->Points[1].size() >= 10 && c->View->Points[0].last().y() == 3; }));
+    const std::vector<QPointF> p = Points(c, 0);
+    ASSERT_EQ(c->View->Series[0]->count(), c->View->Points[0].size());
+    // Seconds of run time, one sample per dutycycle (each may come late).
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        EXPECT_GT(p[i].x(), p[i - 1].x());
+        EXPECT_GE(p[i].x() - p[i - 1].x(), 0.03);
+    }
+    EXPECT_EQ(c->View->Points[1].last().y(), 8);
+    // Only the curves in use are drawn.
+    EXPECT_TRUE(c->View->Points[2].isEmpty());
+    EXPECT_TRUE(c->View->Series[1]->isVisible());
+    EXPECT_FALSE(c->View->Series[2]->isVisible());
+}
+
+TEST_F(Charts, TimeWindowJumpsByWholeWidthsAndWaitsWhileZoomed)
+{
+    TDWTimeChart *c = TimeChart();
+    Connect();
+    ASSERT_TRUE(WaitUntil([&] { return c->WindowMin >= 1; }));
+    EXPECT_DOUBLE_EQ(c->WindowMax - c->WindowMin, 1);
+    EXPECT_DOUBLE_EQ(c->WindowMin, std::round(c->WindowMin));
+    EXPECT_DOUBLE_EQ(c->View->XMin(), c->WindowMin);
+
+    // Zoom by dragging with the left button: the window stays, the shift waits.
+    QWidget *vp = c->View->viewport();
+    const QRectF plot = c->View->PlotRect();
+    QTest::mousePress(vp, Qt::LeftButton, {}, plot.center().toPoint() - QPoint(30, 20));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, plot.center().toPoint() + QPoint(30, 20));
+    ASSERT_TRUE(c->View->Zoomed());
+    double lo = 0, hi = 0;
+    c->View->VisibleRange(0, lo, hi);
+    EXPECT_LT(hi - lo, 1);
+    const double frozen = c->WindowMin;
+    ASSERT_TRUE(WaitUntil([&] { return c->DeferredShift >= 2; }));
+    EXPECT_EQ(c->WindowMin, frozen);
+    // A plain click restores; the next refresh catches up at once.
+    QTest::mouseClick(vp, Qt::LeftButton, {}, plot.center().toPoint());
+    EXPECT_FALSE(c->View->Zoomed());
+    ASSERT_TRUE(WaitUntil([&] { return c->WindowMin >= frozen + 2; }));
+    EXPECT_GE(c->WindowMax + 0.5, c->SampleTime());
+    EXPECT_EQ(c->DeferredShift, 0);
+}
+
+TEST_F(Charts, WheelZoomAndPanTools)
+{
+    TDWTimeChart *c = TimeChart();
+    QWidget *vp = c->View->viewport();
+    const QPointF at = c->View->PlotRect().center();
+    auto wheel = [&](Qt::KeyboardModifiers mods) {
+        QWheelEvent e(at, vp->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, mods,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(vp, &e);
+    };
+    auto mouse = [&](QEvent::Type type, const QPointF &pos, Qt::KeyboardModifiers mods) {
+        QMouseEvent e(type, pos, vp->mapToGlobal(pos), Qt::RightButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::RightButton, mods);
+        QApplication::sendEvent(vp, &e);
+    };
+    double lo = 0, hi = 0;
+    wheel(Qt::NoModifier);
+    EXPECT_FALSE(c->View->Zoomed());
+    wheel(Qt::ControlModifier);
+    ASSERT_TRUE(c->View->Zoomed());
+    c->View->VisibleRange(0, lo, hi);
+    EXPECT_NEAR(hi - lo, 0.75, 1E-9);
+    c->View->VisibleRange(1, lo, hi);
+    EXPECT_NEAR(hi - lo, 7.5, 1E-9);
+    c->View->RestoreView();
+
+    // Ctrl and the right button pan along X only; the right button alone both ways.
+    for (const bool ctrl : {true, false}) {
+        c->View->RestoreView();
+        mouse(QEvent::MouseButtonPress, at, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        mouse(QEvent::MouseMove, at + QPointF(40, 30), ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        mouse(QEvent::MouseButtonRelease, at + QPointF(40, 30),
+              ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        EXPECT_TRUE(c->View->Zoomed());
+        c->View->VisibleRange(0, lo, hi);
+        EXPECT_LT(lo, 0);
+        EXPECT_NEAR(hi - lo, 1, 1E-9);
+        c->View->VisibleRange(1, lo, hi);
+        if (ctrl)
+            EXPECT_EQ(lo, 0);
+        else
+            EXPECT_GT(lo, 0);
+    }
+}
+
+TEST_F(Charts, TimeChartControlWords)
+{
+    TDWTimeChart *c = TimeChart();
+    Connect();
+    Send("#5F1;#7F200;#7SXMax;");
+    ASSERT_TRUE(WaitUntil([&] { return c->ScaleTMax == 200; }));
+    EXPECT_EQ(c->WindowMax, 200);
+    EXPECT_NE(SectionText(*c->FileSet, c).find("\nscaleTMax 200\n"), std::string::npos);
+
+    // A value the range cannot take changes nothing; the words run in order.
+    Send("#7F1E300;#7SYMin;#7F0,9;#7SYSpacing;#7F50;#7SXMin;");
+    ASSERT_TRUE(WaitUntil([&] { return c->ScaleTMin == 50; }));
+    EXPECT_EQ(c->GetScaleYMin(), 0);
+    EXPECT_EQ(c->GetScaleYMax(), 10);
+    EXPECT_EQ(c->GetSpacingY(), 1);
+    EXPECT_EQ(c->ScaleTMax, 200);
+
+    Send("#7SstopNow;#7F60;#7SxMaximum;");
+    ASSERT_TRUE(WaitUntil([&] { return c->ScaleTMax == 60; }));
+    EXPECT_EQ(c->ScaleTMin, 50);
+
+    ASSERT_TRUE(WaitUntil([&] { return c->View->Points[0].size() >= 3; }));
+    Send("#7Sclear;");
+    ASSERT_TRUE(WaitUntil([&] { return c->View->Points[0].size() <= 1; }));
+    EXPECT_GT(c->SampleTime(), 0.1);
+
+    Send("#7SReset;");
+    ASSERT_TRUE(WaitUntil([&] { return c->SampleTime() < 0.1; }));
+    EXPECT_EQ(c->WindowMin, 50);
+    EXPECT_EQ(c->WindowMax, 60);
+}
+
+TEST_F(Charts, DateModeMarksUseTheStepFormats)
+{
+    TDWTimeChart *c = TimeChart();
+    c->SetScaleTMax(20);
+    c->SetUseTimeDate(true);
+    Connect();
+    ASSERT_TRUE(WaitUntil([&] { return c->View->Points[0].size() >= 2; }));
+    const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    EXPECT_NEAR(c->View->Points[0].last().x(), now, 10);
+    EXPECT_NEAR(c->View->XMin(), c->StartDateTime, 1E-6);
+    // 20 s in 5 intervals: marks every 5 s as minutes.seconds.
+    const std::vector<std::string> texts = Texts(c->View->AxisMarks(0));
+    ASSERT_GE(texts.size(), 4u);
+    const QRegularExpression mmss(QStringLiteral("^\\d\\d\\.\\d\\d$"));
+    for (const std::string &t : texts)
+        EXPECT_TRUE(mmss.match(QString::fromStdString(t)).hasMatch()) << t;
+    c->SetScaleTMax(0.5);
+    for (const std::string &t : Texts(c->View->AxisMarks(0)))
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d\\d\\d$"))
+                        .match(QString::fromStdString(t))
+                        .hasMatch())
+            << t;
+}
+
+TEST_F(Charts, MarkTextsFollowDecimalsSeparatorAndZoom)
+{
+    TDWTimeChart *c = TimeChart();
+    c->SetScaleTMax(10);
+    c->SetSpacingX(4);
+    EEIndex = 0;
+    c->SetDecimals(2);
+    c->SetFixedDecimals(true);
+    EXPECT_EQ(Texts(c->View->AxisMarks(0)),
+              (std::vector<std::string>{"0.00", "2.50", "5.00", "7.50", "10.00"}));
+    SetSystemDecimalSeparator(',');
+    SetSettingsDecimalSeparator(',');
+    c->View->ZoomAt(c->View->PlotRect().center(), 0.1);
+    const std::vector<std::string> zoomed = Texts(c->View->AxisMarks(0));
+    ASSERT_FALSE(zoomed.empty());
+    for (const std::string &t : zoomed)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d,\\d\\d\\d$"))
+                        .match(QString::fromStdString(t))
+                        .hasMatch())
+            << t;
+    // Hidden Y axes have no texts.
+    c->View->Axes[3].Visible = false;
+    for (const std::string &t : Texts(c->View->AxisMarks(3)))
+        EXPECT_EQ(t, "");
+}
+
+TEST_F(Charts, CurveAndAxisCountsDecideKeysAndAxes)
+{
+    TDWTimeChart *c = TimeChart();
+    c->SetAxisQty(2);
+    EEIndex = 3;
+    c->SetCurveAxis(2);
+    EXPECT_EQ(c->GetCurveAxis(), 2);
+    c->SetAxisQty(3);
+    EXPECT_EQ(c->GetCurveAxis(), 2);
+    EXPECT_TRUE(c->View->Axes[3].Visible);
+    EXPECT_FALSE(c->View->Axes[4].Visible);
+    c->SetCurveAxis(4);
+    EXPECT_EQ(c->GetCurveAxis(), 1);
+    c->SetAxisQty(1);
+    EEIndex = 3;
+    EXPECT_EQ(c->GetCurveAxis(), 1);
+
+    // Two charts in one project: each writes exactly its own curve keys.
+    c->SetCurveQty(3);
+    TDWTimeChart *other = TimeChart();
+    const std::string mine = SectionText(*c->FileSet, c);
+    const std::string theirs = SectionText(*other->FileSet, other);
+    EXPECT_NE(mine.find("curve3Strength"), std::string::npos);
+    EXPECT_EQ(mine.find("curve4Strength"), std::string::npos);
+    EXPECT_NE(mine.find("curve3axis"), std::string::npos);
+    EXPECT_EQ(theirs.find("curve2Strength"), std::string::npos);
+    EXPECT_EQ(theirs.find("source2"), std::string::npos);
+
+    c->SetDutycycle(0.001);
+    EXPECT_EQ(c->Dutycycle, 0.01);
+    c->SetDutycycle(100);
+    EXPECT_EQ(c->Dutycycle, 60);
+}
+
+TEST_F(Charts, DeletingAConnectedChartEndsItsTickThread)
+{
+    const std::set<std::string> before = ThreadIds();
+    TDWTimeChart *c = TimeChart();
+    std::set<std::string> tick;
+    for (const std::string &id : ThreadIds())
+        if (!before.count(id))
+            tick.insert(id);
+    EXPECT_EQ(tick.size(), 1u);
+    Connect();
+    ASSERT_TRUE(WaitUntil([&] { return c->View->Points[0].size() >= 2; }));
+    delete c;
+    const std::set<std::string> after = ThreadIds();
+    for (const std::string &id : tick)
+        EXPECT_EQ(after.count(id), 0u) << id;
+    Send("#7SReset;#5F2;");
+    Settle(100);
+}
+
+TEST_F(Charts, XYPointsOverLoopback)
+{
+    TDWXYChart *c = XYChart("#6", "#5");
+    c->SetCurveQty(2);
+    EEIndex = 2;
+    c->SetCurveSource("#8");
+    EEIndex = 3;
+    c->SetCurveSource("#9");
+    Connect();
+    Send("#5F3;#8F-1;#6F1;#5F4;#6F2;");
+    ASSERT_TRUE(WaitUntil([&] { return c->View->Points[0].size() >= 2; }));
+    EXPECT_EQ(Points(c, 0), (std::vector<QPointF>{{1, 3}, {2, 4}}));
+    EXPECT_EQ(Points(c, 1), (std::vector<QPointF>{{1, -1}, {2, -1}}));
+    EXPECT_TRUE(Points(c, 2).empty());
+
+    // A Y value alone adds nothing; points right after "reset" survive it.
+    Send("#5F9;#6F3;#7Sreset;#6F5;");
+    ASSERT_TRUE(WaitUntil([&] { return Points(c, 0) == std::vector<QPointF>{{5, 9}}; }));
+    Send("#7Sclear;#6F6;");
+    ASSERT_TRUE(WaitUntil([&] { return Points(c, 0) == std::vector<QPointF>{{6, 9}}; }));
+
+    c->SetLineVisible(false);
+    for (QLineSeries *s : c->View->Series)
+        EXPECT_EQ(s->pen().style(), Qt::NoPen);
+    EXPECT_EQ(c->GetLineVisible(), false);
+}
+
+TEST_F(Charts, XYSharedChannelAndReceiveLoss)
+{
+    TDWXYChart *c = XYChart("#6", "#6");
+    TDynaFunctionManager::CompileAndInit();
+    ASSERT_TRUE(Frame("#6F4;"));
+    c->Refresh();
+    EXPECT_EQ(Points(c, 0), (std::vector<QPointF>{{4, 4}}));
+
+    // 1000 X values between two refreshes: the queue holds 999, the last
+    // one is lost and warned.
+    LossFlags.Reset();
+    for (int i = 0; i < 999; ++i)
+        Frame("#6F" + std::to_string(i) + ";");
+    EXPECT_FALSE(LossFlags.RecvLoss.load());
+    Frame("#6F1000;");
+    EXPECT_TRUE(LossFlags.RecvLoss.load());
+    c->Refresh();
+    EXPECT_EQ(c->View->Points[0].size(), 1000);
+    EXPECT_EQ(c->View->Points[0].last(), QPointF(998, 998));
+
+    // The value reset empties every curve.
+    c->ResetToInit();
+    EXPECT_TRUE(Points(c, 0).empty());
+}
+
+TEST_F(Charts, CompileStateColours)
+{
+    TDWXYChart *xy = XYChart("", "#5");
+    TDWTimeChart *t = TimeChart();
+    t->SetSource("");
+    TDWTimeChart *bad = TimeChart();
+    bad->SetSource("#5+");
+    TDynaFunctionManager::CompileAndInit();
+    xy->ShowCompileState();
+    t->ShowCompileState();
+    bad->ShowCompileState();
+    EXPECT_EQ(xy->FrameShape->PenColor(), clCompileError);
+    EXPECT_EQ(t->FrameShape->PenColor(), clCompileNone);
+    EXPECT_EQ(bad->FrameShape->PenColor(), clCompileError);
+    xy->SetSource("#6");
+    TDynaFunctionManager::CompileAndInit();
+    xy->ShowCompileState();
+    EXPECT_EQ(xy->FrameShape->PenColor(), clCompiledOk);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ChartMarks, ThinnedCurvesKeepWhatThePlotShows)
+{
+    // Few points: handed over as they are.
+    const QList<QPointF> few = {{0, 1}, {5, 2}, {9, 3}};
+    EXPECT_EQ(TDWChartView::Thinned(few, 0, 10, 100), few);
+
+    // 10,000 points over 10 columns, with runs left and right of the view.
+    QList<QPointF> dense;
+    for (int i = -500; i < 10500; ++i)
+        dense.append(QPointF(i * 0.001, std::sin(i * 0.01)));
+    dense[5000].setY(7); // a spike inside the view
+    dense[100].setY(-9); // and one left of it
+    const QList<QPointF> thin = TDWChartView::Thinned(dense, 0, 10, 10);
+    EXPECT_LE(thin.size(), 4 * 12);
+    EXPECT_EQ(thin.first(), dense.first());
+    EXPECT_EQ(thin.last(), dense.last());
+    EXPECT_TRUE(thin.contains(dense[5000]));
+    EXPECT_FALSE(thin.contains(dense[100]));
+    // Order is kept.
+    for (qsizetype i = 1; i < thin.size(); ++i)
+        EXPECT_GT(thin[i].x(), thin[i - 1].x());
+    // Every column keeps its lowest and highest point.
+    for (int col = 0; col < 10; ++col) {
+        double lo = 1E9, hi = -1E9, tlo = 1E9, thi = -1E9;
+        for (const QPointF &p : dense)
+            if (p.x() >= col && p.x() < col + 1)
+                lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
+        for (const QPointF &p : thin)
+            if (p.x() >= col && p.x() < col + 1)
+                tlo = std::min(tlo, p.y()), thi = std::max(thi, p.y());
+        EXPECT_EQ(tlo, lo) << col;
+        EXPECT_EQ(thi, hi) << col;
+    }
+}
+
+} // namespace
