@@ -10,10 +10,12 @@
 //   127.0.0.1, which then writes a stream of frames to it.
 // - TCP server: a plain client on 127.0.0.1 connects to a TTCPServer and
 //   writes a stream of frames to it.
+// - UDP paced: the same at a fixed offered rate, counting what is lost.
 // One iteration sends one batch of frames and ends when the reader has seen
 // all of them (or, for UDP, when no more arrive). The rate is over wall
 // time (the receiving thread does the work, not the benchmark's thread).
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "core/uHubHooks.h"
@@ -150,6 +153,32 @@ bool SendAll(int fd, const std::string &data)
     return true;
 }
 
+// Datagrams a sender hands to the system in one call: the sender, not the
+// interface, would otherwise set the pace.
+constexpr int SendBatch = 64;
+
+// Sends the datagram k times (k <= SendBatch) on the connected socket.
+bool SendDatagrams(int fd, const std::string &dgram, int k)
+{
+    iovec iov[SendBatch];
+    mmsghdr msgs[SendBatch];
+    for (int i = 0; i < k; ++i) {
+        iov[i].iov_base = const_cast<char *>(dgram.data());
+        iov[i].iov_len = dgram.size();
+        msgs[i] = mmsghdr{};
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    int done = 0;
+    while (done < k) {
+        const int n = ::sendmmsg(fd, msgs + done, static_cast<unsigned>(k - done), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 // The hub with the counting reader on its channel, the interface list
 // emptied before and after.
 class THubSetup
@@ -181,7 +210,6 @@ public:
     }
 };
 
-// range(0): datagrams the sender may be ahead of the reader.
 // Binds the interface to any free loopback port and points it at the peer.
 // (Assigned from std::string: GCC 12 warns falsely on assigning short
 // literals here.)
@@ -193,6 +221,32 @@ template <class TPort> void SetLoopbackEndpoints(TPort &port, int peerPort)
     port.ClientPort = std::to_string(peerPort);
 }
 
+// Connects the hub with a UDP interface on 127.0.0.1 and a plain UDP
+// socket as its peer, connected to it; false (the error marked) on failure.
+bool ConnectUdpPeer(benchmark::State &state, THubSetup &hub, TFd &peer)
+{
+    peer.Fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in peerAddr = Loopback(0);
+    if (peer.Fd < 0 ||
+        ::bind(peer.Fd, reinterpret_cast<sockaddr *>(&peerAddr), sizeof(peerAddr)) != 0) {
+        state.SkipWithError("peer socket");
+        return false;
+    }
+    auto *port = TUDPPort::PortCreate();
+    SetLoopbackEndpoints(*port, LocalPortOf(peer.Fd));
+    if (!hub.Connect(port)) {
+        state.SkipWithError("UDP interface did not connect");
+        return false;
+    }
+    sockaddr_in portAddr = Loopback(port->Thread->Socket.LocalPort());
+    if (::connect(peer.Fd, reinterpret_cast<sockaddr *>(&portAddr), sizeof(portAddr)) != 0) {
+        state.SkipWithError("peer connect");
+        return false;
+    }
+    return true;
+}
+
+// range(0): datagrams the sender may be ahead of the reader.
 void BM_UdpPort(benchmark::State &state)
 {
     const long window = state.range(0);
@@ -200,24 +254,9 @@ void BM_UdpPort(benchmark::State &state)
     constexpr int DatagramsPerIteration = 2000;
 
     THubSetup hub;
-    TFd peer(::socket(AF_INET, SOCK_DGRAM, 0));
-    sockaddr_in peerAddr = Loopback(0);
-    if (peer.Fd < 0 ||
-        ::bind(peer.Fd, reinterpret_cast<sockaddr *>(&peerAddr), sizeof(peerAddr)) != 0) {
-        state.SkipWithError("peer socket");
+    TFd peer;
+    if (!ConnectUdpPeer(state, hub, peer))
         return;
-    }
-    auto *port = TUDPPort::PortCreate();
-    SetLoopbackEndpoints(*port, LocalPortOf(peer.Fd));
-    if (!hub.Connect(port)) {
-        state.SkipWithError("UDP interface did not connect");
-        return;
-    }
-    sockaddr_in portAddr = Loopback(port->Thread->Socket.LocalPort());
-    if (::connect(peer.Fd, reinterpret_cast<sockaddr *>(&portAddr), sizeof(portAddr)) != 0) {
-        state.SkipWithError("peer connect");
-        return;
-    }
 
     const std::string dgram = Frames(FramesPerDatagram);
     long sentFrames = 0;
@@ -227,7 +266,7 @@ void BM_UdpPort(benchmark::State &state)
         const long base = Received();
         long sent = 0; // frames
         long lost = 0; // frames known not to come
-        for (int d = 0; d < DatagramsPerIteration; ++d) {
+        for (int d = 0; d < DatagramsPerIteration;) {
             // Holds back while window datagrams are on their way. When the
             // count stops moving for 100 ms, the ones missing were dropped.
             if (sent - lost - (Received() - base) >= window * FramesPerDatagram)
@@ -235,12 +274,15 @@ void BM_UdpPort(benchmark::State &state)
             const long missing = sent - lost - (Received() - base);
             if (missing >= window * FramesPerDatagram)
                 lost += missing;
-            if (::send(peer.Fd, dgram.data(), dgram.size(), MSG_NOSIGNAL) !=
-                static_cast<ssize_t>(dgram.size())) {
+            const long room = window - (sent - lost - (Received() - base)) / FramesPerDatagram;
+            const int k = static_cast<int>(
+                std::max(1L, std::min({room, long(DatagramsPerIteration - d), long(SendBatch)})));
+            if (!SendDatagrams(peer.Fd, dgram, k)) {
                 state.SkipWithError("peer send");
                 return;
             }
-            sent += FramesPerDatagram;
+            d += k;
+            sent += long(k) * FramesPerDatagram;
         }
         const auto tEnd = WaitForCount(base + sent, 200);
         state.SetIterationTime(Seconds(t0, tEnd));
@@ -249,6 +291,48 @@ void BM_UdpPort(benchmark::State &state)
     }
     state.SetItemsProcessed(sentFrames - lostFrames);
     state.counters["lost"] = static_cast<double>(lostFrames);
+    state.counters["lost%"] =
+        sentFrames > 0 ? 100.0 * static_cast<double>(lostFrames) / static_cast<double>(sentFrames)
+                       : 0.0;
+}
+
+// range(0): frames per second offered, in datagrams of 10 frames sent in
+// 1 ms steps for 2 s per iteration, however fast the reader is; "lost%"
+// counts the frames that never arrived (dropped by the system while the
+// interface's receive buffer was full).
+void BM_UdpPortPaced(benchmark::State &state)
+{
+    const long rate = state.range(0);
+    constexpr int FramesPerDatagram = 10;
+    constexpr int StepMs = 1;
+    constexpr int Steps = 2000;
+    const long perStep = rate / FramesPerDatagram * StepMs / 1000;
+
+    THubSetup hub;
+    TFd peer;
+    if (!ConnectUdpPeer(state, hub, peer))
+        return;
+    const std::string dgram = Frames(FramesPerDatagram);
+    long sentFrames = 0;
+    long lostFrames = 0;
+    for (auto _ : state) {
+        const auto t0 = TClock::now();
+        const long base = Received();
+        long sent = 0;
+        for (int step = 0; step < Steps; ++step) {
+            for (long d = 0; d < perStep; d += SendBatch) {
+                const int k = static_cast<int>(std::min(perStep - d, long(SendBatch)));
+                if (SendDatagrams(peer.Fd, dgram, k))
+                    sent += long(k) * FramesPerDatagram;
+            }
+            std::this_thread::sleep_until(t0 + std::chrono::milliseconds(StepMs * (step + 1)));
+        }
+        const auto tEnd = WaitForCount(base + sent, 200);
+        state.SetIterationTime(Seconds(t0, tEnd));
+        sentFrames += sent;
+        lostFrames += sent - (Received() - base);
+    }
+    state.SetItemsProcessed(sentFrames - lostFrames);
     state.counters["lost%"] =
         sentFrames > 0 ? 100.0 * static_cast<double>(lostFrames) / static_cast<double>(sentFrames)
                        : 0.0;
@@ -343,6 +427,12 @@ BENCHMARK(BM_UdpPort)
     ->Arg(16)
     ->Arg(100)
     ->Arg(2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UdpPortPaced)
+    ->ArgName("frames_per_s")
+    ->Arg(1000000)
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TcpClientPort)->UseManualTime()->Unit(benchmark::kMillisecond);

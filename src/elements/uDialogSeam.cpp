@@ -2,15 +2,40 @@
 
 #include "elements/uDrawHelpers.h"
 
+#include <cstdlib>
+
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QStringList>
 
 TProjectPathHooks ProjectPathHooks;
+
+QFont FontDialogStart(const TDWFont &f)
+{
+    QFont q = DWFontToQFont(f);
+    const QString family = q.family();
+    const int size = q.pointSize() > 0 ? q.pointSize() : 10;
+    QString best;
+    int bestDistance = 0;
+    for (const QString &style : QFontDatabase::styles(family)) {
+        const QFont candidate = QFontDatabase::font(family, style, size);
+        if (candidate.italic() != q.italic())
+            continue;
+        const int distance = std::abs(candidate.weight() - q.weight());
+        if (best.isEmpty() || distance < bestDistance) {
+            best = style;
+            bestDistance = distance;
+        }
+    }
+    if (!best.isEmpty())
+        q.setStyleName(best);
+    return q;
+}
 
 namespace
 {
@@ -30,7 +55,7 @@ public:
     bool ExecuteFont(QWidget *parent, TFontDialogData &d) override
     {
         bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, DWFontToQFont(d.Font), parent, d.Title);
+        const QFont f = QFontDialog::getFont(&ok, FontDialogStart(d.Font), parent, d.Title);
         if (!ok)
             return false;
         d.Font = QFontToDWFont(f, d.Font.Color);

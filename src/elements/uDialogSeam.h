@@ -13,6 +13,7 @@
 
 #include "core/uTypes.h"
 
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -58,6 +59,12 @@ TDialogSeam &Dialogs();
 // Installs a replacement; nullptr puts the Qt dialogs back. The caller keeps
 // ownership and must uninstall it before freeing it.
 void SetDialogSeam(TDialogSeam *seam);
+
+// The font the font dialog opens on for f: f's family, size and effects,
+// with the family's own name of the style that matches f's weight and slant
+// (a family may call its regular style "Book", "Roman", ...), so that
+// confirming the dialog without a change gives f again.
+QFont FontDialogStart(const TDWFont &f);
 
 // "Name|*.a;*.b|..." as a Qt name filter "Name (*.a *.b);;...".
 QString FilterToQt(const QString &filter);

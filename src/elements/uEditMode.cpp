@@ -64,15 +64,6 @@ void HideChannelTable()
         EditUiHooks.HideChannelTable();
 }
 
-// Integer division rounding toward minus infinity.
-int FloorDiv(int a, int b)
-{
-    int q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
 // The instruments take their handles' places; a handle whose place the
 // instrument refused (beyond the coordinate limit) goes back to it.
 void ApplyHandlePositions()
@@ -400,18 +391,20 @@ bool TEditPanel::KeyDown(QKeyEvent *e)
             TEditComp *h = s.Handle;
             int x = h->x();
             int y = h->y();
+            // To the previous or next multiple of the step, the quotient
+            // truncated toward zero: arrow left or up at 0 stays at 0.
             switch (e->key()) {
             case Qt::Key_Left:
-                x = FloorDiv(x - 1, SnapStep) * SnapStep;
+                x = (x - 1) / SnapStep * SnapStep;
                 break;
             case Qt::Key_Right:
-                x = FloorDiv(x, SnapStep) * SnapStep + SnapStep;
+                x = x / SnapStep * SnapStep + SnapStep;
                 break;
             case Qt::Key_Up:
-                y = FloorDiv(y - 1, SnapStep) * SnapStep;
+                y = (y - 1) / SnapStep * SnapStep;
                 break;
             default:
-                y = FloorDiv(y, SnapStep) * SnapStep + SnapStep;
+                y = y / SnapStep * SnapStep + SnapStep;
                 break;
             }
             h->move(x, y);

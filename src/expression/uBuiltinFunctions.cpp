@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+
+// The date and time functions must go on working after 2038-01-19, also on
+// 32-bit systems (built there with _TIME_BITS=64, see CMakeLists.txt).
+static_assert(sizeof(std::time_t) >= 8, "time_t must be 64-bit");
 #include <memory>
 
 TFunctionDefins *FunctionTable[FunctionTableSize] = {};

@@ -123,6 +123,9 @@ bool TFileLoad::SaveProject()
     // The new text goes to a temporary file beside the project file that
     // replaces it only when everything was written.
     QSaveFile file(QString::fromStdString(ProjectFileName));
+    // In a folder that takes no new file, a writable project file is
+    // written in place instead.
+    file.setDirectWriteFallback(true);
     if (ProjectFileName.empty() || !file.open(QIODevice::WriteOnly)) {
         LastSaveError = ProjectFileName.empty() ? std::string("no file name") : ErrorText(file);
         return false;

@@ -240,6 +240,7 @@ std::string TFLEFont::FontText(const TDWFont &font)
 TDWFont TFLEFont::ParseFont(std::string_view s)
 {
     TDWFont font;
+    font.Color = clDefault; // as every other part, a missing colour is the default
     const std::size_t n = s.find("name=\"");
     if (n != std::string_view::npos) {
         const std::size_t start = n + 6;

@@ -43,6 +43,9 @@ bool TSettingLoad::SaveSettings()
     SaveSettingSets(out);
     CurrentFileObject = nullptr;
     QSaveFile file(QString::fromStdString(FileName()));
+    // In a folder that takes no new file, a writable settings file is
+    // written in place instead.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const std::string &text = out.Text();

@@ -44,7 +44,11 @@ bool ReadLinesFromFile(const std::string &fileName, std::vector<std::string> &li
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    lines = SplitLines(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // Editors may put a UTF-8 byte order mark in front of the first line.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    lines = SplitLines(text);
     return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include "instruments/chart/uDWTimeChart.h"
 #include "instruments/chart/uDWXYChart.h"
+#include "instruments/control/bitmap/uDWBmpButton.h"
+#include "instruments/control/bitmap/uDWBmpSlider.h"
+#include "instruments/control/bitmap/uDWBmpSwitch.h"
 #include "instruments/control/filerec/uDWFileRec.h"
 #include "instruments/control/uDWButton.h"
 #include "instruments/control/uDWClock.h"
@@ -46,4 +49,7 @@ void RegisterInstrumentClasses()
     TDWTrayIcon::Register();
     TDWAnalogDisp::Register();
     TDWBargraph::Register();
+    TDWBmpButton::Register();
+    TDWBmpSwitch::Register();
+    TDWBmpSlider::Register();
 }

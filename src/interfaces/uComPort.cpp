@@ -13,7 +13,15 @@ TFLSet *TComPort::FileSetDecl = nullptr;
 
 void TComThread::Send(std::string_view text)
 {
-    SendLocked([&] { Serial.SendText(text); }); // a failing write shows up in the next read
+    (void)SendBuffered(text); // a failing write ends the line in Execute
+}
+
+void TComThread::CloseLink()
+{
+    // What the device already took gets a moment to go out, unless it has
+    // stopped taking data.
+    Serial.DiscardOutput(Out.Pending() > 0 ? 0 : 50);
+    Serial.Close();
 }
 
 void TComThread::Execute()
@@ -21,6 +29,10 @@ void TComThread::Execute()
     TStreamFramer framer(OwnerPort);
     char buf[ChunkSize];
     while (!StopRequested()) {
+        if (SendBroken()) {
+            LastError.store(SerialErrLost, std::memory_order_relaxed);
+            break; // the hub's poll notices
+        }
         int n = 0;
         const int err = ReceiveStep(Serial.Handle(), SerialErrTimeout, [&] {
             n = Serial.Recv(buf, sizeof(buf), 0);

@@ -29,13 +29,19 @@ public:
     TComPort *OwnerPort;
     TSerialLine Serial;
 
-    // Writes the text (transmit thread). Nothing once the thread was told
-    // to stop.
+    // Writes the text without waiting for the device (transmit thread; see
+    // SendBuffered). Nothing once the thread was told to stop.
     void Send(std::string_view text);
-    void CloseLink() { Serial.Close(); }
+    // Closes the line; what the device has not taken is thrown away (after
+    // a short grace), so the close never waits long for a device that
+    // takes nothing.
+    void CloseLink();
 
 protected:
+    // A line whose outgoing buffer stays full for TOutBuffer::StallLimitMs, or
+    // whose write fails, counts as lost (LastError SerialErrLost).
     void Execute() override;
+    ssize_t WriteLink(const char *p, std::size_t len) override { return Serial.WriteSome(p, len); }
 };
 
 class TComPort : public TSingleThreadPort<TComThread>

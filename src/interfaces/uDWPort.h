@@ -14,6 +14,18 @@
 //   Send and every Disconnect they make, so no send ever reaches a closed or
 //   freed connection. Code that calls Disconnect of a connected interface on
 //   its own while the hub may be connected uses DisconnectLocked.
+//
+// Sending contract (every interface): Send runs on the one transmit thread,
+// which serves every interface in turn, so it must never wait for a peer.
+// It hands the text over at once: written without blocking, or kept in the
+// interface's own bounded outgoing buffer or queue, which its own thread
+// (or a wait for room on the descriptor) drains. A text that finds that
+// buffer full is dropped for this interface only and raises the send-loss
+// warning (LossFlags.SignalSendLoss). A link whose buffer stays full for
+// 3 s (its peer takes next to nothing) counts as lost (ConnectionLost, or
+// the client is dropped). Disconnect therefore never waits for a peer either: it waits at
+// most for one receive step of the connection thread. The stream links
+// build this on TLinkThread::SendBuffered (uPortThread.h).
 
 #include <atomic>
 #include <condition_variable>
@@ -163,7 +175,8 @@ public:
     virtual void StartReceive() {}
     // The open link broke.
     virtual bool ConnectionLost() { return false; }
-    // Send one command text when Connected. Transmit thread.
+    // Send one command text when Connected. Transmit thread; never waits
+    // for the peer (see the sending contract above).
     virtual void Send(std::string_view text) { (void)text; }
     // One-line description, e.g. "UDP 192.168.2.7 /15005".
     virtual std::string GetCaption() { return {}; }

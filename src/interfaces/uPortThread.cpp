@@ -7,6 +7,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "core/uLossFlags.h"
+
 TLinkThread::TLinkThread(int waitMs) : ReceiveWaitMs(waitMs)
 {
     // Without it a wait still ends after ReceiveWaitMs (and a socket's
@@ -30,19 +32,50 @@ void TLinkThread::WakeUp()
     [[maybe_unused]] const ssize_t n = ::write(FWakeFd, &one, sizeof(one));
 }
 
-int TLinkThread::WaitReadable(int fd, int timeoutCode)
+TOutBuffer::TPush TLinkThread::SendBuffered(std::string_view text)
 {
+    auto result = TOutBuffer::TPush::Dropped;
+    bool locked = false;
+    SendLocked([&] {
+        locked = true;
+        result =
+            Out.Push(text, [this](const char *p, std::size_t len) { return WriteLink(p, len); });
+        if (result == TOutBuffer::TPush::Failed)
+            WriteError.store(Out.LastWriteError(), std::memory_order_relaxed);
+    });
+    if (locked && result == TOutBuffer::TPush::Dropped)
+        LossFlags.SignalSendLoss();
+    return result;
+}
+
+ssize_t TLinkThread::WriteLink(const char *, std::size_t)
+{
+    errno = EBADF;
+    return -1;
+}
+
+void TLinkThread::DrainOut()
+{
+    if (Out.Flush([this](const char *p, std::size_t len) { return WriteLink(p, len); }) != 0)
+        WriteError.store(Out.LastWriteError(), std::memory_order_relaxed);
+}
+
+int TLinkThread::WaitReadable(int fd, int timeoutCode, bool &writable)
+{
+    writable = false;
     // In this order, and sequentially consistent: whoever changes the length
     // and then reads the count knows that every wait counted later uses the
     // new length.
     ReceiveWaits.fetch_add(1);
     const int waitMs = ReceiveWaitMs.load();
     // The wake-up stays signalled: every later wait ends at once as well.
-    pollfd p[2] = {{fd, POLLIN, 0}, {FWakeFd, POLLIN, 0}};
+    const short events = Out.Pending() > 0 ? POLLIN | POLLOUT : POLLIN;
+    pollfd p[2] = {{fd, events, 0}, {FWakeFd, POLLIN, 0}};
     const int rc = ::poll(p, FWakeFd >= 0 ? 2 : 1, waitMs < 0 ? 0 : waitMs);
     if (rc < 0)
         return errno == EINTR ? timeoutCode : errno;
-    if (rc == 0 || p[0].revents == 0)
+    writable = (p[0].revents & POLLOUT) != 0;
+    if (rc == 0 || (p[0].revents & ~POLLOUT) == 0)
         return timeoutCode; // nothing came, or woken
     return 0;
 }

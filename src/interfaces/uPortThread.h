@@ -5,15 +5,16 @@
 // join. Also the common part of the interfaces that own one such thread.
 
 #include <atomic>
-#include <chrono>
 #include <cstddef>
 #include <string_view>
-#include <thread>
+
+#include <sys/types.h>
 
 #include <QThread>
 
 #include "interfaces/uDWPort.h"
 #include "interfaces/uSockets.h"
+#include "interfaces/uWriteAll.h"
 
 class TPortThread : public QThread
 {
@@ -68,6 +69,15 @@ private:
 // lock, so a send goes through at once even while the link is idle; only
 // the read itself, which never blocks, holds Lock, and so does every send:
 // a read and a send never overlap, and a send waits at most for one read.
+//
+// Sending on a stream link (serial line, TCP connection) never waits for the
+// peer: SendBuffered writes what the link takes now and keeps the rest in
+// Out, which this thread drains whenever the link has room again (its wait
+// also watches for room while bytes wait). A text that does not fit into
+// Out is dropped and raises the send-loss warning. Out staying full for
+// TOutBuffer::StallLimitMs, or a write that
+// fails, make SendBroken true: the derived loop then treats the link as
+// lost.
 class TLinkThread : public TPortThread
 {
 public:
@@ -76,6 +86,21 @@ public:
     ~TLinkThread() override;
 
     TPortLock Lock;
+    // What the peer has not taken yet; guarded by Lock.
+    TOutBuffer Out;
+    // Error of a write of the link that failed (0: none).
+    std::atomic<int> WriteError{0};
+
+    // Transmit thread: writes the text, or keeps it in Out for the peer to
+    // take later, without waiting for the peer. A text that does not fit
+    // goes nowhere and raises the send-loss warning. Nothing once the
+    // thread was told to stop (answers Dropped then, without a warning).
+    TOutBuffer::TPush SendBuffered(std::string_view text);
+    // Sending has failed, or Out has stayed full for too long.
+    bool SendBroken() const
+    {
+        return WriteError.load(std::memory_order_relaxed) != 0 || Out.Stalled();
+    }
     // Error of the last receive step (0 when it got data).
     std::atomic<int> LastError{0};
     // How long one wait for data lasts at most, in ms. A wait that ends
@@ -96,10 +121,28 @@ protected:
     // Answers that code, timeoutCode when nothing came (or the wait was
     // woken), or the error of the wait itself; the answer is also stored in
     // LastError.
+    // While Out holds bytes, the wait also ends when the link has room, and
+    // what it takes is written under the same lock.
     template <class F> int ReceiveStep(int fd, int timeoutCode, F read)
     {
-        int err = WaitReadable(fd, timeoutCode);
-        if (err == 0) {
+        bool writable = false;
+        int err = WaitReadable(fd, timeoutCode, writable);
+        if (err == 0 || writable) {
+            TPortLock::ReceiveGuard g(Lock);
+            if (writable)
+                DrainOut();
+            if (err == 0)
+                err = read();
+        }
+        LastError.store(err, std::memory_order_relaxed);
+        return err;
+    }
+    // Runs read() under Lock at once, without a wait (to go on reading what
+    // has already arrived); answers its code, also stored in LastError.
+    template <class F> int ReadNow(F read)
+    {
+        int err = 0;
+        {
             TPortLock::ReceiveGuard g(Lock);
             err = read();
         }
@@ -114,10 +157,19 @@ protected:
             send();
     }
 
+    // Writes up to len bytes to the link without blocking: the count, or -1
+    // with errno set (EAGAIN when it takes nothing now). Links that use
+    // SendBuffered override it.
+    virtual ssize_t WriteLink(const char *p, std::size_t len);
+    // Writes what waits in Out and the link takes now. Under Lock.
+    void DrainOut();
+
 private:
     // 0 when fd is readable, timeoutCode when it is not within
     // ReceiveWaitMs or the wait was woken, else the errno of the wait.
-    int WaitReadable(int fd, int timeoutCode);
+    // While Out holds bytes the wait also ends when fd has room; writable
+    // tells so.
+    int WaitReadable(int fd, int timeoutCode, bool &writable);
 
     int FWakeFd = -1; // eventfd that WakeUp signals; -1 when none could be made
 };
@@ -153,11 +205,12 @@ public:
     explicit TTcpStreamThread(int acceptedFd) : TSocketThread(ReceiveTimeoutMs, acceptedFd) {}
 
 protected:
+    ssize_t WriteLink(const char *p, std::size_t len) override { return Socket.SendSome(p, len); }
+
     // One receive step of at most ChunkSize bytes: what arrived goes to the
-    // framer, followed by a packet end for the port's monitor; after a wait
-    // that got nothing the thread pauses for 10 ms. Answers the step's
-    // error: 0, SockErrTimeout, or that of a connection that was closed or
-    // broke.
+    // framer, followed by a packet end for the port's monitor. Answers the
+    // step's error: 0, SockErrTimeout, or that of a connection that was
+    // closed or broke.
     int ReadStream(TStreamFramer &framer, TDWPort &port)
     {
         char buf[ChunkSize];
@@ -166,8 +219,6 @@ protected:
             n = Socket.Recv(buf, sizeof(buf), 0);
             return Socket.LastError();
         });
-        if (err == SockErrTimeout && !StopRequested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (err != 0)
             return err;
         framer.Feed(std::string_view(buf, static_cast<std::size_t>(n)));

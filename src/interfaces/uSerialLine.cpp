@@ -12,7 +12,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "interfaces/uSerialClassic.h"
 #include "interfaces/uWriteAll.h"
+
+#include <QtGlobal>
+
+std::atomic<bool> TSerialLine::ClassicOnly{false};
 
 namespace
 {
@@ -46,6 +51,7 @@ bool TSerialLine::Open(const std::string &device)
     if (fd < 0)
         return Fail(errno);
     FHandle = fd;
+    FDevice = device;
     FBufPos = FBufLen = 0;
     return Succeed();
 }
@@ -58,8 +64,19 @@ bool TSerialLine::Configure(int baud, int dataBits, char parity, int stopCode, b
     if (baud <= 0)
         return Fail(EINVAL);
     termios2 t{};
-    if (::ioctl(FHandle, TCGETS2, &t) != 0)
-        return Fail(errno);
+    const int err = ClassicOnly.load() ? ENOSYS : (::ioctl(FHandle, TCGETS2, &t) != 0 ? errno : 0);
+    if (err == ENOSYS || err == ENOTTY) {
+        // No termios2 here: the classic call, for the standard rates.
+        const int classic =
+            ConfigureClassicTermios(FHandle, baud, dataBits, parity, stopCode, softFlow, hardFlow);
+        if (classic == EINVAL && ClassicSpeedOf(baud) == 0)
+            qWarning("Serial line %s: the rate %d needs the termios2 call, which this system "
+                     "lacks; only the standard rates can be set.",
+                     FDevice.c_str(), baud);
+        return classic == 0 ? Succeed() : Fail(classic);
+    }
+    if (err != 0)
+        return Fail(err);
 
     // Raw line: no echo, no line editing, no character translation.
     t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
@@ -69,45 +86,11 @@ bool TSerialLine::Configure(int baud, int dataBits, char parity, int stopCode, b
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
 
-    tcflag_t c = t.c_cflag;
-    c &= ~static_cast<tcflag_t>(CBAUD | CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
-    c |= static_cast<tcflag_t>(CLOCAL | CREAD);
-    switch (dataBits) {
-    case 5:
-        c |= CS5;
-        break;
-    case 6:
-        c |= CS6;
-        break;
-    case 7:
-        c |= CS7;
-        break;
-    case 8:
-        c |= CS8;
-        break;
-    default:
+    const long frame = SerialFrameFlags(dataBits, parity, stopCode, hardFlow);
+    if (frame < 0)
         return Fail(EINVAL);
-    }
-    switch (parity) {
-    case 'E':
-        c |= PARENB;
-        break;
-    case 'O':
-        c |= PARENB | PARODD;
-        break;
-    case 'M':
-        c |= PARENB | CMSPAR | PARODD;
-        break;
-    case 'S':
-        c |= PARENB | CMSPAR;
-        break;
-    default:
-        break; // 'N' and anything unknown: no parity
-    }
-    if (stopCode != 0)
-        c |= CSTOPB;
-    if (hardFlow)
-        c |= CRTSCTS;
+    tcflag_t c = t.c_cflag & ~static_cast<tcflag_t>(CBAUD | SerialFrameMask());
+    c |= static_cast<tcflag_t>(CLOCAL | CREAD) | static_cast<tcflag_t>(frame);
     if (softFlow)
         t.c_iflag |= IXON | IXOFF;
 
@@ -183,15 +166,31 @@ bool TSerialLine::SendByte(std::uint8_t b, int timeoutMs)
     return SendText(std::string_view(&c, 1), timeoutMs);
 }
 
+ssize_t TSerialLine::WriteSome(const char *p, std::size_t len)
+{
+    if (FHandle < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::write(FHandle, p, len);
+}
+
+void TSerialLine::DiscardOutput(int graceMs)
+{
+    if (FHandle < 0)
+        return;
+    for (int waited = 0; waited < graceMs; waited += 5) {
+        int queued = 0;
+        if (::ioctl(FHandle, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            break;
+        ::poll(nullptr, 0, 5);
+    }
+    ::ioctl(FHandle, TCFLSH, TCOFLUSH);
+}
+
 bool TSerialLine::SendText(std::string_view text, int timeoutMs)
 {
-    const auto write = [this](const char *p, std::size_t len) -> ssize_t {
-        if (FHandle < 0) {
-            errno = EBADF;
-            return -1;
-        }
-        return ::write(FHandle, p, len);
-    };
+    const auto write = [this](const char *p, std::size_t len) { return WriteSome(p, len); };
     const auto waitRoom = [this, timeoutMs] {
         pollfd pf{FHandle, POLLOUT, 0};
         const int rc = ::poll(&pf, 1, timeoutMs < 0 ? 0 : timeoutMs);

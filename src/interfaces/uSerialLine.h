@@ -13,9 +13,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 constexpr int SerialErrTimeout = 9997;
 constexpr int SerialErrLost = 5;
@@ -30,7 +33,10 @@ public:
 
     bool Open(const std::string &device);
     // parity: 'N' none, 'E' even, 'O' odd, 'M' mark, 'S' space;
-    // stopCode: 0 one stop bit, 1 or 2 two stop bits.
+    // stopCode: 0 one stop bit, 1 or 2 two stop bits. Any rate through the
+    // termios2 call; where that call is missing, the classic call sets the
+    // standard rates, and a non-standard rate fails (EINVAL) with a warning
+    // on the program's log.
     bool Configure(int baud, int dataBits, char parity, int stopCode, bool softFlow, bool hardFlow);
     // Reads one byte, waiting up to timeoutMs. False with LastError set on
     // timeout or error.
@@ -42,11 +48,20 @@ public:
     // Writes all bytes of the text; each wait for room is bounded by
     // timeoutMs.
     bool SendText(std::string_view text, int timeoutMs = 3000);
+    // Writes what the line takes now, at most len bytes, without waiting:
+    // the count, or -1 with errno set (EAGAIN: no room now).
+    ssize_t WriteSome(const char *p, std::size_t len);
+    // Throws away what was written but has not gone out on the line yet,
+    // after giving it up to graceMs to go out.
+    void DiscardOutput(int graceMs);
     void Close();
 
     bool IsOpen() const { return FHandle >= 0; }
     int Handle() const { return FHandle; }
     int LastError() const { return FLastError.load(std::memory_order_relaxed); }
+
+    // Configure behaves as where the termios2 call is missing (for tests).
+    static std::atomic<bool> ClassicOnly;
 
 private:
     bool Fail(int err);
@@ -59,6 +74,7 @@ private:
     }
 
     int FHandle = -1;
+    std::string FDevice;
     std::atomic<int> FLastError{0};
     // Bytes already read from the device but not yet handed out.
     unsigned char FBuf[4096];

@@ -187,6 +187,20 @@ bool TSocketBase::Bind(std::string_view ip, std::string_view port)
     return Succeed();
 }
 
+int TSocketBase::SetReceiveBuffer(int bytes)
+{
+    const int fd = Handle();
+    if (fd < 0)
+        return 0;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes)) != 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+    int granted = 0;
+    socklen_t len = sizeof(granted);
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len) != 0)
+        return 0;
+    return granted;
+}
+
 void TSocketBase::Abort()
 {
     std::lock_guard<std::mutex> g(FHandleMutex);
@@ -359,14 +373,7 @@ int TTcpSocket::Accept()
 
 bool TTcpSocket::SendText(std::string_view text, int timeoutMs)
 {
-    const auto write = [this](const char *p, std::size_t len) -> ssize_t {
-        const int fd = Handle();
-        if (fd < 0) {
-            errno = EBADF;
-            return -1;
-        }
-        return ::send(fd, p, len, MSG_NOSIGNAL | MSG_DONTWAIT);
-    };
+    const auto write = [this](const char *p, std::size_t len) { return SendSome(p, len); };
     const auto waitRoom = [this, timeoutMs] {
         short rev = 0;
         const int rc = WaitFor(POLLOUT, timeoutMs, rev);
@@ -376,6 +383,16 @@ bool TTcpSocket::SendText(std::string_view text, int timeoutMs)
     };
     const int err = WriteAll(text, write, waitRoom);
     return err == 0 ? Succeed() : Fail(err);
+}
+
+ssize_t TTcpSocket::SendSome(const char *p, std::size_t len)
+{
+    const int fd = Handle();
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::send(fd, p, len, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 int TTcpSocket::Recv(char *buf, int size, int timeoutMs)
@@ -481,4 +498,45 @@ int TUdpSocket::Recv(char *buf, int size, int timeoutMs, sockaddr_in *from)
         *from = sa;
     Succeed();
     return static_cast<int>(n);
+}
+
+TUdpBatch::TUdpBatch() : FBuf(new char[static_cast<std::size_t>(Size) * DatagramMax])
+{
+    for (int i = 0; i < Size; ++i) {
+        FIov[i].iov_base = FBuf.get() + static_cast<std::size_t>(i) * DatagramMax;
+        FIov[i].iov_len = DatagramMax;
+        FMsgs[i] = mmsghdr{};
+        FMsgs[i].msg_hdr.msg_iov = &FIov[i];
+        FMsgs[i].msg_hdr.msg_iovlen = 1;
+    }
+}
+
+int TUdpSocket::RecvBatch(TUdpBatch &batch)
+{
+    batch.Count = 0;
+    const int fd = Handle();
+    if (fd < 0 || Aborted()) {
+        Fail(fd < 0 ? EBADF : SockErrAborted);
+        return LastError();
+    }
+    for (int i = 0; i < TUdpBatch::Size; ++i) {
+        batch.FMsgs[i].msg_hdr.msg_name = &batch.FFrom[i];
+        batch.FMsgs[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+        batch.FMsgs[i].msg_len = 0;
+    }
+    int n;
+    do {
+        n = ::recvmmsg(fd, batch.FMsgs, TUdpBatch::Size, MSG_DONTWAIT, nullptr);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        Fail(errno == EAGAIN || errno == EWOULDBLOCK ? SockErrTimeout : errno);
+        return LastError();
+    }
+    if (n == 0) {
+        Fail(SockErrTimeout);
+        return LastError();
+    }
+    batch.Count = n;
+    Succeed();
+    return 0;
 }

@@ -18,12 +18,16 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <sys/uio.h>
 
 constexpr int SockErrTimeout = 110; // ETIMEDOUT
 constexpr int SockErrClosed = 104;  // ECONNRESET
@@ -64,6 +68,10 @@ public:
 
     // Creates the descriptor (when there is none) and binds it.
     bool Bind(std::string_view ip, std::string_view port);
+    // Asks for a receive buffer of the given size on the open descriptor
+    // (beyond the system's limit where the process may); answers the size
+    // the system granted, 0 without a descriptor.
+    int SetReceiveBuffer(int bytes);
 
     // Any thread: shuts the socket down and marks it aborted.
     void Abort();
@@ -117,6 +125,9 @@ public:
     // Writes all of the text. Each wait for buffer space is bounded by
     // timeoutMs; a peer that takes nothing for that long fails the send.
     bool SendText(std::string_view text, int timeoutMs = 3000);
+    // Writes what the connection takes now, at most len bytes, without
+    // waiting: the count, or -1 with errno set (EAGAIN: no room now).
+    ssize_t SendSome(const char *p, std::size_t len);
     // Receives what has arrived (at most size bytes), waiting up to
     // timeoutMs. Returns the byte count, or 0 with LastError set
     // (SockErrTimeout, SockErrClosed, ...).
@@ -124,6 +135,34 @@ public:
 
     std::string RemoteAddress() const;
     int RemotePort() const;
+};
+
+// The datagrams one receive call took: each up to the largest a UDP packet
+// can be.
+class TUdpBatch
+{
+public:
+    static constexpr int Size = 32;
+    static constexpr int DatagramMax = 65536;
+
+    TUdpBatch();
+    TUdpBatch(const TUdpBatch &) = delete;
+    TUdpBatch &operator=(const TUdpBatch &) = delete;
+
+    int Count = 0;
+    std::string_view Datagram(int i) const
+    {
+        return {FBuf.get() + static_cast<std::size_t>(i) * DatagramMax, FMsgs[i].msg_len};
+    }
+    const sockaddr_in &From(int i) const { return FFrom[i]; }
+
+private:
+    friend class TUdpSocket;
+    // Not zeroed: only what a datagram fills is ever touched.
+    std::unique_ptr<char[]> FBuf;
+    mmsghdr FMsgs[Size];
+    iovec FIov[Size];
+    sockaddr_in FFrom[Size];
 };
 
 class TUdpSocket : public TSocketBase
@@ -140,6 +179,10 @@ public:
     // datagram may be empty: then 0 with LastError 0), or -1 with LastError
     // set. from, when given, receives the sender.
     int Recv(char *buf, int size, int timeoutMs, sockaddr_in *from = nullptr);
+    // Takes the datagrams waiting now, up to a batch, without waiting.
+    // Answers 0 with batch.Count > 0, or the error with Count 0
+    // (SockErrTimeout when none waits); also in LastError.
+    int RecvBatch(TUdpBatch &batch);
 
 private:
     sockaddr_in FPeer{};

@@ -22,10 +22,8 @@ TTCPThread::TTCPThread(TTCPConnection *owner) : OwnerPort(owner)
 
 void TTCPThread::Send(std::string_view text)
 {
-    SendLocked([&] {
-        if (!ReconnectNeeded.load(std::memory_order_acquire))
-            Socket.SendText(text);
-    });
+    if (!ReconnectNeeded.load(std::memory_order_acquire))
+        (void)SendBuffered(text); // a failing write ends the connection in Execute
 }
 
 bool TTCPThread::BindAndConnect()
@@ -40,6 +38,9 @@ bool TTCPThread::DoReconnect()
         // Sends are dropped while ReconnectNeeded is set; the lock only
         // waits for one that is already writing to the old socket.
         TPortLock::ReceiveGuard g(Lock);
+        // What the old connection did not take is not sent on the new one.
+        Out.Clear();
+        WriteError.store(0, std::memory_order_relaxed);
         if (!Socket.Reset())
             return false; // aborted: the interface is being disconnected
     }
@@ -62,7 +63,7 @@ void TTCPThread::Execute()
                 continue;
             }
         }
-        const int err = ReadStream(framer, *OwnerPort);
+        const int err = SendBroken() ? SockErrClosed : ReadStream(framer, *OwnerPort);
         if (err == 0 || err == SockErrTimeout)
             continue;
         // A partly received frame is lost with the connection.

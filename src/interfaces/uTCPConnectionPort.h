@@ -33,8 +33,10 @@ public:
     // Send: while it is set, sends are dropped.
     std::atomic<bool> ReconnectNeeded{false};
 
-    // Writes the text (transmit thread); dropped while the connection is
-    // down; write errors are ignored.
+    // Writes the text without waiting for the server (transmit thread; see
+    // SendBuffered); dropped while the connection is down. A failing write,
+    // or an outgoing buffer full for TOutBuffer::StallLimitMs, breaks
+    // the connection as a failing read does.
     void Send(std::string_view text);
     // Binds the socket to the owner's Ip/Port and connects it to
     // ClientIp/ClientPort, bounded by ConnectTimeoutMs.

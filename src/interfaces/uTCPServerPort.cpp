@@ -28,16 +28,14 @@ TTCPThread::TTCPThread(TTCPServer *owner, int acceptedFd)
 
 void TTCPThread::Send(std::string_view text)
 {
-    SendLocked([&] {
-        if (!Socket.SendText(text))
-            RequestStop(); // the client is dropped
-    });
+    if (SendBuffered(text) == TOutBuffer::TPush::Failed)
+        RequestStop(); // the client is dropped
 }
 
 void TTCPThread::Execute()
 {
     TStreamFramer framer(OwnerPort);
-    while (!StopRequested()) {
+    while (!StopRequested() && !SendBroken()) {
         const int err = ReadStream(framer, *OwnerPort);
         if (err != 0 && err != SockErrTimeout)
             break; // the client closed the connection, or it broke

@@ -30,7 +30,9 @@ public:
 
     TTCPServer *OwnerPort;
 
-    // Writes the text to the client (transmit thread). A failing write
+    // Writes the text to the client without waiting for it (transmit
+    // thread; see SendBuffered). A failing write, or a client that takes
+    // nothing (its outgoing buffer full for TOutBuffer::StallLimitMs),
     // drops the client.
     void Send(std::string_view text);
 

@@ -1,7 +1,10 @@
 #include "interfaces/uUDPPort.h"
 
+#include <cerrno>
+#include <chrono>
 #include <thread>
 
+#include "core/uLossFlags.h"
 #include "files/uFileSet.h"
 #include "interfaces/uPortSections.h"
 
@@ -9,36 +12,42 @@ TFLSet *TUDPPort::FileSetDecl = nullptr;
 
 // ---------------------------------------------------------------- TUDPThread
 
-TUDPThread::TUDPThread(TUDPPort *owner)
-    : TSocketThread(ReceiveTimeoutMs), OwnerPort(owner), FBuf(65536)
-{
-}
+TUDPThread::TUDPThread(TUDPPort *owner) : TSocketThread(ReceiveTimeoutMs), OwnerPort(owner) {}
 
 void TUDPThread::Send(std::string_view text)
 {
-    SendLocked([&] { Socket.SendText(text); });
+    SendLocked([&] {
+        if (!Socket.SendText(text) &&
+            (Socket.LastError() == EAGAIN || Socket.LastError() == ENOBUFS))
+            LossFlags.SignalSendLoss();
+    });
+}
+
+void TUDPThread::DeliverBatch()
+{
+    for (int i = 0; i < FBatch.Count; ++i) {
+        // Only the peer's address is heard; devices often answer from
+        // another port, so the port is not compared.
+        if (FBatch.From(i).sin_addr.s_addr != Socket.Peer().sin_addr.s_addr)
+            continue;
+        OwnerPort->ScanPacket(FBatch.Datagram(i));
+    }
 }
 
 void TUDPThread::Execute()
 {
+    const auto read = [this] { return Socket.RecvBatch(FBatch); };
     while (!StopRequested()) {
-        sockaddr_in from{};
-        int n = 0;
-        const int err = ReceiveStep(Socket.Handle(), SockErrTimeout, [&] {
-            n = Socket.Recv(FBuf.data(), static_cast<int>(FBuf.size()), 0, &from);
-            return Socket.LastError();
-        });
-        if (err != 0) {
-            // Nothing came, or an error: a pause before the next wait.
-            if (!StopRequested())
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            continue;
+        int err = ReceiveStep(Socket.Handle(), SockErrTimeout, read);
+        while (err == 0) {
+            DeliverBatch();
+            if (FBatch.Count < TUdpBatch::Size || StopRequested())
+                break; // the socket is empty (or about to be closed)
+            err = ReadNow(read);
         }
-        // Only the peer's address is heard; devices often answer from
-        // another port, so the port is not compared.
-        if (from.sin_addr.s_addr != Socket.Peer().sin_addr.s_addr)
-            continue;
-        OwnerPort->ScanPacket(std::string_view(FBuf.data(), static_cast<std::size_t>(n)));
+        // An error (not a quiet spell): a pause before the next wait.
+        if (err != 0 && err != SockErrTimeout && !StopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     OwnerPort->MonitorPortClosed();
 }
@@ -67,6 +76,8 @@ void TUDPPort::Connect()
         return;
     Thread = new TUDPThread(this);
     const bool ok = Thread->Socket.Bind(Ip, Port) && Thread->Socket.SetPeer(ClientIp, ClientPort);
+    if (ok)
+        Thread->Socket.SetReceiveBuffer(TUDPThread::ReceiveBufferBytes);
     Connected.store(ok);
     TDWPort::Connect();
 }

@@ -19,19 +19,28 @@ class TUDPThread : public TSocketThread<TUdpSocket>
 {
 public:
     static constexpr int ReceiveTimeoutMs = 10;
+    // Asked for on the socket, so that a short pause of the reader does not
+    // drop datagrams.
+    static constexpr int ReceiveBufferBytes = 4 * 1024 * 1024;
 
     explicit TUDPThread(TUDPPort *owner);
 
     TUDPPort *OwnerPort;
 
-    // One datagram to the peer (transmit thread); errors are ignored.
+    // One datagram to the peer (transmit thread), without waiting: one the
+    // system cannot take now raises the send-loss warning; other errors are
+    // ignored.
     void Send(std::string_view text);
 
 protected:
+    // Reads what has arrived, a batch of datagrams per lock, until the
+    // socket is empty; then waits again.
     void Execute() override;
 
 private:
-    std::vector<char> FBuf;
+    void DeliverBatch();
+
+    TUdpBatch FBatch;
 };
 
 class TUDPPort : public TSingleThreadPort<TUDPThread>

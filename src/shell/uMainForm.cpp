@@ -453,6 +453,13 @@ void TMainForm::BuildRunPage()
     AddGroupTitle(p, "LabelGroupRunNotify", "Meldungen", 817, 953);
     auto notifyLabel = [&](const char *name, const char *german, int top) {
         QLabel *l = AddLabel(p, name, german, 824, top);
+        // Readable whole between its place and the group's right line.
+        QFont f = l->font();
+        while (l->width() > 953 - 824 - 2 && f.pointSizeF() > 6) {
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+            l->setFont(f);
+            l->adjustSize();
+        }
         QPalette pal = l->palette();
         pal.setColor(QPalette::Active, QPalette::WindowText, ColorToQColor(clRed));
         pal.setColor(QPalette::Inactive, QPalette::WindowText, ColorToQColor(clRed));

@@ -239,7 +239,7 @@ private:
 // What the page switching asks of the units around the pages. Each is set by
 // its unit at start-up; an unset one does nothing.
 struct TPageHooks {
-    // End any property entry being edited.
+    // Hide the property editor (an entry being edited is taken first).
     std::function<void()> EndPropertyEdit;
     // Hide the channel table (default: its area is hidden).
     std::function<void()> HideChannelTable;

@@ -26,6 +26,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPixmapCache>
 
 std::unique_ptr<TFileHandling> FileHandling;
 TProjectDialogs TFileHandling::Dialogs = TFileHandling::StandardDialogs();
@@ -245,6 +246,13 @@ void TFileHandling::EndPropertyEdit()
         SheetHooks.HidePropertyEditor();
 }
 
+void TFileHandling::HidePropertyEditor()
+{
+    EndPropertyEdit();
+    if (Hooks.HidePropertyEditor)
+        Hooks.HidePropertyEditor();
+}
+
 void TFileHandling::ShowError(const QString &text)
 {
     if (Dialogs.ShowMessage)
@@ -259,12 +267,16 @@ void TFileHandling::NewProject()
     Terminal.Disconnect();
     if (SheetHooks.ClearSelection)
         SheetHooks.ClearSelection();
-    EndPropertyEdit();
+    HidePropertyEditor();
     if (CurrentSheet)
         CurrentSheet->hide();
     TDWPort::FreeAll();
     for (int i = static_cast<int>(SheetList.size()) - 1; i >= 1; --i)
         TSheet::SheetDelete(i);
+    // The style's pictures of the freed instruments' controls are keyed by
+    // their palettes: no later control meets them again, and without this
+    // every load would add its own.
+    QPixmapCache::clear();
     TSheet *first = SheetList.empty() ? nullptr : SheetList.front();
     if (first) {
         first->ClearElements();
@@ -333,7 +345,7 @@ void TFileHandling::SaveProjectAs()
         if (!ok)
             ShowError(SaveErrorText());
     }
-    EndPropertyEdit();
+    HidePropertyEditor();
 }
 
 void TFileHandling::SaveProject()
@@ -381,7 +393,7 @@ void ApplyOnStart()
         FileHandling->NewProject();
         ProjectFileName = name;
         if (TFileLoad::LoadProject()) {
-            TFileHandling::SetWindowTitle(true);
+            FileHandling->ShowLoadedProject(); // on its first sheet, as Open does
         } else {
             ProjectFileName.clear();
             FileHandling->NewProject();

@@ -30,6 +30,9 @@ struct TProjectDialogs {
 struct TProjectCommandHooks {
     // Ends the property entry being edited, so its value is taken first.
     std::function<void()> EndPropertyEdit;
+    // Hides the property editor (New, Open and Save as: what it shows may
+    // be gone or belong to another file).
+    std::function<void()> HidePropertyEditor;
     // Frees every sheet tab but the first, which becomes active ("Blatt 1").
     std::function<void()> ClearSheetTabs;
 };
@@ -80,6 +83,8 @@ public:
 
 private:
     void EndPropertyEdit();
+    // EndPropertyEdit, then the editor is hidden.
+    void HidePropertyEditor();
     void ShowError(const QString &text);
 };
 

@@ -140,8 +140,9 @@ void InitPropertyEditor()
     TPropertyEditor::EEInit();
     TPropertyEditor::EndEdit();
     InstallPropertyEditorHooks();
-    PageHooks.EndPropertyEdit = [] { TPropertyEditor::EndEdit(); };
+    PageHooks.EndPropertyEdit = [] { TPropertyEditor::HideEditor(); };
     TFileHandling::Hooks.EndPropertyEdit = [] { TPropertyEditor::EndEdit(); };
+    TFileHandling::Hooks.HidePropertyEditor = [] { TPropertyEditor::HideEditor(); };
 }
 
 void InitBackgroundPage()

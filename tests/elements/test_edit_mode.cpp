@@ -135,12 +135,15 @@ TEST_F(EditFixture, ArrowKeysStepToTheNeighbouringMultipleOfTen)
         int Key;
         QPoint Expected;
     };
-    // Left and up floor toward minus infinity.
+    // The quotient is truncated toward zero: left and up at 0 stay at 0
+    // (the instrument never steps off the sheet), and off the sheet they
+    // step toward 0.
     const Case cases[] = {
-        {-15, Qt::Key_Left, {-20, -15}}, {-15, Qt::Key_Right, {-10, -15}},
-        {-15, Qt::Key_Up, {-15, -20}},   {-15, Qt::Key_Down, {-15, -10}},
-        {0, Qt::Key_Left, {-10, 0}},     {0, Qt::Key_Down, {0, 10}},
-        {40, Qt::Key_Right, {50, 40}},   {41, Qt::Key_Up, {41, 40}},
+        {-15, Qt::Key_Left, {-10, -15}}, {-15, Qt::Key_Right, {0, -15}},
+        {-15, Qt::Key_Up, {-15, -10}},   {-15, Qt::Key_Down, {-15, 0}},
+        {0, Qt::Key_Left, {0, 0}},       {0, Qt::Key_Up, {0, 0}},
+        {0, Qt::Key_Down, {0, 10}},      {40, Qt::Key_Right, {50, 40}},
+        {41, Qt::Key_Up, {41, 40}},
     };
     for (const Case &c : cases) {
         e->SetLeft(c.Start);

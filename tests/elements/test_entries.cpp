@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontDialog>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -486,3 +488,28 @@ TEST_F(EntryFixture, IndexedEntriesPublishTheirIndex)
 }
 
 } // namespace
+
+// The real font dialog, confirmed without a change, gives the font it was
+// opened on, also for families whose regular style has another name
+// (DejaVu Serif's "Book").
+TEST_F(EntryFixture, FontDialogConfirmedUnchangedKeepsTheFont)
+{
+    const TDWFont fonts[] = {
+        {"DejaVu Serif", 10, clBlack, 0},
+        {"DejaVu Serif", 12, clBlack, fsBold},
+        {"DejaVu Sans", 9, clBlack, fsUnderline},
+        {"DejaVu Sans Mono", 11, clBlack, fsBold},
+    };
+    for (const TDWFont &f : fonts) {
+        SCOPED_TRACE(f.Name + " " + std::to_string(f.Style));
+        if (!QFontDatabase::hasFamily(QString::fromStdString(f.Name)))
+            GTEST_SKIP() << f.Name << " is not installed (fonts-dejavu-core)";
+        QFontDialog dlg(FontDialogStart(f));
+        dlg.show();
+        dlg.accept();
+        const TDWFont got = QFontToDWFont(dlg.selectedFont(), f.Color);
+        EXPECT_EQ(got.Name, f.Name);
+        EXPECT_EQ(got.Size, f.Size);
+        EXPECT_EQ(got.Style, f.Style);
+    }
+}

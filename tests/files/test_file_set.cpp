@@ -188,7 +188,8 @@ TEST(FileSetFormat, FontTexts)
         const char *text;
         TDWFont font;
     };
-    const TDWFont def;
+    // What a missing part reads as: the default name, size and colour.
+    const TDWFont def{"default", 0, clDefault, 0};
     const Case cases[] = {
         {"size=12", {def.Name, 12, def.Color, 0}},
         {"name=\"Arial\" size=10", {"Arial", 10, def.Color, 0}},
@@ -281,6 +282,8 @@ TEST(FileSetReading, FirstRegisteredTagWins)
         std::string Got;
     };
     static TObj shortObj, longObj;
+    shortObj.Got.clear(); // from an earlier round of a repeated run
+    longObj.Got.clear();
     TFLSet *shortSet = TFLSet::Create("DWTAG", [] { return &shortObj; });
     TFLEString::Create("v", FieldGetter<TObj>(&TObj::Got), FieldSetter<TObj>(&TObj::Got));
     TFLSet *longSet = TFLSet::Create("DWTAGLONG", [] { return &longObj; });

@@ -490,21 +490,26 @@ TEST_F(ProjectFile, FailedSavesKeepTheOldFile)
     UseFile("folder.dash");
     EXPECT_FALSE(TFileLoad::SaveProject());
 
-    // A read-only folder: the file in it stays as it was, nothing is added.
+    // A read-only folder: a read-only file in it stays as it was, nothing
+    // is added.
     const QString ro = Path("ro");
+    const QString file = ro + QStringLiteral("/p.dash");
     ASSERT_TRUE(QDir().mkdir(ro));
-    WriteFile(ro + QStringLiteral("/p.dash"), "old");
+    WriteFile(file, "old");
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner));
     ASSERT_TRUE(QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner));
-    ProjectFileName = (ro + QStringLiteral("/p.dash")).toStdString();
+    ProjectFileName = file.toStdString();
     {
         TReadOnlyRespected readOnly;
         if (readOnly.Active) {
             EXPECT_FALSE(TFileLoad::SaveProject());
+            EXPECT_FALSE(TFileLoad::LastSaveError.empty());
             EXPECT_EQ(QDir(ro).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                       QStringList{QStringLiteral("p.dash")});
         }
     }
-    EXPECT_EQ(ReadFile(ro + QStringLiteral("/p.dash")), "old");
+    EXPECT_EQ(ReadFile(file), "old");
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(progress.Calls.end(),
               std::find(progress.Calls.begin(), progress.Calls.end(), "finish"));
@@ -543,4 +548,37 @@ TEST_F(ProjectFile, AWriteThatFailsHalfWayKeepsTheOldFile)
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{QStringLiteral("full.dash")});
     EXPECT_EQ(progress.Calls.back(), "abort");
+}
+
+// A writable project file in a folder that takes no new file is saved in
+// place; a byte order mark in front of the first section is skipped.
+TEST_F(ProjectFile, WritableFileInAReadOnlyFolderAndAByteOrderMark)
+{
+    BuildProject();
+    UseFile("ref.dash");
+    ASSERT_TRUE(TFileLoad::SaveProject());
+    const std::string expected = ReadFile(Path("ref.dash"));
+
+    const QString ro = Path("ro");
+    const QString file = ro + QStringLiteral("/p.dash");
+    ASSERT_TRUE(QDir().mkdir(ro));
+    WriteFile(file, "old");
+    ASSERT_TRUE(QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner));
+    ProjectFileName = file.toStdString();
+    {
+        TReadOnlyRespected readOnly;
+        EXPECT_TRUE(TFileLoad::SaveProject()) << TFileLoad::LastSaveError;
+    }
+    QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ReadFile(file), expected);
+    EXPECT_EQ(QDir(ro).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{QStringLiteral("p.dash")});
+
+    WriteFile(Path("bom.dash"), "\xEF\xBB\xBF" + expected);
+    Model.Clear();
+    UseFile("bom.dash");
+    ASSERT_TRUE(TFileLoad::LoadProject());
+    UseFile("again.dash");
+    ASSERT_TRUE(TFileLoad::SaveProject());
+    EXPECT_EQ(ReadFile(Path("again.dash")), expected);
 }

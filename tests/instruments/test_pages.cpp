@@ -8,6 +8,7 @@
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
 #include "instruments/chart/uDWTimeChart.h"
+#include "instruments/control/bitmap/uDWBmpButton.h"
 #include "instruments/control/filerec/uDWFileRec.h"
 #include "instruments/control/uDWButton.h"
 #include "instruments/control/uDWSwitch.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -84,8 +86,8 @@ TEST_F(Pages, EveryClassHasItsRows)
         {"TDWNumericDisp", 19}, {"TDWRemoteLabel", 17}, {"TDWled", 27},        {"TDWInOut", 14},
         {"TDWButton", 20},      {"TDWPicture", 30},     {"TDWMultiLED", 21},   {"TDWBlinkLED", 19},
         {"TDWBeep", 18},        {"TDWTrayIcon", 27},    {"TDWStringSend", 18}, {"TDWFileRec", 33},
-        {"TDWSwitch", 32},      {"TDWNumericOut", 19},  {"TDWClock", 20},
-        {"TDWTimeChart", 42},   {"TDWXYChart", 42}};
+        {"TDWSwitch", 32},      {"TDWNumericOut", 19},  {"TDWClock", 20},      {"TDWBmpButton", 25},
+        {"TDWBmpSwitch", 26},   {"TDWBmpSlider", 32},   {"TDWTimeChart", 42},  {"TDWXYChart", 42}};
     for (const auto &[name, count] : rows) {
         TEEListing *page = PageOf(name);
         ASSERT_NE(page, nullptr) << name;
@@ -132,16 +134,16 @@ TEST_F(Pages, ButtonModeShowsItsRowAndEnablesItsKey)
     EXPECT_EQ(b->Mode, TDWButton::bmFreeText);
     EXPECT_FALSE(textRow->isHidden());
     EXPECT_TRUE(numberRow->isHidden());
-    EXPECT_TRUE(TDWButton::FreeTextKey->Enabled);
-    EXPECT_FALSE(TDWButton::FreeNumberKey->Enabled);
+    EXPECT_TRUE(TDWButton::FreeValues.TextKey->Enabled);
+    EXPECT_FALSE(TDWButton::FreeValues.NumberKey->Enabled);
     // The rows below move up and down with it.
     EXPECT_EQ(page->Entries[11]->y(), textRow->y() + textRow->height());
 
     mode->Box->setCurrentIndex(TDWButton::bmFreeNumber);
     EXPECT_TRUE(textRow->isHidden());
     EXPECT_FALSE(numberRow->isHidden());
-    EXPECT_FALSE(TDWButton::FreeTextKey->Enabled);
-    EXPECT_TRUE(TDWButton::FreeNumberKey->Enabled);
+    EXPECT_FALSE(TDWButton::FreeValues.TextKey->Enabled);
+    EXPECT_TRUE(TDWButton::FreeValues.NumberKey->Enabled);
     mode->Box->setCurrentIndex(TDWButton::bmDoubleNotify);
     EXPECT_TRUE(textRow->isHidden());
     EXPECT_TRUE(numberRow->isHidden());
@@ -343,4 +345,48 @@ TEST_F(Pages, DisplayInstrumentsShowTheRowsTheirSettingsNeed)
     tray->Check->setChecked(false);
     EXPECT_FALSE(page->Entries[4]->isHidden());
     TDWTrayIcon::TrayAvailable = available;
+}
+
+TEST_F(Pages, BitmapPictureRowsShowTheSizeAndWhatCouldNotBeLoaded)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("up.png"));
+    QImage img(100, 30, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(good, "PNG"));
+
+    auto *b = Make<TDWBmpButton>("TDWBmpButton");
+    TEEListing *page = ShowPage(b, "TDWBmpButton");
+    auto *size = Row<TEEEIntPaar>(page, 6);
+    ASSERT_NE(size, nullptr);
+    EXPECT_FALSE(size->Field1->isEnabled());
+    EXPECT_FALSE(size->Field2->isEnabled());
+    auto *up = Row<TEEEBildDatei>(page, 13);
+    ASSERT_NE(up, nullptr);
+    auto enter = [&](const QString &file) {
+        up->Field->setFocus();
+        up->Field->setText(file);
+        QTest::keyClick(up->Field, Qt::Key_Return);
+    };
+
+    enter(QStringLiteral("missing.png"));
+    EXPECT_EQ(b->Pic(TDWBmpButton::Up).Slot.FileName(), "missing.png");
+    EXPECT_EQ(b->size(), QSize(98, 40));
+    EXPECT_FALSE(up->Field->toolTip().isEmpty());
+    EXPECT_EQ(up->Field->palette().color(QPalette::Text), QColor(Qt::red));
+
+    enter(good);
+    EXPECT_TRUE(up->Field->toolTip().isEmpty());
+    EXPECT_NE(up->Field->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(size->Field1->text(), QStringLiteral("112"));
+    EXPECT_EQ(size->Field2->text(), QStringLiteral("42"));
+
+    // The page shows the status of the instrument it is bound to.
+    auto *other = Make<TDWBmpButton>("TDWBmpButton");
+    other->SetFileImage(TDWBmpButton::Up, "missing.png");
+    EXPECT_TRUE(up->Field->toolTip().isEmpty());
+    ShowPage(other, "TDWBmpButton");
+    EXPECT_FALSE(up->Field->toolTip().isEmpty());
+    ShowPage(b, "TDWBmpButton");
+    EXPECT_TRUE(up->Field->toolTip().isEmpty());
 }

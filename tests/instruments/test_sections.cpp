@@ -221,6 +221,40 @@ const SectionCase Cases[] = {
      "showDenom false\nshowSource false\ntrayMode false\nposition x=15 y=25\n"
      "size x=140 y=30\nofflineIconFile \"aus.png\"\niconQty 3\niconFile0 \"a.png\"\n"
      "iconFile1 \"b.png\"\niconFile2 \"c.png\"\n"},
+    {"TDWBmpButton",
+     "DWBMPBUTTON\ndisabled false\ndenom \"Taster\"\nsource \"\"\nshowDenom true\n"
+     "showSource false\nposition x=0 y=0\nmode standard\nfileImageUp \"\"\n"
+     "fileImageDown \"\"\nfileImageOver \"\"\nfont name=\"default\" size=0 color=$20000000\n"
+     "frameColor $00C0C0C0\nframewidth 6\nshowAnim true\n",
+     "DWBMPBUTTON\ndisabled true\ndenom \"Hupe\"\nsource \"#8\"\nshowDenom false\n"
+     "showSource true\nposition x=15 y=25\nmode freeText\nfreeText \"an;aus\"\n"
+     "fileImageUp \"bilder/auf.png\"\nfileImageDown \"ab.png\"\nfileImageOver \"hell.bmp\"\n"
+     "font name=\"Arial\" size=9 color=$000000FF style=bold\nframeColor $00112233\n"
+     "framewidth 2\nshowAnim false\n"},
+    {"TDWBmpSwitch",
+     "DWBmpSwitch\ndisabled false\ndenom \"Schalter\"\nsource \"\"\nshowDenom false\n"
+     "showSource false\nposition x=0 y=0\nmode standard\nfileImage1 \"\"\nfileImage2 \"\"\n"
+     "fileImage3 \"\"\nfileImage4 \"\"\nfont name=\"default\" size=0 color=$20000000\n"
+     "frameColor $00C0C0C0\nframewidth 6\nshowAnim true\n",
+     "DWBmpSwitch\ndisabled true\ndenom \"Pumpe\"\nsource \"#9\"\nshowDenom true\n"
+     "showSource true\nposition x=15 y=25\nmode freeNumber\nfreeNumber 2,5\n"
+     "fileImage1 \"aus.png\"\nfileImage2 \"ein.png\"\nfileImage3 \"aus2.png\"\n"
+     "fileImage4 \"ein2.png\"\nfont name=\"Mono\" size=8 color=$00FFFFFF style=italic\n"
+     "frameColor $00000000\nframewidth 0\nshowAnim false\n"},
+    {"TDWBmpSlider",
+     "DWBmpSlider\ndisabled false\ndenom \"Schieberegler\"\nsource \"\"\nshowDenom false\n"
+     "showSource false\nposition x=0 y=0\norientation vert\nfileImage1 \"\"\n"
+     "fileImage2 \"\"\nfileImage3 \"\"\nfileImage4 \"\"\nendOffset1 0\nendOffset2 0\n"
+     "axialOffset 0\nslideSteps 20\nminScale 0\nmaxScale 100\ndecimal 20\n"
+     "fixedDecimal false\nfont name=\"default\" size=0 color=$20000000\n"
+     "frameColor $00C0C0C0\nframewidth 6\nshowAnim true\n",
+     "DWBmpSlider\ndisabled true\ndenom \"Pegel\"\nsource \"#7\"\nshowDenom true\n"
+     "showSource true\nposition x=15 y=25\norientation horz\nfileImage1 \"b/bar.png\"\n"
+     "fileImage2 \"knob.png\"\nfileImage3 \"bar2.png\"\nfileImage4 \"knob2.png\"\n"
+     "endOffset1 -3\nendOffset2 4\naxialOffset 2\nslideSteps 10\nminScale -1,5\n"
+     "maxScale 2,5\ndecimal 3\nfixedDecimal true\n"
+     "font name=\"Arial\" size=11 color=$00008000 style=underline\nframeColor $00405060\n"
+     "framewidth 3\nshowAnim false\n"},
 };
 
 class Sections : public InstrumentFixture

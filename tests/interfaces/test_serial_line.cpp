@@ -92,21 +92,31 @@ TEST(SerialLine, ConfigureSetsRateAndFrameFormat)
     ASSERT_FALSE(pty.slaveName.empty());
     TSerialLine line;
     ASSERT_TRUE(line.Open(pty.slaveName));
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.baud);
-        ASSERT_TRUE(line.Configure(c.baud, c.bits, c.parity, c.stop, false, false))
-            << line.LastError();
-        termios2 t{};
-        ASSERT_EQ(::ioctl(line.Handle(), TCGETS2, &t), 0);
-        EXPECT_EQ(t.c_ospeed, static_cast<speed_t>(c.baud));
-        // A pseudo-terminal always reports 8 data bits without parity
-        // enable; the odd and stick parity bits it keeps.
-        EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR), c.parityFlags & ~PARENB);
-        EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStop);
-        EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
-        EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
-        EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
-    }
+    // Also as where the termios2 call is missing: the classic call sets the
+    // standard rates and refuses the others.
+    for (const bool classic : {false, true})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::to_string(c.baud) + (classic ? " classic" : ""));
+            TSerialLine::ClassicOnly = classic;
+            const bool ok = line.Configure(c.baud, c.bits, c.parity, c.stop, false, false);
+            TSerialLine::ClassicOnly = false;
+            if (classic && c.baud == 250000) {
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(line.LastError(), EINVAL);
+                continue;
+            }
+            ASSERT_TRUE(ok) << line.LastError();
+            termios2 t{};
+            ASSERT_EQ(::ioctl(line.Handle(), TCGETS2, &t), 0);
+            EXPECT_EQ(t.c_ospeed, static_cast<speed_t>(c.baud));
+            // A pseudo-terminal always reports 8 data bits without parity
+            // enable; the odd and stick parity bits it keeps.
+            EXPECT_EQ(t.c_cflag & (PARODD | CMSPAR), c.parityFlags & ~PARENB);
+            EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStop);
+            EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
+            EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
+            EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+        }
     EXPECT_FALSE(line.Configure(9600, 9, 'N', 0, false, false));
     EXPECT_EQ(line.LastError(), EINVAL);
 }

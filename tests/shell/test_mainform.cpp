@@ -9,6 +9,7 @@
 #include "core/uTerminal.h"
 #include "core/uTransmitThread.h"
 #include "elements/uDWControls.h"
+#include "elements/uEditMode.h"
 #include "elements/uIconButton.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uRibbonButton.h"
@@ -21,6 +22,7 @@
 #include "shell/uAbout.h"
 #include "shell/uEmbeddedModal.h"
 #include "shell/uMainForm.h"
+#include "shell/uProjectCommands.h"
 #include "shell/uRunSheet.h"
 #include "shell/uStartup.h"
 
@@ -782,4 +784,65 @@ TEST(MainFormShutdown, GlobalDoneWithAConnectedHubLeavesNothingRunning)
     EXPECT_EQ(Terminal.TransmitThread, nullptr);
     EXPECT_EQ(Terminal.Channels[1].Readers.Count, 0);
     EXPECT_EQ(TFakePort::LiveWorkers.load(), 0);
+}
+
+// Leaving the edit page, and the project commands New, Open and Save as,
+// hide the property editor: what it showed may run, or be gone.
+TEST_F(MainFormTest, PageSwitchesAndProjectCommandsHideThePropertyEditor)
+{
+    TDWElementClass *cls = FindElementClass("TDWled");
+    ASSERT_NE(cls, nullptr);
+    TDWElement *e = ElemCreate(*cls);
+    ASSERT_NE(e, nullptr);
+    const auto showPage = [&] {
+        MainTabBar->SetTabIndex(tabEdit);
+        TPropertyEditor::ShowListing(e->GetEditorListing(), e);
+        ASSERT_FALSE(TPropertyEditor::Panel()->isHidden());
+    };
+    for (int tab : {tabRun, tabConsole, tabTerminal, tabInterface}) {
+        SCOPED_TRACE(tab);
+        ASSERT_NO_FATAL_FAILURE(showPage());
+        MainTabBar->SetTabIndex(tab);
+        EXPECT_TRUE(TPropertyEditor::Panel()->isHidden());
+    }
+    const TProjectDialogs saved = TFileHandling::Dialogs;
+    TFileHandling::Dialogs.SaveFile = [](const QString &, const std::string &) {
+        return std::string(); // cancelled
+    };
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    FileHandling->SaveProjectAs();
+    EXPECT_TRUE(TPropertyEditor::Panel()->isHidden());
+    TFileHandling::Dialogs = saved;
+    ASSERT_NO_FATAL_FAILURE(showPage());
+    FileHandling->NewProject(); // Open begins with it as well
+    EXPECT_TRUE(TPropertyEditor::Panel()->isHidden());
+}
+
+// A new in/out element's handle in edit mode shows it as it is, name
+// included, at once.
+TEST_F(MainFormTest, NewInOutHandleShowsItsName)
+{
+    TDWElementClass *cls = FindElementClass("TDWInOut");
+    ASSERT_NE(cls, nullptr);
+    TDWElement *e = ElemCreate(*cls);
+    ASSERT_NE(e, nullptr);
+    auto *handle = qobject_cast<TEditComp *>(e->EditComp.data());
+    ASSERT_NE(handle, nullptr);
+    QPixmap now(e->size());
+    now.fill(Qt::transparent);
+    e->render(&now, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    EXPECT_EQ(handle->Picture.toImage(), now.toImage());
+}
+
+// The run page's warnings are readable whole at the window's start size.
+TEST_F(MainFormTest, WarningLabelsFitTheWindow)
+{
+    for (QLabel *l : {MainForm->LabelNotifyRecvLoss, MainForm->LabelNotifySendLoss,
+                      MainForm->LabelNotifyConnLost}) {
+        SCOPED_TRACE(l->text().toStdString());
+        EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
+        const QRect inWindow(l->mapTo(MainForm, QPoint(0, 0)), l->size());
+        EXPECT_LE(inWindow.right(), 953 - 1) << "beyond the group's right line";
+        EXPECT_LT(inWindow.right(), MainForm->width());
+    }
 }

@@ -61,8 +61,25 @@ static void PrintTo(const QString &s, std::ostream *os)
     *os << '"' << s.toStdString() << '"';
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes allocated and not yet freed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace
 {
+
+// Bytes of the heap in use now.
+std::size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 // ---- a test instrument with its own section --------------------------------------
 
@@ -724,13 +741,16 @@ TEST_F(ProjectCommands, SettingsDialogStoresOnlyAfterOk)
 
 TEST_F(ProjectCommands, ApplyOnStartLoadsTheLastProject)
 {
-    WriteFile(Path("anlage.dash"), "DWSHEET\nname \"Start\"\nDWPRJGAUGE\nname \"G\"\n");
+    WriteFile(Path("anlage.dash"),
+              "DWSHEET\nname \"Start\"\nDWPRJGAUGE\nname \"G\"\nDWSHEET\nname \"Zwei\"\n");
     GlobalSettings->AutoLoadProject = true;
     ProjectDir = Dir.path().toStdString() + "/";
     ProjectFileName = PathS("anlage.dash");
     ApplyOnStart();
     EXPECT_EQ(ProjectFileName, PathS("anlage.dash"));
     EXPECT_TRUE(TDWPort::PortList.empty());
+    ASSERT_EQ(SheetList.size(), 2u);
+    EXPECT_EQ(CurrentSheet, SheetList.front()) << "the first sheet shows, as after Open";
     ASSERT_EQ(CurrentSheet->Elements.size(), 1u);
     EXPECT_EQ(Title(), "anlage - Dashwerk");
     EXPECT_EQ(MainTabBar->TabIndex, tabEdit);
@@ -857,4 +877,39 @@ TEST_F(ProjectCommands, CommandLineTable)
     EXPECT_EQ(calls[3], "project");
     EXPECT_EQ(LanguageCode, "en");
     EXPECT_TRUE(TCmdArgs::Options.FullScreen);
+}
+
+// Loading the same project again and again leaves the memory in use flat:
+// nothing reachable (a list, a registry, a cache) grows with every load.
+TEST_F(ProjectCommands, RepeatedLoadsLeaveTheHeapFlat)
+{
+    FileHandling->NewProject();
+    SheetTabs->AddTab();
+    const char *classes[] = {"TDWled", "TDWNumericDisp", "TDWButton", "TDWInOut", "TDWRemoteLabel"};
+    for (int i = 0; i < 10; ++i) {
+        if (i == 5)
+            SheetTabs->SelectTab(1);
+        TDWElementClass *cls = FindElementClass(classes[i % 5]);
+        ASSERT_NE(cls, nullptr) << classes[i % 5];
+        ASSERT_NE(ElemCreate(*cls), nullptr);
+    }
+    NextSave = PathS("zehn.dash");
+    FileHandling->SaveProject();
+    const std::string name = PathS("zehn.dash");
+    const auto load = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            ASSERT_TRUE(FileHandling->LoadProjectFile(name));
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    // The first loads fill what is made once (caches, pools).
+    ASSERT_NO_FATAL_FAILURE(load(50));
+    const std::size_t before = HeapInUse();
+    ASSERT_NO_FATAL_FAILURE(load(300));
+    const long growth = long(HeapInUse()) - long(before);
+    RecordProperty("heap_growth_bytes_per_300_loads", std::to_string(growth));
+    // A grown cache shows as megabytes; Qt's own tables (hash capacities)
+    // move by some ten kilobytes.
+    EXPECT_LT(growth, 128 * 1024) << "bytes more in use after 300 more loads";
 }

@@ -2,6 +2,8 @@
 
 #include "core/uNumText.h"
 #include "core/uTerminal.h"
+#include "elements/uPropertyEditor.h"
+#include "files/uFileSet.h"
 
 #include <charconv>
 #include <cmath>
@@ -23,6 +25,13 @@ std::string NumberPayload(double x)
 {
     std::string p = "F";
     p += FloatToStrLocal(x);
+    return p;
+}
+
+std::string NumberPayload(double x, int decimals, bool pad)
+{
+    std::string p = "F";
+    p += WithSettingsSeparator(FormatDecimals(FloatToStrComma(x), decimals, pad));
     return p;
 }
 
@@ -49,13 +58,29 @@ int SendPayloadOn(const TDWElement &output, std::string_view payload)
     return routed ? SendResultAccepted : SendResultNotSent;
 }
 
-int SendNumberOn(const TDWElement &output, double x)
+namespace
+{
+
+template <class MakePayload>
+int SendFiniteOn(const TDWElement &output, double x, MakePayload payload)
 {
     if (!Terminal.Connected.load())
         return SendResultNotSent;
     if (!output.CompiledOk || !std::isfinite(x))
         return SendResultNotCompiled;
-    return SendPayloadOn(output, NumberPayload(x));
+    return SendPayloadOn(output, payload());
+}
+
+} // namespace
+
+int SendNumberOn(const TDWElement &output, double x)
+{
+    return SendFiniteOn(output, x, [x] { return NumberPayload(x); });
+}
+
+int SendNumberOn(const TDWElement &output, double x, int decimals, bool pad)
+{
+    return SendFiniteOn(output, x, [=] { return NumberPayload(x, decimals, pad); });
 }
 
 std::string ComposeCaption(bool showName, const std::string &name, bool showSource,
@@ -75,6 +100,19 @@ std::string ComposeCaption(bool showName, const std::string &name, bool showSour
     return t;
 }
 
+void TFreeValueEditor::Show(bool text, bool number) const
+{
+    if (TextKey)
+        TextKey->Enabled = text;
+    if (NumberKey)
+        NumberKey->Enabled = number;
+    if (TextRow)
+        TextRow->setVisible(text);
+    if (NumberRow)
+        NumberRow->setVisible(number);
+    TPropertyEditor::Relayout();
+}
+
 TDWControl::TDWControl(QWidget *owner) : TDWAnimElement(owner) {}
 
 int TDWControl::Send(std::string_view payload)
@@ -87,6 +125,13 @@ int TDWControl::Send(std::string_view payload)
 int TDWControl::SendNumber(double x)
 {
     const int result = SendNumberOn(OutputElement(), x);
+    ShowSendResult(result);
+    return result;
+}
+
+int TDWControl::SendNumber(double x, int decimals, bool pad)
+{
+    const int result = SendNumberOn(OutputElement(), x, decimals, pad);
     ShowSendResult(result);
     return result;
 }

@@ -10,10 +10,15 @@
 // output is not compiled (or the number is not finite).
 //
 // The caption rules of the control instruments (name and output with the
-// class's own separators) are here as well.
+// class's own separators) are here as well, and the free text and number
+// that an instrument's mode may send, with their keys and page rows.
 
 #include "elements/uDWControls.h"
+#include "elements/uPropertyEntries.h"
 #include "elements/uSendAnimation.h"
+#include "files/uFileSet.h"
+
+#include <QPointer>
 
 #include <string>
 #include <string_view>
@@ -25,6 +30,9 @@ inline constexpr int SendAnimationHeight = 6;
 std::string BuildFrame(int channel, std::string_view payload);
 // "F" and the number text with the separator of the settings.
 std::string NumberPayload(double x);
+// "F" and the number text cut (never rounded) to `decimals` decimals and,
+// with `pad`, filled with zeros up to them; separator of the settings.
+std::string NumberPayload(double x, int decimals, bool pad);
 // "S" and the text.
 std::string TextPayload(std::string_view text);
 // The general number text with the process decimal separator (what the
@@ -38,6 +46,8 @@ int SendPayloadOn(const TDWElement &output, std::string_view payload);
 // The same for a number: a NaN or an infinity gives 3 while connected and
 // compiled, and nothing is sent.
 int SendNumberOn(const TDWElement &output, double x);
+// The same with the number text cut to `decimals` decimals (NumberPayload).
+int SendNumberOn(const TDWElement &output, double x, int decimals, bool pad);
 
 // How a control instrument composes the caption of its name and output.
 struct TCaptionRule {
@@ -49,6 +59,54 @@ struct TCaptionRule {
 
 std::string ComposeCaption(bool showName, const std::string &name, bool showSource,
                            const std::string &source, const TCaptionRule &rule);
+
+// The buttons' rule: "Name =>#5", "Name", "=>#5" or nothing.
+inline constexpr TCaptionRule ArrowCaption{"", " =>", "=>", false};
+
+// The free text and free number that an instrument's mode may send, with
+// their key accessors (a second base of such instruments).
+class TFreeValues
+{
+public:
+    std::string FreeText;
+    double FreeNumber = 0;
+
+    std::string GetFreeText() const { return FreeText; }
+    void SetFreeText(const std::string &s) { FreeText = s; }
+    double GetFreeNumber() const { return FreeNumber; }
+    void SetFreeNumber(double x) { FreeNumber = x; }
+};
+
+// The keys and page rows of the free text and number of a class C derived
+// from TFreeValues, class-wide (rows empty while there is no page).
+struct TFreeValueEditor {
+    TFLEintrag *TextKey = nullptr;
+    TFLEintrag *NumberKey = nullptr;
+    QPointer<QWidget> TextRow;
+    QPointer<QWidget> NumberRow;
+
+    // The keys "freeText" and "freeNumber".
+    template <class C> void CreateKeys()
+    {
+        TextKey = TFLEString::Create("freeText", GetterOf<C>(&C::GetFreeText),
+                                     SetterOf<C>(&C::SetFreeText));
+        NumberKey = TFLEReal::Create("freeNumber", GetterOf<C>(&C::GetFreeNumber),
+                                     SetterOf<C>(&C::SetFreeNumber));
+    }
+    // The text row and the number row, both hidden.
+    template <class C> void AddRows(const QString &textCaption, const QString &numberCaption)
+    {
+        TextRow = TEEEZeichenfeld::Add(textCaption, GetterOf<C>(&C::GetFreeText),
+                                       SetterOf<C>(&C::SetFreeText));
+        TextRow->hide();
+        NumberRow = TEEERealFeld::Add(numberCaption, GetterOf<C>(&C::GetFreeNumber),
+                                      SetterOf<C>(&C::SetFreeNumber));
+        NumberRow->hide();
+    }
+    // The text key and row are in use exactly when `text`, the number's
+    // exactly when `number`; the shown page is laid out anew.
+    void Show(bool text, bool number) const;
+};
 
 // Base of the control instruments: the send path on the GUI thread with the
 // animation on the instrument itself.
@@ -66,6 +124,7 @@ public:
     // the result when ShowAnim is set. Returns the send result.
     int Send(std::string_view payload);
     int SendNumber(double x);
+    int SendNumber(double x, int decimals, bool pad);
     int SendText(std::string_view text) { return Send(TextPayload(text)); }
 
     // The send animation with that result, when ShowAnim is set.

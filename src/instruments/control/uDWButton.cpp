@@ -14,15 +14,7 @@
 #include <algorithm>
 
 TFLSet *TDWButton::ClassFileSet = nullptr;
-TFLEintrag *TDWButton::FreeTextKey = nullptr;
-TFLEintrag *TDWButton::FreeNumberKey = nullptr;
-QPointer<QWidget> TDWButton::FreeTextRow;
-QPointer<QWidget> TDWButton::FreeNumberRow;
-
-namespace
-{
-const TCaptionRule ButtonCaption{"", " =>", "=>", false};
-} // namespace
+TFreeValueEditor TDWButton::FreeValues;
 
 TDWButton::TDWButton(QWidget *owner) : TDWControl(owner)
 {
@@ -72,33 +64,48 @@ bool TDWButton::eventFilter(QObject *watched, QEvent *e)
     return TDWControl::eventFilter(watched, e);
 }
 
-void TDWButton::ButtonClick()
+void TDWButton::SendClick(TDWControl &c, int mode, const std::string &text, double number)
 {
-    switch (Mode) {
+    switch (mode) {
     case bmStandard:
-        Send("F1");
+        c.Send("F1");
         break;
     case bmFreeText:
-        SendText(FreeText);
+        c.SendText(text);
         break;
     case bmFreeNumber:
-        SendNumber(FreeNumber);
+        c.SendNumber(number);
         break;
     default:
         break;
     }
 }
 
+void TDWButton::SendPress(TDWControl &c, int mode)
+{
+    if (mode == bmDoubleNotify)
+        c.Send("F1");
+}
+
+void TDWButton::SendRelease(TDWControl &c, int mode)
+{
+    if (mode == bmDoubleNotify)
+        c.Send("F0");
+}
+
+void TDWButton::ButtonClick()
+{
+    SendClick(*this, Mode, FreeText, FreeNumber);
+}
+
 void TDWButton::ButtonMouseDown()
 {
-    if (Mode == bmDoubleNotify)
-        Send("F1");
+    SendPress(*this, Mode);
 }
 
 void TDWButton::ButtonMouseUp()
 {
-    if (Mode == bmDoubleNotify)
-        Send("F0");
+    SendRelease(*this, Mode);
 }
 
 void TDWButton::PanelResize(QWidget *)
@@ -110,7 +117,7 @@ void TDWButton::PanelResize(QWidget *)
 
 void TDWButton::NameChanged()
 {
-    PushButton->setText(QStr(ComposeCaption(ShowDenom, Denom, ShowSource, Source, ButtonCaption)));
+    PushButton->setText(QStr(ComposeCaption(ShowDenom, Denom, ShowSource, Source, ArrowCaption)));
 }
 
 void TDWButton::SetShowSource(bool b)
@@ -142,17 +149,7 @@ void TDWButton::SetMode(int m)
 
 void TDWButton::UpdateModeEditor(int mode)
 {
-    const bool text = mode == bmFreeText;
-    const bool number = mode == bmFreeNumber;
-    if (FreeTextKey)
-        FreeTextKey->Enabled = text;
-    if (FreeNumberKey)
-        FreeNumberKey->Enabled = number;
-    if (FreeTextRow)
-        FreeTextRow->setVisible(text);
-    if (FreeNumberRow)
-        FreeNumberRow->setVisible(number);
-    RelayoutPropertyPage();
+    FreeValues.Show(mode == bmFreeText, mode == bmFreeNumber);
 }
 
 void TDWButton::SetFont(const TDWFont &f)
@@ -177,10 +174,7 @@ TFLSet *TDWButton::InitFileSet()
     KeySize<C>();
     TFLEEnum::Create("mode", {"standard", "doubleNotify", "freeText", "freeNumber"},
                      GetterOf<C>(&C::GetMode), SetterOf<C>(&C::SetMode));
-    FreeTextKey =
-        TFLEString::Create("freeText", GetterOf<C>(&C::GetFreeText), SetterOf<C>(&C::SetFreeText));
-    FreeNumberKey = TFLEReal::Create("freeNumber", GetterOf<C>(&C::GetFreeNumber),
-                                     SetterOf<C>(&C::SetFreeNumber));
+    FreeValues.CreateKeys<C>();
     KeysFontAndFrame<C>(false);
     TFLEBool::Create("showAnim", GetterOf<C>(&TDWAnimElement::GetShowAnim),
                      SetterOf<C>(&TDWAnimElement::SetShowAnim));
@@ -206,13 +200,8 @@ void TDWButton::InitEditorListing()
                          DWText("udwbutton.sbutfreitext", "Freitext Zeichen (S)"),
                          DWText("udwbutton.sbutfreizahl", "Freitext Zahl (F)")},
                         GetterOf<C>(&C::GetMode), SetterOf<C>(&C::SetMode));
-    FreeTextRow = TEEEZeichenfeld::Add(DWText("udwbutton.sbutausgabetext", "Ausgabetext (S):"),
-                                       GetterOf<C>(&C::GetFreeText), SetterOf<C>(&C::SetFreeText));
-    FreeTextRow->hide();
-    FreeNumberRow =
-        TEEERealFeld::Add(DWText("udwbutton.sbutausgabewert", "Ausgabewert (F):"),
-                          GetterOf<C>(&C::GetFreeNumber), SetterOf<C>(&C::SetFreeNumber));
-    FreeNumberRow->hide();
+    FreeValues.AddRows<C>(DWText("udwbutton.sbutausgabetext", "Ausgabetext (S):"),
+                          DWText("udwbutton.sbutausgabewert", "Ausgabewert (F):"));
     TEEELinie::Add();
     AddAnimationRow(GetterOf<C>(&TDWAnimElement::GetShowAnim),
                     SetterOf<C>(&TDWAnimElement::SetShowAnim));

@@ -6,8 +6,6 @@
 
 #include "instruments/control/uControlBase.h"
 
-#include <QPointer>
-
 #include <string>
 
 class QPushButton;
@@ -15,7 +13,7 @@ class TFLSet;
 class TFLEintrag;
 class TEEListing;
 
-class TDWButton : public TDWControl
+class TDWButton : public TDWControl, public TFreeValues
 {
     Q_OBJECT
 public:
@@ -28,8 +26,6 @@ public:
     bool ShowSource = false;
     bool ShowDenom = true;
     int Mode = bmStandard;
-    std::string FreeText;
-    double FreeNumber = 0;
 
     // Handlers of the push button: each sends by the mode and does nothing
     // else. Press and release count for any mouse button.
@@ -49,10 +45,6 @@ public:
     void SetShowDenom(bool b);
     int GetMode() const;
     void SetMode(int m);
-    std::string GetFreeText() const { return FreeText; }
-    void SetFreeText(const std::string &s) { FreeText = s; }
-    double GetFreeNumber() const { return FreeNumber; }
-    void SetFreeNumber(double x) { FreeNumber = x; }
     TDWFont GetFont() const { return FFont; }
     void SetFont(const TDWFont &f);
 
@@ -62,11 +54,13 @@ public:
     static void InitEditorListing();
     static void Register();
     static TFLSet *ClassFileSet;
-    static TFLEintrag *FreeTextKey;
-    static TFLEintrag *FreeNumberKey;
-    // The page's free text and number rows (empty while there is no page).
-    static QPointer<QWidget> FreeTextRow;
-    static QPointer<QWidget> FreeNumberRow;
+    static TFreeValueEditor FreeValues;
+
+    // What a button in `mode` sends for a click, a press and a release (any
+    // instrument that acts as a button).
+    static void SendClick(TDWControl &c, int mode, const std::string &text, double number);
+    static void SendPress(TDWControl &c, int mode);
+    static void SendRelease(TDWControl &c, int mode);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;

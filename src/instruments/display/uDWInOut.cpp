@@ -128,6 +128,7 @@ void TDWInOut::NameChanged()
     NameLabel->setText(ShowDenom ? QStr(Denom) : QStringLiteral(" "));
     InputLabel->setText(QStr(Source));
     OutputLabel->setText(QStr(OutputPart->Source));
+    SyncEditComp(); // the edit-mode handle shows the texts as they are now
 }
 
 void TDWInOut::SourceChanged()

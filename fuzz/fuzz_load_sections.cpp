@@ -2,7 +2,7 @@
 // of every entry kind, then writes the loaded objects and loads that text
 // again, which must give the same text.
 //
-// Built with clang only, by the fuzz/ project (see fuzz/CMakeLists.txt).
+// Built with clang only (see fuzz/CMakeLists.txt).
 
 #include "files/uFileSet.h"
 #include "uProbe.h"
