@@ -18,17 +18,6 @@ bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Strips trailing characters with codes below 33 (blanks, TAB, line ends).
 std::string_view TrimTrailingControls(std::string_view s)
 {
@@ -504,4 +493,15 @@ char SettingsDecimalSeparator()
 void SetSettingsDecimalSeparator(char c)
 {
     gSettingsSeparator.store(c, std::memory_order_relaxed);
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }

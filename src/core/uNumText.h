@@ -41,6 +41,8 @@ std::string BoolToStrTF(bool b);
 // "0b" followed by binary digits; trailing control characters and blanks are
 // ignored; more than 32 digits wrap.
 int BinStrToInt(std::string_view s, bool &ok);
+// The value of one hex digit (case ignored), -1 for any other character.
+int HexDigitValue(char c);
 // "0x" followed by hex digits (case ignored); trailing control characters and
 // blanks are ignored; more than 8 digits wrap.
 int HexStrToInt(std::string_view s, bool &ok);

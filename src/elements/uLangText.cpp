@@ -14,6 +14,8 @@ struct TLangEntry {
 struct TLangRegistry {
     std::mutex Lock;
     std::map<std::string, TLangEntry, std::less<>> Texts;
+    // The catalogue applied last, for names declared after it.
+    std::map<std::string, QString, std::less<>> Catalogue;
 
     TLangRegistry()
     {
@@ -81,7 +83,11 @@ QString RegisterLangText(std::string_view key, std::string_view germanDefault)
     auto it = reg.Texts.find(key);
     if (it == reg.Texts.end()) {
         const QString de = QString::fromUtf8(germanDefault.data(), qsizetype(germanDefault.size()));
-        it = reg.Texts.emplace(std::string(key), TLangEntry{de, de}).first;
+        const auto tr = reg.Catalogue.find(key);
+        it = reg.Texts
+                 .emplace(std::string(key),
+                          TLangEntry{de, tr == reg.Catalogue.end() ? de : tr->second})
+                 .first;
     }
     return it->second.Current;
 }
@@ -103,6 +109,19 @@ void ResetLangTexts()
     std::lock_guard<std::mutex> g(reg.Lock);
     for (auto &[k, e] : reg.Texts)
         e.Current = e.Default;
+    reg.Catalogue.clear();
+}
+
+void ApplyLangCatalogue(std::vector<std::pair<std::string, QString>> texts)
+{
+    auto &reg = Registry();
+    std::lock_guard<std::mutex> g(reg.Lock);
+    reg.Catalogue.clear();
+    for (auto &[key, text] : texts)
+        reg.Catalogue.insert_or_assign(std::move(key), std::move(text));
+    for (auto &[k, e] : reg.Texts)
+        if (const auto tr = reg.Catalogue.find(k); tr != reg.Catalogue.end())
+            e.Current = tr->second;
 }
 
 QString LangTextDefault(std::string_view key)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The current text of a resource text. An unknown name gives the name itself,
@@ -21,8 +22,15 @@ QString RegisterLangText(std::string_view key, std::string_view germanDefault);
 // Returns false for an undeclared name, which is left alone.
 bool SetLangText(std::string_view key, const QString &text);
 
-// Puts every resource text back to its German built-in text.
+// Puts every resource text back to its German built-in text and forgets the
+// catalogue applied last.
 void ResetLangTexts();
+
+// Applies a language catalogue (name -> text): every declared name that the
+// catalogue holds takes its text, the others keep theirs. The catalogue is
+// kept, so a name declared later (a text first needed after the switch)
+// starts in the catalogue's language too.
+void ApplyLangCatalogue(std::vector<std::pair<std::string, QString>> texts);
 
 // The German built-in text of a name (empty for an undeclared name).
 QString LangTextDefault(std::string_view key);

@@ -160,8 +160,9 @@ void TMainForm::BindHint(QWidget *w, const char *german)
 
 void TMainForm::ApplyTexts()
 {
+    // An edit field keeps what the user typed; its text is only the start.
     for (auto &t : FTexts)
-        if (t.Target)
+        if (t.Target && !qobject_cast<QLineEdit *>(t.Target))
             t.Apply(t.Target, LangText(t.Key));
 }
 

@@ -46,6 +46,8 @@ namespace
 {
 
 bool SecondInitDue = false;
+// The connection status shown last (0 disconnected, 1 connecting, 2 connected).
+int ShownStatus = 0;
 // Set while one guarded pass of the event loop runs.
 bool InEventPass = false;
 
@@ -256,6 +258,7 @@ void InitHub()
                              bool aliveVisible) {
         if (!MainForm)
             return;
+        ShownStatus = status;
         const QString text = RegisterLangText(StatusKey(status), caption);
         MainForm->ShowStatus(brush, text, aliveVisible);
     };
@@ -504,6 +507,11 @@ std::vector<TStartupStep> StartupSteps(TStartupPhase phase)
         return x.Position < y.Position;
     });
     return steps;
+}
+
+int ShownHubStatus()
+{
+    return ShownStatus;
 }
 
 void GlobalInit()

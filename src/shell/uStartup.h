@@ -45,6 +45,10 @@ std::vector<TStartupStep> StartupSteps(TStartupPhase phase);
 // Ends by arranging TGlobal::SecondInit for the first pass of the event loop.
 void GlobalInit();
 
+// The connection status the main window shows: 0 disconnected, 1
+// connecting, 2 connected.
+int ShownHubStatus();
+
 // Close handling of the main window: disconnects the hub (and runs the
 // other close steps). Closing is always allowed; the project is not saved.
 void GlobalClose();

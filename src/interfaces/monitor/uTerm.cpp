@@ -64,6 +64,7 @@ QTableWidget *MakeList(QWidget *parent, int columns)
 QLabel *HeaderLabel(QWidget *header, const char *key, const char *german)
 {
     auto *l = new QLabel(RegisterLangText(key, german), header);
+    l->setProperty("langKey", QByteArray(key)); // re-applied after a language change
     l->setGeometry(6, 2, header->width() - 12, HeaderHeight - 4);
     return l;
 }

@@ -1,0 +1,237 @@
+#include "shell/uLanguage.h"
+
+#include "core/uTerminal.h"
+#include "elements/uDWControls.h"
+#include "elements/uLangText.h"
+#include "elements/uPropertyEditor.h"
+#include "elements/uSheet.h"
+#include "elements/uTabBar.h"
+#include "files/uGlobalSettings.h"
+#include "files/uPoFile.h"
+#include "interfaces/page/uInterfaceSheet.h"
+#include "shell/uAbout.h"
+#include "shell/uChannelTable.h"
+#include "shell/uEmbeddedModal.h"
+#include "shell/uFormLoadSave.h"
+#include "shell/uMainForm.h"
+#include "shell/uProjectCommands.h"
+#include "shell/uRunSheet.h"
+#include "shell/uSettingsDialog.h"
+#include "shell/uSheetTabs.h"
+#include "shell/uStartup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <memory>
+
+namespace
+{
+
+// Qt's own texts (standard buttons, file, font and colour dialogs).
+std::unique_ptr<QTranslator> QtTexts;
+
+// The name of Qt's catalogue for a language; empty for English, Qt's own.
+QString QtCatalogueName(const std::string &code)
+{
+    if (code == "zh")
+        return QStringLiteral("qtbase_zh_CN");
+    if (code == "en")
+        return QString();
+    return QStringLiteral("qtbase_de"); // German, also before any choice
+}
+
+void ApplyQtTranslation(const std::string &code)
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (QtTexts) {
+        QCoreApplication::removeTranslator(QtTexts.get());
+        QtTexts.reset();
+    }
+    const QString name = QtCatalogueName(code);
+    if (name.isEmpty())
+        return;
+    auto tr = std::make_unique<QTranslator>();
+    if (tr->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(tr.get());
+        QtTexts = std::move(tr);
+    }
+}
+
+// The open forms take their texts anew (the form half of a catalogue).
+void TranslateForms()
+{
+    if (MainForm)
+        MainForm->ApplyTexts();
+    if (RunSheet)
+        RunSheet->ApplyTexts();
+    if (FormAbout)
+        FormAbout->ApplyFormTexts();
+    if (FormLoadSave)
+        FormLoadSave->setWindowTitle(LangText("tformloadsave.caption"));
+    // Labels that carry the name of their text (the traffic monitor's).
+    if (MainForm)
+        for (QLabel *l : MainForm->findChildren<QLabel *>())
+            if (const QByteArray key = l->property("langKey").toByteArray(); !key.isEmpty())
+                l->setText(LangText(key.toStdString()));
+}
+
+// The connection status in the new language; the state stays as it is.
+void ShowHubStatusAgain()
+{
+    Terminal.SetStatus(ShownHubStatus());
+}
+
+void ChooseLanguage(const char *code)
+{
+    TLanguage::SetLanguage(code);
+    (void)TSettingLoad::SaveSettings(); // a failed write is not reported
+}
+
+QAction *MenuAction(const char *name)
+{
+    return MainForm ? MainForm->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+}
+
+} // namespace
+
+QString TLanguage::CataloguePath(const QString &name)
+{
+    return QStringLiteral(":/PO/") + name;
+}
+
+// The catalogues live in a static library: their resource block is
+// registered explicitly, once.
+static bool RegisterCatalogues()
+{
+    Q_INIT_RESOURCE(uLanguage);
+    return true;
+}
+
+QByteArray TLanguage::CatalogueText(const QString &name)
+{
+    static const bool registered = RegisterCatalogues();
+    (void)registered;
+    QFile f(CataloguePath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool TLanguage::LoadCatalogue(const QString &name)
+{
+    const QByteArray text = CatalogueText(name);
+    if (text.isEmpty())
+        return false;
+    const TPoParseResult po = ParsePo(std::string_view(text.constData(), size_t(text.size())));
+    if (!po.Ok)
+        return false;
+    std::vector<std::pair<std::string, QString>> texts;
+    texts.reserve(po.Entries.size());
+    for (const TPoEntry &e : po.Entries)
+        if (e.HasContext && !e.Str.empty() && !e.Fuzzy)
+            texts.emplace_back(e.Context, QString::fromStdString(e.Str));
+    ApplyLangCatalogue(std::move(texts));
+    TranslateForms();
+    return true;
+}
+
+bool TLanguage::SetLanguage(const std::string &code)
+{
+    const std::string lang = code.substr(0, 2);
+    TPropertyEditor::EndEdit();
+    const bool applied = LoadCatalogue(QStringLiteral("Dashwerk.") + QString::fromStdString(lang));
+    if (applied) {
+        LanguageCode = lang;
+        ApplyQtTranslation(lang);
+    }
+    RefreshTexts();
+    return applied;
+}
+
+void TLanguage::MenueLangUpdate()
+{
+    if (MainTabBar) {
+        MainTabBar->Captions = {LangText("ulangstrings.stabrun"), LangText("ulangstrings.stabedit"),
+                                LangText("ulangstrings.stabcons"),
+                                LangText("ulangstrings.stabterm"),
+                                LangText("ulangstrings.stabinterf")};
+        MainTabBar->ArrangeTabs();
+        MainTabBar->update();
+    }
+    if (SheetTabs)
+        SheetTabs->LangUpdate();
+    if (AboutDialogItem) {
+        AboutDialogItem->OkCaption = LangText("ulangstrings.sschliessen");
+        AboutDialogItem->Title = LangText("uabout.saboutdashwerk");
+    }
+    if (FormGlobalSettings && FormGlobalSettings->Item) {
+        FormGlobalSettings->Item->OkCaption = LangText("ulangstrings.sok");
+        FormGlobalSettings->Item->CloseCaption = LangText("ulangstrings.sabbrechen");
+        FormGlobalSettings->Item->Title = LangText("ulangstrings.sglobaleeinst");
+    }
+}
+
+void TLanguage::RefreshTexts()
+{
+    if (FileHandling)
+        FileHandling->LangUpdate();
+    MenueLangUpdate();
+    TDWElement::InitEditorListings();
+    if (InterfaceSheet)
+        InterfaceSheet->LangUpdate();
+    TPropertyEditor::LangUpdate();
+    if (ChannelTable)
+        ChannelTable->LangUpdate();
+    if (TSheetBckgnd::InitEditorListing)
+        TSheetBckgnd::InitEditorListing();
+    if (FormAbout)
+        FormAbout->FillTexts();
+    ShowHubStatusAgain();
+    if (MainForm)
+        MainForm->update();
+    TSheet::LangUpdateElements();
+    if (FormGlobalSettings)
+        FormGlobalSettings->LangUpdate();
+    // The page shown now loads its rows in the new language.
+    TPropertyEditor::RefreshValues();
+}
+
+void TLanguage::Init()
+{
+    ApplyQtTranslation(LanguageCode);
+    // The command line switches through the settings' hook as well.
+    TGlobalSettings::Hooks.SwitchLanguage = [](const std::string &code) { SetLanguage(code); };
+    if (!MainForm)
+        return;
+    const std::pair<const char *, const char *> items[] = {
+        {"MenuItem_de", "de"}, {"MenuItem_en", "en"}, {"MenuItem_zh", "zh"}};
+    for (const auto &[name, code] : items)
+        if (QAction *a = MenuAction(name))
+            QObject::connect(a, &QAction::triggered, MainForm, [c = code] { ChooseLanguage(c); });
+}
+
+void TLanguage::Done()
+{
+    TGlobalSettings::Hooks.SwitchLanguage = nullptr;
+    if (QtTexts && QCoreApplication::instance())
+        QCoreApplication::removeTranslator(QtTexts.get());
+    QtTexts.reset();
+    ResetLangTexts();
+}
+
+namespace
+{
+
+const bool StepsRegistered = [] {
+    AddStartupStep(TStartupPhase::GlobalInit, {33, "language", &TLanguage::Init});
+    AddStartupStep(TStartupPhase::Done, {3, "language", &TLanguage::Done});
+    return true;
+}();
+
+} // namespace
