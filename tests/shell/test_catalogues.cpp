@@ -128,10 +128,11 @@ TEST_F(Catalogues, CoverEveryTextOfTheProgramInAllThreeLanguages)
     for (const char *lang : CatalogueLanguages) {
         // The file of the source tree is the one built into the program.
         const std::string text = FileText(SourceCataloguePath(lang));
-        if (!updating)
+        if (!updating) {
             ASSERT_EQ(QByteArray::fromStdString(text),
                       TLanguage::CatalogueText(QStringLiteral("Dashwerk.") + lang))
                 << lang << ": the built-in catalogue is not the file of the source tree (rebuild)";
+        }
         TCatalogue c = ReadCatalogue(text);
         ASSERT_TRUE(c.Ok) << lang << ": " << c.Error;
         EXPECT_TRUE(c.Duplicates.empty()) << lang << ": duplicate key " << c.Duplicates.front();
