@@ -9,8 +9,7 @@
 
 #include <functional>
 
-struct TTrayHooks
-{
+struct TTrayHooks {
     // Tray mode on: the main window leaves the task bar and hides when the
     // application loses the focus.
     std::function<void()> TrayModeOn;
