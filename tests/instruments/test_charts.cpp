@@ -467,7 +467,18 @@ TEST_F(Charts, DeletingAConnectedChartEndsItsTickThread)
     Connect();
     ASSERT_TRUE(WaitUntil([&] { return c->View->Points[0].size() >= 2; }));
     delete c;
-    const std::set<std::string> after = ThreadIds();
+    // The join returns once the thread's work is done; the kernel removes
+    // the thread's entry a moment later.
+    std::set<std::string> after;
+    WaitUntil(
+        [&] {
+            after = ThreadIds();
+            for (const std::string &id : tick)
+                if (after.count(id))
+                    return false;
+            return true;
+        },
+        2000);
     for (const std::string &id : tick)
         EXPECT_EQ(after.count(id), 0u) << id;
     Send("#7SReset;#5F2;");
