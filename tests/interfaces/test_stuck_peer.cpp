@@ -183,7 +183,10 @@ TEST_P(StuckPeerTest, OtherInterfacesGetEveryFrame)
     const auto start = TClock::now();
     for (; sent < Frames; ++sent) {
         TDWPort::SendToAll(ProbeChannel, "#60F" + std::to_string(sent) + ";");
-        TDWPort::SendToAll(FillChannel, fill);
+        // Keeps the stuck peer's buffer full even when its system buffer
+        // grows and takes another lot.
+        for (int k = 0; k < 10; ++k)
+            TDWPort::SendToAll(FillChannel, fill);
         Healthy.Drain();
         const auto due = start + std::chrono::milliseconds(20 * (sent + 1));
         WaitUntil([&] { return TClock::now() >= due; }, 1000);
@@ -196,13 +199,17 @@ TEST_P(StuckPeerTest, OtherInterfacesGetEveryFrame)
     for (int i = 0; i < Frames; ++i)
         EXPECT_EQ(Healthy.Got[static_cast<std::size_t>(i)], "#60F" + std::to_string(i) + ";");
     EXPECT_TRUE(WaitUntil([&] { return LabelsShown[static_cast<int>(TLossKind::SendLoss)]; }));
-    // The serial line's buffer stayed full for more than 3 s: it is given
-    // up. (A TCP connection's system buffer may still take a trickle, which
-    // keeps its outgoing buffer from staying full.)
-    if (GetParam() == TStuck::SerialDevice) {
-        EXPECT_TRUE(WaitUntil([&] { return !StuckLinkUp(); }));
+    // The stuck link's buffer stayed full for more than 3 s: it is given
+    // up. A lost serial line or TCP connection shows the connection-lost
+    // warning; the TCP server only drops its stuck client and serves on.
+    EXPECT_TRUE(WaitUntil([&] {
+        TDWPort::SendToAll(FillChannel, fill);
+        return !StuckLinkUp();
+    }));
+    if (GetParam() != TStuck::TcpClientPeer)
         EXPECT_TRUE(WaitUntil([&] { return LabelsShown[static_cast<int>(TLossKind::ConnLost)]; }));
-    }
+    else
+        EXPECT_TRUE(Stuck->Connected.load());
     EXPECT_TRUE(Terminal.Connected.load());
     EXPECT_TRUE(Udp->Connected.load());
 }
