@@ -4,6 +4,10 @@
 // that appends them (one replace per curve) and, for RefreshPaint, paints
 // the whole instrument into an offscreen raster image of 800 x 500 pixels.
 // Target: 10 curves of 100,000 points refresh and paint in under 50 ms.
+// ChartAppend runs the refresh alone for 10 curves with 2 to 2,000 new rows
+// per refresh beside 1,000 or 90,000 points held (below the 100,000 at which
+// the oldest are dropped): its time follows the new rows, not the points
+// held.
 
 #include <benchmark/benchmark.h>
 
@@ -55,10 +59,10 @@ struct Fixture {
         }
     }
 
-    void QueueSamples(int curves)
+    void QueueSamples(int curves, int rows = 2)
     {
         double row[TDWChartBase::MaxCurves + 1];
-        for (int r = 0; r < 2; ++r) {
+        for (int r = 0; r < rows; ++r) {
             row[0] = NextX;
             NextX += 0.0001;
             for (int c = 1; c <= curves; ++c)
@@ -97,6 +101,28 @@ void BM_ChartRefreshPaint(benchmark::State &state)
     Run(state, true);
 }
 
+void BM_ChartAppend(benchmark::State &state)
+{
+    EnsureApp();
+    constexpr int curves = 10;
+    const int points = static_cast<int>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    Fixture f(curves, points);
+    for (auto _ : state) {
+        f.QueueSamples(curves, rows);
+        f.Chart->Refresh();
+        // Hold the curve at its size so every iteration sees the same amount.
+        state.PauseTiming();
+        for (int c = 0; c < curves; ++c) {
+            f.Chart->View->Points[c].resize(points);
+            f.Chart->View->Publish(c);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["points"] = points;
+    state.counters["rows"] = rows;
+}
+
 void Sizes(benchmark::internal::Benchmark *b)
 {
     for (int curves : {1, 5, 10})
@@ -109,3 +135,6 @@ void Sizes(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_ChartRefresh)->Apply(Sizes);
 BENCHMARK(BM_ChartRefreshPaint)->Apply(Sizes);
+BENCHMARK(BM_ChartAppend)
+    ->ArgsProduct({{1000, 90000}, {2, 20, 200, 2000}})
+    ->Unit(benchmark::kMicrosecond);

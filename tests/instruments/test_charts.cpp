@@ -598,3 +598,58 @@ TEST(ChartMarks, ThinnedCurvesKeepWhatThePlotShows)
 }
 
 } // namespace
+
+namespace
+{
+
+// Points appended in refreshes of any size, with runs of one column split
+// across refreshes, a change of the view between them and the oldest points
+// dropped: the series always holds what thinning the whole curve gives.
+TEST_F(Charts, AppendedPointsAreThinnedLikeTheWholeCurve)
+{
+    TDWTimeChart *c = TimeChart();
+    TDWChartView *v = c->View;
+    v->SetXBounds(0, 20);
+    const auto columns = [&] { return std::max(1, static_cast<int>(v->PlotRect().width())); };
+    ASSERT_GT(columns(), 10);
+    QList<QPointF> &p = v->Points[0];
+    double x = -1;
+    int step = 0;
+    const auto expectWhole = [&](const char *when) {
+        double x0 = 0, x1 = 0;
+        v->VisibleRange(0, x0, x1);
+        EXPECT_EQ(v->Series[0]->points(), TDWChartView::Thinned(p, x0, x1, columns()))
+            << when << " after " << p.size() << " points";
+    };
+    for (const int chunk : {1, 7, 3000, 1, 1, 250, 9999, 2, 40000, 13, 5000}) {
+        for (int k = 0; k < chunk; ++k, ++step) {
+            // Dense, with spikes and a flat stretch; it runs past the view's right end.
+            x += 0.0006;
+            p.append(QPointF(x, step % 997 == 0 ? 50.0 : (step / 3000) % 2 ? 1.0 : std::sin(x)));
+        }
+        v->PublishAppended(0);
+        expectWhole("append");
+    }
+    // Zoomed: the next append starts over for the new view.
+    v->ZoomAt(v->PlotRect().center(), 0.5);
+    for (int k = 0; k < 500; ++k) {
+        x += 0.0006;
+        p.append(QPointF(x, std::cos(x)));
+    }
+    v->PublishAppended(0);
+    expectWhole("zoom");
+    v->RestoreView();
+    expectWhole("restore");
+    // The oldest points dropped: a whole publish.
+    p.remove(0, 5000);
+    v->Publish(0);
+    expectWhole("trim");
+    for (int k = 0; k < 77; ++k) {
+        x += 0.0006;
+        p.append(QPointF(x, 2));
+    }
+    v->PublishAppended(0);
+    expectWhole("append after trim");
+}
+
+} // namespace

@@ -295,46 +295,63 @@ void TDWChartView::SetColors(TColor outside, TColor plot)
     viewport()->update();
 }
 
+void TDWChartView::TThinning::Feed(const QList<QPointF> &points)
+{
+    const double scale = Columns / (X1 - X0);
+    // Column of a point; points left and right of the view share one key each.
+    auto column = [&](double x) -> long long {
+        if (!(x >= X0))
+            return -1;
+        if (x > X1)
+            return Columns + 1LL;
+        return static_cast<long long>((x - X0) * scale);
+    };
+    const qsizetype n = points.size();
+    for (; Next < n; ++Next) {
+        const QPointF &p = points[Next];
+        const long long key = column(p.x());
+        if (First >= 0 && key == Key) {
+            if (p.y() < points[Lo].y())
+                Lo = Next;
+            if (p.y() > points[Hi].y())
+                Hi = Next;
+            Last = Next;
+            continue;
+        }
+        if (First >= 0)
+            AppendOpen(points, Closed);
+        Key = key;
+        First = Lo = Hi = Last = Next;
+    }
+}
+
+void TDWChartView::TThinning::AppendOpen(const QList<QPointF> &points, QList<QPointF> &out) const
+{
+    if (First < 0)
+        return;
+    // The run's first and last point, and inside the view its lowest and
+    // highest, in their order.
+    qsizetype keep[4] = {First, Lo, Hi, Last};
+    if (Key < 0 || Key > Columns)
+        keep[1] = keep[2] = First;
+    std::sort(std::begin(keep), std::end(keep));
+    for (int k = 0; k < 4; ++k)
+        if (k == 0 || keep[k] != keep[k - 1])
+            out.append(points[keep[k]]);
+}
+
 QList<QPointF> TDWChartView::Thinned(const QList<QPointF> &points, double x0, double x1,
                                      int columns)
 {
-    const qsizetype n = points.size();
-    if (n <= qsizetype(PointsPerColumn) * columns || !Usable(x0, x1) || columns < 1)
+    if (points.size() <= qsizetype(PointsPerColumn) * columns || !Usable(x0, x1) || columns < 1)
         return points;
-    const double scale = columns / (x1 - x0);
-    // Column of a point; points left and right of the view share one key each.
-    auto column = [&](double x) -> long long {
-        if (!(x >= x0))
-            return -1;
-        if (x > x1)
-            return columns + 1LL;
-        return static_cast<long long>((x - x0) * scale);
-    };
-    QList<QPointF> out;
-    out.reserve(qsizetype(PointsPerColumn) * (columns + 2) * 2);
-    qsizetype i = 0;
-    while (i < n) {
-        // A run of consecutive points in one column: its first and last point,
-        // and inside the view its lowest and highest, in their order.
-        const long long key = column(points[i].x());
-        qsizetype end = i + 1, lo = i, hi = i;
-        while (end < n && column(points[end].x()) == key) {
-            if (points[end].y() < points[lo].y())
-                lo = end;
-            if (points[end].y() > points[hi].y())
-                hi = end;
-            ++end;
-        }
-        const qsizetype last = end - 1;
-        qsizetype keep[4] = {i, lo, hi, last};
-        if (key < 0 || key > columns)
-            keep[1] = keep[2] = i;
-        std::sort(std::begin(keep), std::end(keep));
-        for (int k = 0; k < 4; ++k)
-            if (k == 0 || keep[k] != keep[k - 1])
-                out.append(points[keep[k]]);
-        i = end;
-    }
+    TThinning t;
+    t.X0 = x0;
+    t.X1 = x1;
+    t.Columns = columns;
+    t.Feed(points);
+    QList<QPointF> out = std::move(t.Closed);
+    t.AppendOpen(points, out);
     return out;
 }
 
@@ -342,12 +359,40 @@ void TDWChartView::Publish(int curve)
 {
     if (curve < 0 || curve >= MaxCurves)
         return;
+    FThinningValid[curve] = false;
+    PublishAppended(curve);
+}
+
+void TDWChartView::PublishAppended(int curve)
+{
+    if (curve < 0 || curve >= MaxCurves)
+        return;
     // Qt draws every point it is given and recomputes the whole outline of a
     // series on each change; a curve with more points than the plot has
     // pixel columns is handed over thinned to what the plot can show.
-    Series[curve]->replace(
-        Thinned(Points[curve], FVX0, FVX1, std::max(1, static_cast<int>(FPlot.width()))));
-    FPublished[curve] = Points[curve].size();
+    const QList<QPointF> &points = Points[curve];
+    const int columns = std::max(1, static_cast<int>(FPlot.width()));
+    FPublished[curve] = points.size();
+    if (points.size() <= qsizetype(PointsPerColumn) * columns || !Usable(FVX0, FVX1)) {
+        FThinningValid[curve] = false;
+        Series[curve]->replace(points);
+        return;
+    }
+    TThinning &t = FThinning[curve];
+    if (!FThinningValid[curve] || t.X0 != FVX0 || t.X1 != FVX1 || t.Columns != columns ||
+        t.Next > points.size()) {
+        t = TThinning();
+        t.X0 = FVX0;
+        t.X1 = FVX1;
+        t.Columns = columns;
+        FThinningValid[curve] = true;
+    }
+    t.Feed(points);
+    // The open run goes out with the closed ones and is taken back after.
+    const qsizetype closed = t.Closed.size();
+    t.AppendOpen(points, t.Closed);
+    Series[curve]->replace(t.Closed);
+    t.Closed.resize(closed);
 }
 
 std::vector<TChartMark> TDWChartView::AxisMarks(int axis) const

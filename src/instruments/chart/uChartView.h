@@ -16,7 +16,11 @@
 //
 // Curves: each curve keeps its points in Points[i]; Publish hands a curve's
 // points to its series in one replace (Qt recomputes a series' geometry on
-// every change, so points are never added one by one).
+// every change, so points are never added one by one). A curve with more
+// points than the plot can show is handed over thinned; after points were
+// only appended, PublishAppended thins just the new ones (and the run of
+// the last column they may continue), so a refresh costs time in
+// proportion to its new points, not to the points the curve holds.
 //
 // Everything here runs on the GUI thread.
 
@@ -100,6 +104,9 @@ public:
     void SetColors(TColor outside, TColor plot);
     // Hands the points of curve i to its series.
     void Publish(int curve);
+    // The same after points were only appended to Points[i] since the last
+    // publish (nothing removed or changed): thins only what is new.
+    void PublishAppended(int curve);
     // Re-applies the view after axis settings changed and repaints.
     void AxesChanged();
 
@@ -109,6 +116,21 @@ public:
     // run outside x0..x1 its first and last. Fewer points come back as they are.
     static constexpr int PointsPerColumn = 4;
     static QList<QPointF> Thinned(const QList<QPointF> &points, double x0, double x1, int columns);
+
+    // Thinning of one curve so far: the points of the closed runs, and the
+    // run of one column that the next point may still continue.
+    struct TThinning {
+        double X0 = 0, X1 = 0;
+        int Columns = 0;
+        QList<QPointF> Closed;
+        qsizetype Next = 0; // points fed so far
+        long long Key = 0;  // column of the open run
+        qsizetype First = -1, Lo = 0, Hi = 0, Last = 0;
+        // Feeds points[Next..) into the runs.
+        void Feed(const QList<QPointF> &points);
+        // Appends the points kept of the open run to out.
+        void AppendOpen(const QList<QPointF> &points, QList<QPointF> &out) const;
+    };
 
     // Date-time text of epoch seconds in local time by a format text.
     static QString FormatDateTime(const QString &format, double epochSeconds);
@@ -151,6 +173,9 @@ private:
     QRectF FPlot;
     QRectF FThinnedFor;
     std::array<qsizetype, MaxCurves> FPublished{};
+    // Valid while a curve was last handed over thinned.
+    std::array<TThinning, MaxCurves> FThinning;
+    std::array<bool, MaxCurves> FThinningValid{};
     enum { dmNone, dmZoom, dmPan } FDrag = dmNone;
     bool FPanHorizontal = false;
     QPoint FDragStart, FDragLast;

@@ -155,10 +155,10 @@ void TDWTimeChart::Refresh()
     for (int i = 0; i < MaxCurves; ++i) {
         if (View->Points[i].size() > MaxPoints) {
             View->Points[i].remove(0, TrimPoints);
-            changed[i] = true;
-        }
-        if (changed[i])
             View->Publish(i);
+        } else if (changed[i]) {
+            View->PublishAppended(i);
+        }
     }
 
     // The window jumps by whole widths, as many as it fell behind; while the

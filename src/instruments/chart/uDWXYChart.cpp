@@ -119,6 +119,7 @@ void TDWXYChart::Refresh()
     const int n = std::min(CurveQty, w - 2);
     std::array<QList<QPointF>, MaxCurves> fresh;
     std::array<bool, MaxCurves> changed{};
+    std::array<bool, MaxCurves> cleared{};
     const double *row = nullptr;
     while (PointBuffer.Get(row)) {
         const double flag = row[w - 1];
@@ -132,7 +133,7 @@ void TDWXYChart::Refresh()
             View->Points[i].clear();
             if (flag == RowReset)
                 fresh[i].clear();
-            changed[i] = true;
+            changed[i] = cleared[i] = true;
         }
     }
     for (int i = 0; i < MaxCurves; ++i) {
@@ -140,8 +141,10 @@ void TDWXYChart::Refresh()
             View->Points[i].append(fresh[i]);
             changed[i] = true;
         }
-        if (changed[i])
+        if (cleared[i])
             View->Publish(i);
+        else if (changed[i])
+            View->PublishAppended(i);
     }
 }
 
