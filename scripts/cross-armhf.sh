@@ -18,7 +18,8 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 pkgs=(crossbuild-essential-armhf qemu-user cmake ninja-build qt6-base-dev
       qt6-base-dev:armhf qt6-charts-dev:armhf libqt6opengl6-dev:armhf
-      qt6-multimedia-dev:armhf libcurl4-openssl-dev:armhf libgtest-dev:armhf)
+      qt6-multimedia-dev:armhf libcurl4-openssl-dev:armhf libgtest-dev:armhf
+      pkgconf:armhf)
 if ! dpkg --print-foreign-architectures | grep -qx armhf; then
     $sudo dpkg --add-architecture armhf
     $sudo apt-get update
@@ -50,7 +51,7 @@ set(CMAKE_PREFIX_PATH /usr/lib/${triple}/cmake)
 # moc and rcc of the host.
 set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm;-L;/usr/${triple})
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm;-L;/)
 # The armhf .pc files, not the host's (curl's include folder).
 set(PKG_CONFIG_EXECUTABLE /usr/bin/${triple}-pkg-config CACHE FILEPATH "")
 EOF
@@ -61,12 +62,16 @@ cmake --build "$build" -j4
 
 # The tests of the layers below the window system, on the offscreen platform.
 export QT_QPA_PLATFORM=offscreen
-export QEMU_LD_PREFIX=/usr/${triple}
+# The armhf loader and libraries are the multiarch ones the build linked
+# against (/lib/ld-linux-armhf.so.3, /usr/lib/${triple}); the cross
+# toolchain's own copies under /usr/${triple} would load a second C++
+# runtime beside Qt's, and exceptions crash across the two.
+export QEMU_LD_PREFIX=/
 status=0
 for t in core expression files interfaces; do
     bin="$build/tests/$t/dw_${t}_tests"
     [ -x "$bin" ] || continue
     echo "== $bin (qemu-arm)"
-    qemu-arm -L "/usr/${triple}" "$bin" || status=1
+    qemu-arm -L / "$bin" || status=1
 done
 exit "$status"

@@ -26,7 +26,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPixmapCache>
 
 std::unique_ptr<TFileHandling> FileHandling;
 TProjectDialogs TFileHandling::Dialogs = TFileHandling::StandardDialogs();
@@ -273,10 +272,6 @@ void TFileHandling::NewProject()
     TDWPort::FreeAll();
     for (int i = static_cast<int>(SheetList.size()) - 1; i >= 1; --i)
         TSheet::SheetDelete(i);
-    // The style's pictures of the freed instruments' controls are keyed by
-    // their palettes: no later control meets them again, and without this
-    // every load would add its own.
-    QPixmapCache::clear();
     TSheet *first = SheetList.empty() ? nullptr : SheetList.front();
     if (first) {
         first->ClearElements();

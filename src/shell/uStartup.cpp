@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -153,6 +154,12 @@ void InitBackgroundPage()
 void InitTextMeasuring()
 {
     InitTextBitmap();
+    // No style pixmap cache. The style keys its pictures by each control's
+    // palette, so every loaded instrument adds its own; clearing the cache
+    // leaves each key's text behind in the cache's own index, which nothing
+    // ever removes. Drawing a control's frame afresh costs little; a cache
+    // that grows with every load does not stay small on a small board.
+    QPixmapCache::setCacheLimit(0);
 }
 
 void InitSheetSelect()

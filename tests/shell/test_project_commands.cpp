@@ -906,10 +906,13 @@ TEST_F(ProjectCommands, RepeatedLoadsLeaveTheHeapFlat)
     // The first loads fill what is made once (caches, pools).
     ASSERT_NO_FATAL_FAILURE(load(50));
     const std::size_t before = HeapInUse();
-    ASSERT_NO_FATAL_FAILURE(load(300));
+    ASSERT_NO_FATAL_FAILURE(load(500));
+    const long first = long(HeapInUse()) - long(before);
+    ASSERT_NO_FATAL_FAILURE(load(500));
     const long growth = long(HeapInUse()) - long(before);
-    RecordProperty("heap_growth_bytes_per_300_loads", std::to_string(growth));
-    // A grown cache shows as megabytes; Qt's own tables (hash capacities)
-    // move by some ten kilobytes.
-    EXPECT_LT(growth, 128 * 1024) << "bytes more in use after 300 more loads";
+    RecordProperty("heap_growth_bytes_per_1000_loads", std::to_string(growth));
+    // Qt's own tables (hash capacities) settle at some kilobytes; anything
+    // that keeps a few dozen bytes per load shows in the second 500.
+    EXPECT_LT(growth, 64 * 1024) << "bytes more in use after 1000 more loads";
+    EXPECT_LT(growth - first, 16 * 1024) << "bytes more in use after the second 500 loads";
 }
