@@ -265,16 +265,23 @@ void AddPictureFileRows(const QString &caption, int first, TGetter<std::string> 
     }
 }
 
-// A count key's rule: exactly the first n keys of the family enabled and
-// the first n rows shown (rows of a page not built yet are skipped).
-template <std::size_t N>
-void ShowFirstRows(TFLFamily &keys, const std::array<QPointer<QWidget>, N> &rows, int n)
+// The rows part of a count key's rule: the first n rows shown, the others
+// hidden (rows of a page not built yet are skipped), the page stacked anew.
+template <std::size_t N> void ShowFirstRows(const std::array<QPointer<QWidget>, N> &rows, int n)
 {
-    keys.EnableFirst(n);
     for (std::size_t k = 0; k < N; ++k)
         if (rows[k])
             rows[k]->setVisible(static_cast<int>(k) < n);
     RelayoutPropertyPage();
+}
+
+// A count key's rule: exactly the first n keys of the family enabled and
+// the first n rows shown.
+template <std::size_t N>
+void ShowFirstRows(TFLFamily &keys, const std::array<QPointer<QWidget>, N> &rows, int n)
+{
+    keys.EnableFirst(n);
+    ShowFirstRows(rows, n);
 }
 
 // ---- the small silver panel -------------------------------------------------------------------

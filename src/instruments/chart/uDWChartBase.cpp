@@ -33,12 +33,6 @@ bool ValidCurve(int i)
 {
     return i >= 1 && i <= TDWChartBase::MaxCurves;
 }
-
-void EnableUpTo(TFLFamily &family, int n)
-{
-    for (TFLEintrag *e : family.Members)
-        e->Enabled = e->Index <= n;
-}
 } // namespace
 
 TDWChartBase::TChartCommand TDWChartBase::MatchCommand(std::string_view text)
@@ -119,6 +113,37 @@ TDWChartBase::TDWChartBase(QWidget *owner) : TDWElement(owner)
 TDWChartBase::~TDWChartBase()
 {
     UnregisterParts();
+}
+
+void TDWChartBase::FinishConstruction()
+{
+    ApplyCurveQty();
+    ApplyAxes();
+    InstallResizeHandler();
+    PanelResize(this);
+    CreateEditComp();
+}
+
+TDWElement *TDWChartBase::AddCurvePart(const std::string &typeName)
+{
+    auto *e = new TDWElement(this);
+    e->Embedded = true;
+    e->TypeName = typeName;
+    e->InputKind = ikExpression;
+    e->WantsRefresh = false;
+    e->hide();
+    Parts.insert(Parts.end() - 1, e);
+    return e;
+}
+
+template <class F> void TDWChartBase::SetCount(int &count, int n, int max, F &&apply)
+{
+    n = std::clamp(n, 1, max);
+    if (n != count) {
+        count = n;
+        apply();
+    }
+    SyncEditComp();
 }
 
 void TDWChartBase::UnregisterParts()
@@ -211,11 +236,8 @@ void TDWChartBase::ApplyCurveQty()
 void TDWChartBase::SyncCurveEntries() const
 {
     TClassKeys &k = Keys();
-    EnableUpTo(k.CurveKeys, CurveQty);
-    for (int i = 0; i < MaxCurves; ++i)
-        if (k.CurveRows[i])
-            k.CurveRows[i]->setVisible(i < CurveQty);
-    RelayoutPropertyPage();
+    EnableKeysUpTo(k.CurveKeys, CurveQty);
+    ShowFirstRows(k.CurveRows, CurveQty);
 }
 
 int TDWChartBase::GetCurveQty() const
@@ -226,13 +248,10 @@ int TDWChartBase::GetCurveQty() const
 
 void TDWChartBase::SetCurveQty(int n)
 {
-    n = std::clamp(n, 1, MaxCurves);
-    if (n != CurveQty) {
-        CurveQty = n;
+    SetCount(CurveQty, n, MaxCurves, [this] {
         ApplyCurveQty();
         SyncCurveEntries();
-    }
-    SyncEditComp();
+    });
 }
 
 std::string TDWChartBase::GetCurveSource() const
@@ -377,11 +396,8 @@ void TDWChartBase::SyncAxisEntries() const
     for (int i = 2; i <= MaxYAxes; ++i)
         View->Axes[i].Visible = i <= AxisQty;
     TClassKeys &k = Keys();
-    EnableUpTo(k.AxisKeys, AxisQty);
-    for (int i = 2; i <= MaxYAxes; ++i)
-        if (k.AxisRows[i - 1])
-            k.AxisRows[i - 1]->setVisible(i <= AxisQty);
-    RelayoutPropertyPage();
+    EnableKeysUpTo(k.AxisKeys, AxisQty);
+    ShowFirstRows(k.AxisRows, AxisQty); // no row at 0: axis 1 is always shown
 }
 
 int TDWChartBase::GetAxisQty() const
@@ -392,13 +408,10 @@ int TDWChartBase::GetAxisQty() const
 
 void TDWChartBase::SetAxisQty(int n)
 {
-    n = std::clamp(n, 1, MaxYAxes);
-    if (n != AxisQty) {
-        AxisQty = n;
+    SetCount(AxisQty, n, MaxYAxes, [this] {
         SyncAxisEntries();
         ApplyAxes();
-    }
-    SyncEditComp();
+    });
 }
 
 void TDWChartBase::SetXAxisTitle(const std::string &s)
@@ -497,7 +510,7 @@ double TDWChartBase::GetAxisYMin() const
 
 void TDWChartBase::SetAxisYMin(double v)
 {
-    SetYMinOf(EEIndex, v);
+    MoveYRange(EEIndex, MoveRangeMin, v);
 }
 
 double TDWChartBase::GetAxisYMax() const
@@ -507,30 +520,15 @@ double TDWChartBase::GetAxisYMax() const
 
 void TDWChartBase::SetAxisYMax(double v)
 {
-    SetYMaxOf(EEIndex, v);
+    MoveYRange(EEIndex, MoveRangeMax, v);
 }
 
-void TDWChartBase::SetYMinOf(int i, double v)
+void TDWChartBase::MoveYRange(int i, TRangeMove move, double v)
 {
     if (!ValidAxis(i))
         return;
     TDWChartView::TAxis &a = View->Axes[i];
-    if (!MoveRangeMin(a.Min, a.Max, v))
-        return;
-    if (YMarksFollowRange()) {
-        a.Marks.DefaultExtentMin = a.Min;
-        a.Marks.DefaultExtentMax = a.Max;
-    }
-    ApplyAxes();
-    SyncEditComp();
-}
-
-void TDWChartBase::SetYMaxOf(int i, double v)
-{
-    if (!ValidAxis(i))
-        return;
-    TDWChartView::TAxis &a = View->Axes[i];
-    if (!MoveRangeMax(a.Min, a.Max, v))
+    if (!move(a.Min, a.Max, v))
         return;
     if (YMarksFollowRange()) {
         a.Marks.DefaultExtentMin = a.Min;
@@ -598,4 +596,32 @@ void TDWChartBase::ExecCommand(const std::string &text)
     // Posted to the chart itself: Qt drops the call when the chart is gone.
     QMetaObject::invokeMethod(
         this, [this, cmd, value] { DoCommand(cmd, value); }, Qt::QueuedConnection);
+}
+
+void TDWChartBase::DoCommand(TChartCommand cmd, double value)
+{
+    if (!std::isfinite(value))
+        return;
+    switch (cmd) {
+    case ccXMin:
+        MoveXRange(MoveRangeMin, value);
+        break;
+    case ccXMax:
+        MoveXRange(MoveRangeMax, value);
+        break;
+    case ccYMin:
+        SetScaleYMin(value);
+        break;
+    case ccYMax:
+        SetScaleYMax(value);
+        break;
+    case ccXSpacing:
+        SetSpacingX(SpacingOf(value));
+        break;
+    case ccYSpacing:
+        SetSpacingY(SpacingOf(value));
+        break;
+    default:
+        break;
+    }
 }

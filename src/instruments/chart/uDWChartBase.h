@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,9 +165,9 @@ public:
     void SetAxisTitelFont(const TDWFont &f);
     // Y axis 1 (main page, commands).
     double GetScaleYMin() const { return View->Axes[1].Min; }
-    void SetScaleYMin(double v) { SetYMinOf(1, v); }
+    void SetScaleYMin(double v) { MoveYRange(1, MoveRangeMin, v); }
     double GetScaleYMax() const { return View->Axes[1].Max; }
-    void SetScaleYMax(double v) { SetYMaxOf(1, v); }
+    void SetScaleYMax(double v) { MoveYRange(1, MoveRangeMax, v); }
     int GetSpacingY() const { return View->Axes[1].Marks.IntervalCount; }
     void SetSpacingY(int n);
 
@@ -175,10 +176,15 @@ public:
     // changed, for a value that is not finite or a range that would be empty.
     static bool MoveRangeMin(double &lo, double &hi, double v);
     static bool MoveRangeMax(double &lo, double &hi, double v);
+    using TRangeMove = bool (*)(double &lo, double &hi, double v);
 
 protected:
-    // Runs a command word on the GUI thread with the control value it came with.
-    virtual void DoCommand(TChartCommand cmd, double value) = 0;
+    // Runs a command word on the GUI thread with the control value it came
+    // with. Here the words that set a range or a spacing (a value that is
+    // not finite changes nothing); "clear" and "reset" are the chart's own.
+    virtual void DoCommand(TChartCommand cmd, double value);
+    // Moves one end of the X range (time window or X axis) with `move`.
+    virtual void MoveXRange(TRangeMove move, double v) = 0;
     // Receiving thread, under the receive lock, before the word is posted.
     virtual void BeforePost(TChartCommand) {}
     // The curve count changed: series, and the queue's row width.
@@ -194,8 +200,14 @@ protected:
     void ApplyCurveLook(int curve);
     // Changes axis k (0 the X axis; with yOnly only 1..6), then repaints.
     template <class F> void ChangeAxis(int k, F &&change, bool yOnly = false);
-    void SetYMinOf(int i, double v);
-    void SetYMaxOf(int i, double v);
+    // Moves one end of the range of Y axis i (1..6) with `move`.
+    void MoveYRange(int i, TRangeMove move, double v);
+    // A hidden curve input named `typeName`, kept in Parts before the
+    // control input.
+    TDWElement *AddCurvePart(const std::string &typeName);
+    // The last steps of a chart's constructor (they call its overrides):
+    // curves and axes as set, resize handling, the edit component.
+    void FinishConstruction();
     // Stops the hub from reaching this chart and its parts (under the
     // receive lock), so that a chart can go while the hub is connected.
     void UnregisterParts();
@@ -207,39 +219,50 @@ protected:
     template <class Kind, class... A>
     static void IndexedKey(TFLFamily &family, std::string_view word, int i, std::string_view suffix,
                            const A &...accessors);
+    // The keys of the curves and axes up to n enabled (a family holds
+    // several keys per curve or axis, each with its number as Index).
+    static void EnableKeysUpTo(TFLFamily &family, int n);
+    // "curveQty", then the curve inputs "<sourceWord>1".., colours, strengths.
     static void KeysCurves(TClassKeys &keys, std::string_view sourceWord);
     static void KeysPlace();
     static void KeysLook();
     static void KeysXDecimals();
     static void KeysAxes(TClassKeys &keys);
 
-    struct TPageTexts {
-        QString CurveRow;    // curve rows: caption before the number
-        QString XAxisRow;    // row opening the X axis page
-        QString XAxisTitle;  // title of the X axis page
-        QString XRange;      // range row of the X axis page
-        QString YRow;        // Y axis rows: caption before the number
-        QString YTitle;      // title of the Y axis page before the number
-        QString YRange;      // range row of the Y axis page
+    // What the pages of the two charts differ in.
+    struct TPageSpec {
+        QString Title;              // title row of the main page
+        QString CurveRow;           // curve rows: caption before the number
+        QString XAxisRow;           // row opening the X axis page, and its title
+        QString XRange;             // X range rows (main page, X axis page)
+        QString YRow;               // Y axis rows and Y axis page title: caption before the number
+        QString YRange;             // Y range rows (main page, Y axis page)
+        QString SpacingX, SpacingY; // fields of the spacing row
+        QString Switch;             // the row with a "zeigen" switch below the spacing
+        TGetter<bool> GetSwitch;
+        TSetter<bool> SetSwitch;
+        TGetter<double> GetXMin, GetXMax; // the X range
+        TSetter<double> SetXMin, SetXMax;
+        int DescrHeight = 0; // description at the end of the main page
+        QString Descr;
         QString ControlText; // description of the control page
         QString CurveHelp;   // description of the curve page (none when empty)
+        // The chart's own rows (with the line after them) before and after
+        // the curve rows; either may be empty.
+        std::function<void()> RowsBeforeCurves, RowsAfterCurves;
     };
-    // Rows of the main page from the curve count down to the size.
-    static void AddCurveRows(TClassKeys &keys, const TPageTexts &t);
-    // The sub-pages (curve, axis settings, X axis, Y axis, control) after
-    // the rows of the main page; `axisRow` and `controlRow` open them.
-    static void AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTexts &t,
-                            TEEESubLister *axisRow, TEEESubLister *controlRow,
-                            TGetter<double> getXMin, TSetter<double> setXMin,
-                            TGetter<double> getXMax, TSetter<double> setXMax);
-    // The rows from the axis settings down to the end of the main page, then
-    // the sub-pages.
-    static void AddTailRows(TEEListing *page, TClassKeys &keys, const TPageTexts &t,
-                            int descrHeight, const QString &descr, TGetter<double> getXMin,
-                            TSetter<double> setXMin, TGetter<double> getXMax,
-                            TSetter<double> setXMax);
+    // Builds (or rebuilds) the page of a registered chart class with its
+    // sub-pages (curve, axis settings, X axis, Y axis, control).
+    static void BuildPage(const char *className, TClassKeys &keys, const TPageSpec &s);
 
 private:
+    // The count rule of curveQty and axisQty: the count n clamped to
+    // 1..max; when it changes, `apply` brings the chart and its keys and
+    // rows along.
+    template <class F> void SetCount(int &count, int n, int max, F &&apply);
+    static void AddSubPages(TEEListing *page, TClassKeys &keys, const TPageSpec &s,
+                            TEEESubLister *axisRow, TEEESubLister *controlRow);
+
     TDWFont FFont;
     TColor FCurveBackColor = 0xFFFFFF;
 };

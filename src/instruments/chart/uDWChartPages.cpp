@@ -32,8 +32,16 @@ void TDWChartBase::IndexedKey(TFLFamily &family, std::string_view word, int i,
     family.Members.push_back(e);
 }
 
+void TDWChartBase::EnableKeysUpTo(TFLFamily &family, int n)
+{
+    for (TFLEintrag *e : family.Members)
+        e->Enabled = e->Index <= n;
+}
+
 void TDWChartBase::KeysCurves(TClassKeys &keys, std::string_view sourceWord)
 {
+    keys.CurveKeys.Members.clear();
+    TFLEInteger::Create("curveQty", GetterOf<C>(&C::GetCurveQty), SetterOf<C>(&C::SetCurveQty));
     for (int i = 1; i <= MaxCurves; ++i)
         IndexedKey<TFLEString>(keys.CurveKeys, sourceWord, i, "", GetterOf<C>(&C::GetCurveSource),
                                SetterOf<C>(&C::SetCurveSource));
@@ -89,6 +97,7 @@ void TDWChartBase::KeysAxes(TClassKeys &keys)
                      SetterOf<C>(&C::SetXAxisTitleFont));
     TFLEInteger::Create("axisQty", GetterOf<C>(&C::GetAxisQty), SetterOf<C>(&C::SetAxisQty));
     TFLFamily &f = keys.AxisKeys;
+    f.Members.clear();
     for (int i = 1; i <= MaxYAxes; ++i) {
         IndexedKey<TFLEString>(f, "axis", i, "Titel", GetterOf<C>(&C::GetAxisTitel),
                                SetterOf<C>(&C::SetAxisTitel));
@@ -117,21 +126,30 @@ void TDWChartBase::KeysAxes(TClassKeys &keys)
         IndexedKey<TFLEInteger>(keys.CurveKeys, "curve", i, "axis", GetterOf<C>(&C::GetCurveAxis),
                                 SetterOf<C>(&C::SetCurveAxis));
     // A new section writes the keys of one curve and one axis.
-    for (TFLEintrag *e : keys.CurveKeys.Members)
-        e->Enabled = e->Index <= 1;
-    for (TFLEintrag *e : keys.AxisKeys.Members)
-        e->Enabled = e->Index <= 1;
+    EnableKeysUpTo(keys.CurveKeys, 1);
+    EnableKeysUpTo(f, 1);
 }
 
 // ---- page rows ------------------------------------------------------------------------
 
-void TDWChartBase::AddCurveRows(TClassKeys &keys, const TPageTexts &t)
+void TDWChartBase::BuildPage(const char *className, TClassKeys &keys, const TPageSpec &s)
 {
+    if (!BeginClassPage(className))
+        return;
+    TEEListing *page = ClassPage(className);
+    const QString min = T("udwtimechart.smin", "Min"), max = T("udwtimechart.smax", "Max");
+    const QString show = T("udwtimechart.sshow", "zeigen");
+    AddTitleRow(s.Title);
+    TEEELinie::Add();
+    AddNameRow(GetterOf<C>(&C::GetShowName), SetterOf<C>(&C::SetShowName));
+    TEEELinie::Add();
+    if (s.RowsBeforeCurves)
+        s.RowsBeforeCurves();
     TEEEIntFeld::Add(T("udwtimechart.scurveqty", "Anzahl Kurven"), GetterOf<C>(&C::GetCurveQty),
                      SetterOf<C>(&C::SetCurveQty));
     for (int i = 1; i <= MaxCurves; ++i) {
         TEEEEingColSub *row =
-            TEEEEingColSub::Add(t.CurveRow + QString::number(i), GetterOf<C>(&C::GetCurveSource),
+            TEEEEingColSub::Add(s.CurveRow + QString::number(i), GetterOf<C>(&C::GetCurveSource),
                                 SetterOf<C>(&C::SetCurveSource), GetterOf<C>(&C::GetCurveColor),
                                 SetterOf<C>(&C::SetCurveColor));
         row->HasIndex = true;
@@ -141,17 +159,23 @@ void TDWChartBase::AddCurveRows(TClassKeys &keys, const TPageTexts &t)
         keys.CurveRows[i - 1] = row;
     }
     TEEELinie::Add();
-    TEEEZeichenUAuswahl::Add(T("udwtimechart.sunit", "Einheit"), T("udwtimechart.sshow", "zeigen"),
-                             GetterOf<C>(&C::GetUnit), SetterOf<C>(&C::SetUnit),
-                             GetterOf<C>(&C::GetShowUnit), SetterOf<C>(&C::SetShowUnit));
+    TEEEZeichenUAuswahl::Add(T("udwtimechart.sunit", "Einheit"), show, GetterOf<C>(&C::GetUnit),
+                             SetterOf<C>(&C::SetUnit), GetterOf<C>(&C::GetShowUnit),
+                             SetterOf<C>(&C::SetShowUnit));
     AddPlaceRows();
-}
-
-void TDWChartBase::AddTailRows(TEEListing *page, TClassKeys &keys, const TPageTexts &t,
-                               int descrHeight, const QString &descr, TGetter<double> getXMin,
-                               TSetter<double> setXMin, TGetter<double> getXMax,
-                               TSetter<double> setXMax)
-{
+    if (s.RowsAfterCurves)
+        s.RowsAfterCurves();
+    TEEERealPaar::Add(s.XRange, min, max, s.GetXMin, s.SetXMin, s.GetXMax, s.SetXMax);
+    TEEERealPaar::Add(s.YRange, min, max, GetterOf<C>(&C::GetScaleYMin),
+                      SetterOf<C>(&C::SetScaleYMin), GetterOf<C>(&C::GetScaleYMax),
+                      SetterOf<C>(&C::SetScaleYMax));
+    TEEELinie::Add();
+    TEEEIntPaar::Add(T("udwtimechart.sspacing", "Skalenteilung"), s.SpacingX, s.SpacingY,
+                     GetterOf<C>(&C::GetSpacingX), SetterOf<C>(&C::SetSpacingX),
+                     GetterOf<C>(&C::GetSpacingY), SetterOf<C>(&C::SetSpacingY));
+    TEEELinie::Add();
+    TEEEAuswahlFeld::Add(s.Switch, show, s.GetSwitch, s.SetSwitch);
+    TEEELinie::Add();
     TEEESubLister *axisRow =
         TEEESubLister::Add(T("udwtimechart.saxissettings", "Achseneinstellungen"));
     TEEELinie::Add();
@@ -164,16 +188,15 @@ void TDWChartBase::AddTailRows(TEEListing *page, TClassKeys &keys, const TPageTe
     AddFrameColorRow();
     AddFrameWidthRow();
     TEEELinie::Add();
-    TEEEBeschreibung::Add(descrHeight, descr);
+    TEEEBeschreibung::Add(s.DescrHeight, s.Descr);
     TEEELinie::Add();
-    AddSubPages(page, keys, t, axisRow, controlRow, std::move(getXMin), std::move(setXMin),
-                std::move(getXMax), std::move(setXMax));
+    AddSubPages(page, keys, s, axisRow, controlRow);
+    EndClassPage(className);
+    RelayoutPropertyPage();
 }
 
-void TDWChartBase::AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTexts &t,
-                               TEEESubLister *axisRow, TEEESubLister *controlRow,
-                               TGetter<double> getXMin, TSetter<double> setXMin,
-                               TGetter<double> getXMax, TSetter<double> setXMax)
+void TDWChartBase::AddSubPages(TEEListing *page, TClassKeys &keys, const TPageSpec &s,
+                               TEEESubLister *axisRow, TEEESubLister *controlRow)
 {
     const std::vector<TEESubListing *> subs = page->SubPages;
     auto existing = [&subs](std::size_t k) { return k < subs.size() ? subs[k] : nullptr; };
@@ -201,8 +224,8 @@ void TDWChartBase::AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTe
     TEEEIntFeld::Add(T("udwtimechart.scurveaxis", "Y-Achse"), GetterOf<C>(&C::GetCurveAxis),
                      SetterOf<C>(&C::SetCurveAxis));
     TEEELinie::Add();
-    if (!t.CurveHelp.isEmpty())
-        TEEEBeschreibung::Add(140, t.CurveHelp);
+    if (!s.CurveHelp.isEmpty())
+        TEEEBeschreibung::Add(140, s.CurveHelp);
     TEESubListing::EndSub();
     for (auto &row : keys.CurveRows)
         if (row)
@@ -213,7 +236,7 @@ void TDWChartBase::AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTe
     TEESubListing::BeginSubPage(axes, page, page);
     TEEETitel::Add(T("udwtimechart.saxissettings", "Achseneinstellungen"));
     TEEELinie::Add();
-    TEEESubLister *xRow = TEEESubLister::Add(t.XAxisRow);
+    TEEESubLister *xRow = TEEESubLister::Add(s.XAxisRow);
     xRow->HasIndex = true;
     xRow->Index = 0;
     TEEELinie::Add();
@@ -221,7 +244,7 @@ void TDWChartBase::AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTe
                      SetterOf<C>(&C::SetAxisQty));
     std::array<TEEESubLister *, MaxYAxes> yRows{};
     for (int i = 1; i <= MaxYAxes; ++i) {
-        yRows[i - 1] = TEEESubLister::Add(t.YRow + QString::number(i));
+        yRows[i - 1] = TEEESubLister::Add(s.YRow + QString::number(i));
         yRows[i - 1]->HasIndex = true;
         yRows[i - 1]->Index = i;
         if (i > 1) {
@@ -234,14 +257,13 @@ void TDWChartBase::AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTe
 
     TEESubListing *xPage = existing(2);
     TEESubListing::BeginSubPage(xPage, page, axes);
-    TEEETitel::Add(t.XAxisTitle);
+    TEEETitel::Add(s.XAxisRow);
     TEEELinie::Add();
     TEEEZeichenUAuswahl::Add(axisTitle, show, GetterOf<C>(&C::GetXAxisTitle),
                              SetterOf<C>(&C::SetXAxisTitle), GetterOf<C>(&C::GetShowXAchsLabel),
                              SetterOf<C>(&C::SetShowXAchsLabel));
     TEEELinie::Add();
-    TEEERealPaar::Add(t.XRange, min, max, std::move(getXMin), std::move(setXMin),
-                      std::move(getXMax), std::move(setXMax));
+    TEEERealPaar::Add(s.XRange, min, max, s.GetXMin, s.SetXMin, s.GetXMax, s.SetXMax);
     TEEEIntFeld::Add(spacing, GetterOf<C>(&C::GetSpacingX), SetterOf<C>(&C::SetSpacingX));
     TEEELinie::Add();
     TEEEIntFeld::Add(decimals, GetterOf<C>(&C::GetDecimals), SetterOf<C>(&C::SetDecimals));
@@ -258,7 +280,7 @@ void TDWChartBase::AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTe
 
     TEESubListing *yPage = existing(3);
     TEESubListing::BeginSubPage(yPage, page, axes);
-    TEEEIndexTitel::Add(t.YTitle);
+    TEEEIndexTitel::Add(s.YRow);
     TEEELinie::Add();
     TEEEZeichenUAuswahl::Add(axisTitle, show, GetterOf<C>(&C::GetAxisTitel),
                              SetterOf<C>(&C::SetAxisTitel), GetterOf<C>(&C::GetAxisShowLabel),
@@ -267,7 +289,7 @@ void TDWChartBase::AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTe
     TEEEAuswahlFeld::Add(T("udwtimechart.salignment", "Anordnung"),
                          T("udwtimechart.sleftside", "linksseitig"), GetterOf<C>(&C::GetAxisLeft),
                          SetterOf<C>(&C::SetAxisLeft));
-    TEEERealPaar::Add(t.YRange, min, max, GetterOf<C>(&C::GetAxisYMin),
+    TEEERealPaar::Add(s.YRange, min, max, GetterOf<C>(&C::GetAxisYMin),
                       SetterOf<C>(&C::SetAxisYMin), GetterOf<C>(&C::GetAxisYMax),
                       SetterOf<C>(&C::SetAxisYMax));
     TEEEIntFeld::Add(spacing, GetterOf<C>(&C::GetAxisYSpacing), SetterOf<C>(&C::SetAxisYSpacing));
@@ -291,7 +313,7 @@ void TDWChartBase::AddSubPages(TEEListing *page, TClassKeys &keys, const TPageTe
     TEEELinie::Add();
     TEEEEingang::Add(GetterOf<C>(&C::GetControlSource), SetterOf<C>(&C::SetControlSource));
     TEEELinie::Add();
-    TEEEBeschreibung::Add(300, t.ControlText);
+    TEEEBeschreibung::Add(300, s.ControlText);
     TEESubListing::EndSub();
 
     axisRow->SubPage = axes;

@@ -48,15 +48,8 @@ TDWTimeChart::TDWTimeChart(QWidget *owner) : TDWChartBase(owner)
     RegisterChannels = false;
     NeedsRefresh.store(true);
     for (int i = 0; i < MaxCurves - 1; ++i) {
-        auto *e = new TDWElement(this);
-        e->Embedded = true;
-        e->TypeName = "DWTimeChrtCH" + std::to_string(i + 2);
-        e->InputKind = ikExpression;
-        e->WantsRefresh = false;
-        e->RegisterChannels = false;
-        e->hide();
-        CurveInputs[i] = e;
-        Parts.insert(Parts.end() - 1, e);
+        CurveInputs[i] = AddCurvePart("DWTimeChrtCH" + std::to_string(i + 2));
+        CurveInputs[i]->RegisterChannels = false;
     }
     ControlInput->TypeName = "DWTimeChCntrlCH";
 
@@ -68,11 +61,7 @@ TDWTimeChart::TDWTimeChart(QWidget *owner) : TDWChartBase(owner)
 
     LoadDateFormats();
     SetTimeWindow(ScaleTMin, ScaleTMax);
-    ApplyCurveQty();
-    ApplyAxes();
-    InstallResizeHandler();
-    PanelResize(this);
-    CreateEditComp();
+    FinishConstruction();
 }
 
 TDWTimeChart::~TDWTimeChart()
@@ -259,40 +248,12 @@ void TDWTimeChart::LangUpdate()
 
 void TDWTimeChart::DoCommand(TChartCommand cmd, double value)
 {
-    switch (cmd) {
-    case ccClear:
+    if (cmd == ccClear)
         ClearCurves();
-        return;
-    case ccReset:
+    else if (cmd == ccReset)
         ResetCurves();
-        return;
-    default:
-        break;
-    }
-    if (!std::isfinite(value))
-        return;
-    switch (cmd) {
-    case ccXMin:
-        SetScaleTMin(value);
-        break;
-    case ccXMax:
-        SetScaleTMax(value);
-        break;
-    case ccYMin:
-        SetScaleYMin(value);
-        break;
-    case ccYMax:
-        SetScaleYMax(value);
-        break;
-    case ccXSpacing:
-        SetSpacingX(SpacingOf(value));
-        break;
-    case ccYSpacing:
-        SetSpacingY(SpacingOf(value));
-        break;
-    default:
-        break;
-    }
+    else
+        TDWChartBase::DoCommand(cmd, value);
 }
 
 // ---- settings -------------------------------------------------------------------------
@@ -322,27 +283,16 @@ void TDWTimeChart::ApplyTimeMode()
     RestartTime();
 }
 
-void TDWTimeChart::SetScaleTMin(double v)
+void TDWTimeChart::MoveXRange(TRangeMove move, double v)
 {
-    if (MoveRangeMin(ScaleTMin, ScaleTMax, v))
-        ApplyScale();
+    if (move(ScaleTMin, ScaleTMax, v)) {
+        WindowWidth = ScaleTMax - ScaleTMin;
+        if (UseTimeDate)
+            RestartTime();
+        else
+            SetTimeWindow(ScaleTMin, ScaleTMax);
+    }
     SyncEditComp();
-}
-
-void TDWTimeChart::SetScaleTMax(double v)
-{
-    if (MoveRangeMax(ScaleTMin, ScaleTMax, v))
-        ApplyScale();
-    SyncEditComp();
-}
-
-void TDWTimeChart::ApplyScale()
-{
-    WindowWidth = ScaleTMax - ScaleTMin;
-    if (UseTimeDate)
-        RestartTime();
-    else
-        SetTimeWindow(ScaleTMin, ScaleTMax);
 }
 
 // ---- class level ------------------------------------------------------------------------
@@ -354,12 +304,7 @@ TEEListing *TDWTimeChart::GetEditorListing()
 
 TFLSet *TDWTimeChart::InitFileSet()
 {
-    ClassKeys.CurveKeys.Members.clear();
-    ClassKeys.AxisKeys.Members.clear();
-    ClassFileSet = TFLSet::Create("DWTIMECHART", ElementFactory(ClassName));
-    KeyDisabled<C>();
-    KeyDenom<C>();
-    TFLEInteger::Create("curveQty", GetterOf<C>(&C::GetCurveQty), SetterOf<C>(&C::SetCurveQty));
+    ClassFileSet = CreateClassSectionHead<C>("DWTIMECHART");
     KeysCurves(ClassKeys, "source");
     KeysPlace();
     TFLEReal::Create("dutycycle", GetterOf<C>(&C::GetDutycycle), SetterOf<C>(&C::SetDutycycle));
@@ -375,20 +320,32 @@ TFLSet *TDWTimeChart::InitFileSet()
 
 void TDWTimeChart::InitEditorListing()
 {
-    if (!BeginClassPage(ClassName))
-        return;
-    TEEListing *page = ClassPage(ClassName);
-    const QString min = DWText("udwtimechart.smin", "Min"),
-                  max = DWText("udwtimechart.smax", "Max");
-    TPageTexts t;
-    t.CurveRow = DWText("udwtimechart.sinputcurve", "Eingang Kurve") + " ";
-    t.XAxisRow = DWText("udwtimechart.stimeaxissettings", "Einstellungen Zeitachse");
-    t.XAxisTitle = t.XAxisRow;
-    t.XRange = DWText("udwtimechart.stimescale", "Zeitskala X");
-    t.YRow = DWText("udwtimechart.syaxissettings", "Einstellungen Y-Achse ") + " ";
-    t.YTitle = t.YRow;
-    t.YRange = DWText("udwtimechart.svaluescale", "Werteskala Y");
-    t.ControlText = DWText(
+    TPageSpec s;
+    s.Title = DWText("udwtimechart.stitle", "Zeitdiagramm");
+    s.CurveRow = DWText("udwtimechart.sinputcurve", "Eingang Kurve") + " ";
+    s.XAxisRow = DWText("udwtimechart.stimeaxissettings", "Einstellungen Zeitachse");
+    s.XRange = DWText("udwtimechart.stimescale", "Zeitskala X");
+    s.YRow = DWText("udwtimechart.syaxissettings", "Einstellungen Y-Achse ") + " ";
+    s.YRange = DWText("udwtimechart.svaluescale", "Werteskala Y");
+    s.SpacingX = DWText("udwtimechart.sspacingtime", "Zeit X");
+    s.SpacingY = DWText("udwtimechart.sspacingvalue", "Wert Y");
+    s.Switch = DWText("udwtimechart.stimedate", "Uhrzeit und Datum");
+    s.GetSwitch = GetterOf<C>(&C::GetUseTimeDate);
+    s.SetSwitch = SetterOf<C>(&C::SetUseTimeDate);
+    s.GetXMin = GetterOf<C>(&C::GetScaleTMin);
+    s.SetXMin = SetterOf<C>(&C::SetScaleTMin);
+    s.GetXMax = GetterOf<C>(&C::GetScaleTMax);
+    s.SetXMax = SetterOf<C>(&C::SetScaleTMax);
+    s.DescrHeight = 200;
+    s.Descr =
+        DWText("udwtimechart.smchdescr",
+               "Zeichnet Zahlenwerte (\"F\") auf, die sich aus der in Eingang definierten "
+               "Berechnungsvorschrift bestimmen. Die Aufzeichnung erfolgt in Intervallen definiert "
+               "in \"Abtastperiode\" (in Sekunden) aus dem internen Speicher, es ist keine "
+               "Aktualisierung über den Eingang in gleichem Maße erforderlich. Es sind bis zu 10 "
+               "Kurven mit mit bis zu 6 Y-Achsen möglich.\r\n"
+               "Bsp: Eingang \"#5\" führt mit Befehl \"#5F12,3;\" zur Aufzeichnung von \"12,3\"");
+    s.ControlText = DWText(
         "udwtimechart.smchsteuerkanaldescr",
         "Über den Steuerkanal kann das Diagramm von der Gegenstelle aus zurückgesetzt werden.\n"
         "Der Befehl 'clear' löscht alle Kurven, behält jedoch die Zeit seit Aufzeichnungsbeginn. "
@@ -400,45 +357,12 @@ void TDWTimeChart::InitEditorListing()
         "als Zahl (F) an den gleichen Eingang geschickt werden bevor der Befehl selbst abgesetzt "
         "wird. \n"
         "Die Sequenz #7F200; #7SXMax; mit Eingang #7 setzt die Zeitachse auf den Max-Wert 200.");
-
-    AddTitleRow(DWText("udwtimechart.stitle", "Zeitdiagramm"));
-    TEEELinie::Add();
-    AddNameRow(GetterOf<C>(&C::GetShowName), SetterOf<C>(&C::SetShowName));
-    TEEELinie::Add();
-    AddCurveRows(ClassKeys, t);
-    TEEERealFeld::Add(DWText("udwtimechart.sdutycycle", "Abtastperiode/Sek"),
-                      GetterOf<C>(&C::GetDutycycle), SetterOf<C>(&C::SetDutycycle));
-    TEEELinie::Add();
-    TEEERealPaar::Add(t.XRange, min, max, GetterOf<C>(&C::GetScaleTMin),
-                      SetterOf<C>(&C::SetScaleTMin), GetterOf<C>(&C::GetScaleTMax),
-                      SetterOf<C>(&C::SetScaleTMax));
-    TEEERealPaar::Add(t.YRange, min, max, GetterOf<C>(&C::GetScaleYMin),
-                      SetterOf<C>(&C::SetScaleYMin), GetterOf<C>(&C::GetScaleYMax),
-                      SetterOf<C>(&C::SetScaleYMax));
-    TEEELinie::Add();
-    TEEEIntPaar::Add(DWText("udwtimechart.sspacing", "Skalenteilung"),
-                     DWText("udwtimechart.sspacingtime", "Zeit X"),
-                     DWText("udwtimechart.sspacingvalue", "Wert Y"), GetterOf<C>(&C::GetSpacingX),
-                     SetterOf<C>(&C::SetSpacingX), GetterOf<C>(&C::GetSpacingY),
-                     SetterOf<C>(&C::SetSpacingY));
-    TEEELinie::Add();
-    TEEEAuswahlFeld::Add(DWText("udwtimechart.stimedate", "Uhrzeit und Datum"),
-                         DWText("udwtimechart.sshow", "zeigen"), GetterOf<C>(&C::GetUseTimeDate),
-                         SetterOf<C>(&C::SetUseTimeDate));
-    TEEELinie::Add();
-    AddTailRows(
-        page, ClassKeys, t, 200,
-        DWText("udwtimechart.smchdescr",
-               "Zeichnet Zahlenwerte (\"F\") auf, die sich aus der in Eingang definierten "
-               "Berechnungsvorschrift bestimmen. Die Aufzeichnung erfolgt in Intervallen definiert "
-               "in \"Abtastperiode\" (in Sekunden) aus dem internen Speicher, es ist keine "
-               "Aktualisierung über den Eingang in gleichem Maße erforderlich. Es sind bis zu 10 "
-               "Kurven mit mit bis zu 6 Y-Achsen möglich.\r\n"
-               "Bsp: Eingang \"#5\" führt mit Befehl \"#5F12,3;\" zur Aufzeichnung von \"12,3\""),
-        GetterOf<C>(&C::GetScaleTMin), SetterOf<C>(&C::SetScaleTMin), GetterOf<C>(&C::GetScaleTMax),
-        SetterOf<C>(&C::SetScaleTMax));
-    EndClassPage(ClassName);
-    RelayoutPropertyPage();
+    s.RowsAfterCurves = [] {
+        TEEERealFeld::Add(DWText("udwtimechart.sdutycycle", "Abtastperiode/Sek"),
+                          GetterOf<C>(&C::GetDutycycle), SetterOf<C>(&C::SetDutycycle));
+        TEEELinie::Add();
+    };
+    BuildPage(ClassName, ClassKeys, s);
 }
 
 void TDWTimeChart::Register()

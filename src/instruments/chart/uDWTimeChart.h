@@ -70,9 +70,9 @@ public:
     bool GetUseTimeDate() const { return UseTimeDate; }
     void SetUseTimeDate(bool b);
     double GetScaleTMin() const { return ScaleTMin; }
-    void SetScaleTMin(double v);
+    void SetScaleTMin(double v) { MoveXRange(MoveRangeMin, v); }
     double GetScaleTMax() const { return ScaleTMax; }
-    void SetScaleTMax(double v);
+    void SetScaleTMax(double v) { MoveXRange(MoveRangeMax, v); }
 
     static constexpr const char *ClassName = "TDWTimeChart";
     static TFLSet *InitFileSet();
@@ -83,11 +83,11 @@ public:
 
 protected:
     void DoCommand(TChartCommand cmd, double value) override;
+    void MoveXRange(TRangeMove move, double v) override;
     void ApplyCurveQty() override;
 
 private:
     void ApplyTimeMode();
-    void ApplyScale();
     void LoadDateFormats();
     // Sampling paused while the queue or the sampling settings change.
     template <class F> void Paused(F &&change);

@@ -36,24 +36,12 @@ TDWXYChart::TDWXYChart(QWidget *owner) : TDWChartBase(owner)
     TypeName = "DWXYChart";
     InputKind = ikExpression;
     FileSet = ClassFileSet;
-    for (int i = 0; i < MaxCurves; ++i) {
-        auto *e = new TDWElement(this);
-        e->Embedded = true;
-        e->TypeName = "DWXYChrtCH" + std::to_string(i + 1);
-        e->InputKind = ikExpression;
-        e->WantsRefresh = false;
-        e->hide();
-        CurveInputs[i] = e;
-        Parts.insert(Parts.end() - 1, e);
-    }
+    for (int i = 0; i < MaxCurves; ++i)
+        CurveInputs[i] = AddCurvePart("DWXYChrtCH" + std::to_string(i + 1));
     ControlInput->TypeName = "DWXYChControlCH";
     PointBuffer.OnOverflow = [] { LossFlags.SignalRecvLoss(); };
     SetXRange(ScaleXMin, ScaleXMax);
-    ApplyCurveQty();
-    ApplyAxes();
-    InstallResizeHandler();
-    PanelResize(this);
-    CreateEditComp();
+    FinishConstruction();
 }
 
 TDWXYChart::~TDWXYChart()
@@ -167,36 +155,10 @@ void TDWXYChart::ShowCompileState()
 
 void TDWXYChart::DoCommand(TChartCommand cmd, double value)
 {
-    if (cmd == ccClear)
-        return; // the marker in the queue does it
-    if (cmd == ccReset) {
+    if (cmd == ccReset)
         View->SetXBounds(ScaleXMin, ScaleXMax);
-        return;
-    }
-    if (!std::isfinite(value))
-        return;
-    switch (cmd) {
-    case ccXMin:
-        SetScaleXMin(value);
-        break;
-    case ccXMax:
-        SetScaleXMax(value);
-        break;
-    case ccYMin:
-        SetScaleYMin(value);
-        break;
-    case ccYMax:
-        SetScaleYMax(value);
-        break;
-    case ccXSpacing:
-        SetSpacingX(SpacingOf(value));
-        break;
-    case ccYSpacing:
-        SetSpacingY(SpacingOf(value));
-        break;
-    default:
-        break;
-    }
+    else if (cmd != ccClear) // "clear" is done by its marker in the queue
+        TDWChartBase::DoCommand(cmd, value);
 }
 
 // ---- settings -------------------------------------------------------------------------
@@ -210,23 +172,10 @@ void TDWXYChart::SetXRange(double a, double b)
     View->SetXBounds(a, b);
 }
 
-void TDWXYChart::SetScaleXMin(double v)
+void TDWXYChart::MoveXRange(TRangeMove move, double v)
 {
-    double lo = ScaleXMin, hi = ScaleXMax;
-    if (MoveRangeMin(lo, hi, v)) {
-        WindowWidth = hi - lo;
-        SetXRange(lo, hi);
-    }
-    SyncEditComp();
-}
-
-void TDWXYChart::SetScaleXMax(double v)
-{
-    double lo = ScaleXMin, hi = ScaleXMax;
-    if (MoveRangeMax(lo, hi, v)) {
-        WindowWidth = hi - lo;
-        SetXRange(lo, hi);
-    }
+    if (move(ScaleXMin, ScaleXMax, v))
+        SetXRange(ScaleXMin, ScaleXMax);
     SyncEditComp();
 }
 
@@ -239,10 +188,7 @@ TEEListing *TDWXYChart::GetEditorListing()
 
 TFLSet *TDWXYChart::InitFileSet()
 {
-    ClassKeys.CurveKeys.Members.clear();
-    ClassKeys.AxisKeys.Members.clear();
     ClassFileSet = CreateClassSection<C>("DWXYCHART", "sourceX");
-    TFLEInteger::Create("curveQty", GetterOf<C>(&C::GetCurveQty), SetterOf<C>(&C::SetCurveQty));
     KeysCurves(ClassKeys, "sourceY");
     KeysPlace();
     KeysLook();
@@ -257,20 +203,31 @@ TFLSet *TDWXYChart::InitFileSet()
 
 void TDWXYChart::InitEditorListing()
 {
-    if (!BeginClassPage(ClassName))
-        return;
-    TEEListing *page = ClassPage(ClassName);
-    const QString min = DWText("udwtimechart.smin", "Min"),
-                  max = DWText("udwtimechart.smax", "Max");
-    TPageTexts t;
-    t.CurveRow = DWText("udwxychart.sinput", "Eingang") + " Y";
-    t.XAxisRow = DWText("udwxychart.sxaxissettings", "Einstellungen X-Achse");
-    t.XAxisTitle = t.XAxisRow;
-    t.XRange = DWText("udwxychart.sxaxis", "X-Achse");
-    t.YRow = DWText("udwtimechart.syaxissettings", "Einstellungen Y-Achse ");
-    t.YTitle = t.YRow;
-    t.YRange = DWText("udwxychart.syaxis", "Y-Achse");
-    t.ControlText = DWText(
+    TPageSpec s;
+    s.Title = DWText("udwxychart.stitle", "XY-Diagramm");
+    s.CurveRow = DWText("udwxychart.sinput", "Eingang") + " Y";
+    s.XAxisRow = DWText("udwxychart.sxaxissettings", "Einstellungen X-Achse");
+    s.XRange = DWText("udwxychart.sxaxis", "X-Achse");
+    s.YRow = DWText("udwtimechart.syaxissettings", "Einstellungen Y-Achse ");
+    s.YRange = DWText("udwxychart.syaxis", "Y-Achse");
+    s.SpacingX = QStringLiteral("X");
+    s.SpacingY = QStringLiteral("Y");
+    s.Switch = DWText("udwxychart.scurveline", "Kurvenlinie");
+    s.GetSwitch = GetterOf<C>(&C::GetLineVisible);
+    s.SetSwitch = SetterOf<C>(&C::SetLineVisible);
+    s.GetXMin = GetterOf<C>(&C::GetScaleXMin);
+    s.SetXMin = SetterOf<C>(&C::SetScaleXMin);
+    s.GetXMax = GetterOf<C>(&C::GetScaleXMax);
+    s.SetXMax = SetterOf<C>(&C::SetScaleXMax);
+    s.DescrHeight = 180;
+    s.Descr = DWText("udwxychart.sxychdescr",
+                     "XY-Diagramm zur Anzeige von Punkten.\n"
+                     "Die Koordinaten ergeben sich aus den Eingängen X und Y. Ein Punkt "
+                     "wird immer dann eingetragen, wenn im Eingang X ein neuer Wert "
+                     "eingeht. Alle Y-Kanäle sind passiv. D.h. es muss zuerst der Y-Wert "
+                     "gesendet werden (die Y-Werte) und anschließend der X-Wert. Über den "
+                     "Steuerkanal kann die Anzeige gelöscht werden.");
+    s.ControlText = DWText(
         "udwxychart.sxychsteuerkanaldescr",
         "Über den Steuerkanal kann das Diagramm von der Gegenstelle aus zurückgesetzt werden.\n"
         "Die Befehle 'Clear' und 'Reset' löschen alle Werte im Diagramm. Beide Befehle verhalten "
@@ -282,47 +239,16 @@ void TDWXYChart::InitEditorListing()
         "als Zahl (F) an den gleichen Eingang geschickt werden bevor der Befehl selbst abgesetzt "
         "wird. \n"
         "Die Sequenz #7F200; #7SXMax; mit Eingang #7 setzt die X-Achse auf den Max-Wert 200.");
-    t.CurveHelp = DWText("udwxychart.sxychcurvesettingdescr",
+    s.CurveHelp = DWText("udwxychart.sxychcurvesettingdescr",
                          "Im Feld Werteachse erfolgt die Zuordnung zu den Y-Achsen. Es können bis "
                          "zu 6 Y-Achsen im Untermenü Achseneinstellungen angelegt werden.");
-
-    AddTitleRow(DWText("udwxychart.stitle", "XY-Diagramm"));
-    TEEELinie::Add();
-    AddNameRow(GetterOf<C>(&C::GetShowName), SetterOf<C>(&C::SetShowName));
-    TEEELinie::Add();
-    TEEEEingang *x =
-        TEEEEingang::Add(GetterOf<C>(&TDWElement::GetSource), SetterOf<C>(&TDWElement::SetSource));
-    x->Label->setText(x->Label->text() + QStringLiteral(" X"));
-    TEEELinie::Add();
-    AddCurveRows(ClassKeys, t);
-    TEEERealPaar::Add(t.XRange, min, max, GetterOf<C>(&C::GetScaleXMin),
-                      SetterOf<C>(&C::SetScaleXMin), GetterOf<C>(&C::GetScaleXMax),
-                      SetterOf<C>(&C::SetScaleXMax));
-    TEEERealPaar::Add(t.YRange, min, max, GetterOf<C>(&C::GetScaleYMin),
-                      SetterOf<C>(&C::SetScaleYMin), GetterOf<C>(&C::GetScaleYMax),
-                      SetterOf<C>(&C::SetScaleYMax));
-    TEEELinie::Add();
-    TEEEIntPaar::Add(DWText("udwtimechart.sspacing", "Skalenteilung"), QStringLiteral("X"),
-                     QStringLiteral("Y"), GetterOf<C>(&C::GetSpacingX),
-                     SetterOf<C>(&C::SetSpacingX), GetterOf<C>(&C::GetSpacingY),
-                     SetterOf<C>(&C::SetSpacingY));
-    TEEELinie::Add();
-    TEEEAuswahlFeld::Add(DWText("udwxychart.scurveline", "Kurvenlinie"),
-                         DWText("udwtimechart.sshow", "zeigen"), GetterOf<C>(&C::GetLineVisible),
-                         SetterOf<C>(&C::SetLineVisible));
-    TEEELinie::Add();
-    AddTailRows(page, ClassKeys, t, 180,
-                DWText("udwxychart.sxychdescr",
-                       "XY-Diagramm zur Anzeige von Punkten.\n"
-                       "Die Koordinaten ergeben sich aus den Eingängen X und Y. Ein Punkt "
-                       "wird immer dann eingetragen, wenn im Eingang X ein neuer Wert "
-                       "eingeht. Alle Y-Kanäle sind passiv. D.h. es muss zuerst der Y-Wert "
-                       "gesendet werden (die Y-Werte) und anschließend der X-Wert. Über den "
-                       "Steuerkanal kann die Anzeige gelöscht werden."),
-                GetterOf<C>(&C::GetScaleXMin), SetterOf<C>(&C::SetScaleXMin),
-                GetterOf<C>(&C::GetScaleXMax), SetterOf<C>(&C::SetScaleXMax));
-    EndClassPage(ClassName);
-    RelayoutPropertyPage();
+    s.RowsBeforeCurves = [] {
+        TEEEEingang *x = TEEEEingang::Add(GetterOf<C>(&TDWElement::GetSource),
+                                          SetterOf<C>(&TDWElement::SetSource));
+        x->Label->setText(x->Label->text() + QStringLiteral(" X"));
+        TEEELinie::Add();
+    };
+    BuildPage(ClassName, ClassKeys, s);
 }
 
 void TDWXYChart::Register()

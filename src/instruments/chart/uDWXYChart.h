@@ -22,7 +22,6 @@ public:
     ~TDWXYChart() override;
 
     double ScaleXMin = 0, ScaleXMax = 20;
-    double WindowWidth = 20;
     // Rows: x, the curve values, and a last column telling a point (0) from
     // a "clear" (1) or "reset" (2) marker.
     TRealArrayBuffer PointBuffer{1000, 3};
@@ -40,9 +39,9 @@ public:
 
     void SetXRange(double a, double b);
     double GetScaleXMin() const { return ScaleXMin; }
-    void SetScaleXMin(double v);
+    void SetScaleXMin(double v) { MoveXRange(MoveRangeMin, v); }
     double GetScaleXMax() const { return ScaleXMax; }
-    void SetScaleXMax(double v);
+    void SetScaleXMax(double v) { MoveXRange(MoveRangeMax, v); }
 
     static constexpr const char *ClassName = "TDWXYChart";
     static TFLSet *InitFileSet();
@@ -54,6 +53,7 @@ public:
 protected:
     void BeforePost(TChartCommand cmd) override;
     void DoCommand(TChartCommand cmd, double value) override;
+    void MoveXRange(TRangeMove move, double v) override;
     void ApplyCurveQty() override;
     bool YMarksFollowRange() const override { return false; }
 
