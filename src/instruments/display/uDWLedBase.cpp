@@ -46,20 +46,6 @@ void TDWLedBase::PanelResize(QWidget *)
     NameLabel->setGeometry(fw, fw, std::max(0, width() - 2 * fw), std::max(0, height() - 2 * fw));
 }
 
-void TDWLedBase::SetShowDenom(bool b)
-{
-    ShowDenom = b;
-    NameChanged();
-    SyncEditComp();
-}
-
-void TDWLedBase::SetShowSource(bool b)
-{
-    ShowSource = b;
-    NameChanged();
-    SyncEditComp();
-}
-
 void TDWLedBase::SetFont(const TDWFont &f)
 {
     CopyFont(FFont, f);
