@@ -51,6 +51,8 @@ set(CMAKE_PREFIX_PATH /usr/lib/${triple}/cmake)
 set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm;-L;/usr/${triple})
+# The armhf .pc files, not the host's (curl's include folder).
+set(PKG_CONFIG_EXECUTABLE /usr/bin/${triple}-pkg-config CACHE FILEPATH "")
 EOF
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
