@@ -2,6 +2,11 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
+#include <pthread.h>
+#include <time.h>
+
 #include "core/uLossFlags.h"
 #include "core/uNumText.h"
 #include "core/uTransmitThread.h"
@@ -135,6 +140,28 @@ void TTerminal::EvaluateLocked(TDWElement *element)
     std::lock_guard<std::mutex> lock(ReceiveLock);
     if (const TReaderHook calc = HubHooks.Calculate)
         calc(element);
+}
+
+bool TTerminal::TryEvaluateFor(TDWElement *element, std::chrono::milliseconds bound)
+{
+    // std::mutex has no timed try of its own; its pthread mutex has one. The
+    // deadline is on the monotonic clock, so a change of the wall clock
+    // neither stretches nor cuts the wait.
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    const auto ms = std::max<std::chrono::milliseconds::rep>(bound.count(), 0);
+    until.tv_sec += static_cast<time_t>(ms / 1000);
+    until.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+    if (until.tv_nsec >= 1000000000L) {
+        ++until.tv_sec;
+        until.tv_nsec -= 1000000000L;
+    }
+    if (pthread_mutex_clocklock(ReceiveLock.native_handle(), CLOCK_MONOTONIC, &until) != 0)
+        return false;
+    std::lock_guard<std::mutex> lock(ReceiveLock, std::adopt_lock);
+    if (const TReaderHook calc = HubHooks.Calculate)
+        calc(element);
+    return true;
 }
 
 void TTerminal::SendCommand(int channel, std::string_view frame, bool &routed)

@@ -12,6 +12,7 @@
 // send queue's own lock. Nothing takes ReceiveLock while holding SendLock.
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -89,6 +90,10 @@ public:
     // Evaluates one instrument's compiled input under ReceiveLock (used
     // outside frame processing: time chart sampling, clocked output).
     void EvaluateLocked(TDWElement *element);
+    // The same, waiting for ReceiveLock at most `bound` (a GUI-thread caller
+    // must not stall behind a long frame burst). False, and nothing
+    // evaluated, when the lock could not be had in time.
+    [[nodiscard]] bool TryEvaluateFor(TDWElement *element, std::chrono::milliseconds bound);
 
     // Queues one outgoing frame while connected. routed: some connected
     // interface accepts the channel (no delivery confirmation).

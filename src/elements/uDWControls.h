@@ -216,6 +216,14 @@ public:
 protected:
     bool event(QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    // The setter of a flag that decides what the name line shows: stores
+    // it, writes the line anew and refreshes the edit handle.
+    void SetNameFlag(bool &flag, bool b)
+    {
+        flag = b;
+        NameChanged();
+        SyncEditComp();
+    }
 
 private:
     TSheet *FSheet = nullptr;

@@ -80,21 +80,6 @@ bool ParseNumber(const QString &text, double &v)
     return ok;
 }
 
-// Shows the values of a two-field entry.
-template <class T>
-void LoadTwo(const TEEEintrag *e, TFileObject *obj, TEEEdit *field1, const TGetter<T> &get1,
-             TEEEdit *field2, const TGetter<T> &get2)
-{
-    if (!obj)
-        return;
-    e->SelectIndex();
-    if (get1)
-        field1->setText(NumberText(get1(obj)));
-    e->SelectIndex();
-    if (get2)
-        field2->setText(NumberText(get2(obj)));
-}
-
 // How an expression row looks: the input's or the output's.
 struct TExprRowLook {
     const char *CaptionKey;
@@ -565,39 +550,61 @@ void TEEEPaarFeld::ApplyTexts(const QString &caption, const QString &caption1,
     SetLabelText(Label2, caption2);
 }
 
-template <class T>
-TEEENumPaar<T> *TEEENumPaar<T>::Add(const QString &caption, const QString &caption1,
-                                    const QString &caption2, TGetter<T> get1, TSetter<T> set1,
-                                    TGetter<T> get2, TSetter<T> set2)
+template <class Fields, class T> void TEEENumZwei<Fields, T>::LoadValue(TFileObject *obj)
 {
-    auto *e = TPropertyEditor::TakeNext<TEEENumPaar>();
+    if (!obj)
+        return;
+    this->SelectIndex();
+    if (Get1)
+        this->Field1->setText(NumberText(Get1(obj)));
+    this->SelectIndex();
+    if (Get2)
+        this->Field2->setText(NumberText(Get2(obj)));
+}
+
+template <class Fields, class T>
+template <class E>
+E *TEEENumZwei<Fields, T>::TakeOrCreate(TGetter<T> get1, TSetter<T> set1, TGetter<T> get2,
+                                        TSetter<T> set2)
+{
+    auto *e = TPropertyEditor::TakeNext<E>();
     if (!e) {
-        e = new TEEENumPaar();
+        e = new E();
         e->Get1 = std::move(get1);
         e->Set1 = std::move(set1);
         e->Get2 = std::move(get2);
         e->Set2 = std::move(set2);
     }
+    return e;
+}
+
+template class TEEENumZwei<TEEEPaarFeld, int>;
+template class TEEENumZwei<TEEEPaarFeld, double>;
+template class TEEENumZwei<TEEEDoppelFeld, int>;
+template class TEEENumZwei<TEEEDoppelFeld, double>;
+
+template <class T>
+TEEENumPaar<T> *TEEENumPaar<T>::Add(const QString &caption, const QString &caption1,
+                                    const QString &caption2, TGetter<T> get1, TSetter<T> set1,
+                                    TGetter<T> get2, TSetter<T> set2)
+{
+    auto *e = TEEENumPaar::template TakeOrCreate<TEEENumPaar>(std::move(get1), std::move(set1),
+                                                              std::move(get2), std::move(set2));
     e->ApplyTexts(caption, caption1, caption2);
     return e;
 }
 
-template <class T> void TEEENumPaar<T>::LoadValue(TFileObject *obj)
-{
-    LoadTwo(this, obj, Field1, Get1, Field2, Get2);
-}
-
 template <class T> void TEEENumPaar<T>::StoreValue(QObject *sender)
 {
-    TEEEdit *field = sender == Field2 ? Field2 : Field1;
+    TEEEdit *field = sender == this->Field2 ? this->Field2 : this->Field1;
     T v{};
     if (ParseNumber(field->text(), v))
-        StoreBound(field == Field1 ? Set1 : Set2, v);
+        this->StoreBound(field == this->Field1 ? this->Set1 : this->Set2, v);
     // A real pair's invalid text gives way to the stored values; an integer
     // pair's stays shown.
     if constexpr (std::is_floating_point_v<T>) {
-        if (TFileObject *obj = Bound())
-            LoadValue(obj);
+        if (TFileObject *obj = this->Bound())
+            this->LoadValue(obj);
     }
 }
 
@@ -678,32 +685,21 @@ TEEENumDoppel<T> *TEEENumDoppel<T>::Add(const QString &caption1, const QString &
                                         TGetter<T> get1, TSetter<T> set1, TGetter<T> get2,
                                         TSetter<T> set2)
 {
-    auto *e = TPropertyEditor::TakeNext<TEEENumDoppel>();
-    if (!e) {
-        e = new TEEENumDoppel();
-        e->Get1 = std::move(get1);
-        e->Set1 = std::move(set1);
-        e->Get2 = std::move(get2);
-        e->Set2 = std::move(set2);
-    }
+    auto *e = TEEENumDoppel::template TakeOrCreate<TEEENumDoppel>(std::move(get1), std::move(set1),
+                                                                  std::move(get2), std::move(set2));
     e->ApplyTexts(caption1, caption2);
     return e;
-}
-
-template <class T> void TEEENumDoppel<T>::LoadValue(TFileObject *obj)
-{
-    LoadTwo(this, obj, Field1, Get1, Field2, Get2);
 }
 
 template <class T> void TEEENumDoppel<T>::StoreValue(QObject *)
 {
     T v1{}, v2{};
-    const bool ok1 = ParseNumber(Field1->text(), v1);
-    const bool ok2 = ParseNumber(Field2->text(), v2);
+    const bool ok1 = ParseNumber(this->Field1->text(), v1);
+    const bool ok2 = ParseNumber(this->Field2->text(), v2);
     if (ok1)
-        StoreBound(Set1, v1);
+        this->StoreBound(this->Set1, v1);
     if (ok2)
-        StoreBound(Set2, v2);
+        this->StoreBound(this->Set2, v2);
 }
 
 template class TEEENumDoppel<int>;

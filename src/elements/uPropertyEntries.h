@@ -326,21 +326,37 @@ protected:
     QString FKept1, FKept2;
 };
 
+// Two numbers of type T (int or double) in Field1 and Field2 of a two-field
+// layout (TEEEPaarFeld or TEEEDoppelFeld): the accessors, bound when the
+// entry is created, and loading both values.
+template <class Fields, class T> class TEEENumZwei : public Fields
+{
+public:
+    void LoadValue(TFileObject *obj) override;
+
+    TGetter<T> Get1, Get2;
+    TSetter<T> Set1, Set2;
+
+protected:
+    // The next entry of a page being rebuilt, else a new one bound to the
+    // accessors.
+    template <class E>
+    static E *TakeOrCreate(TGetter<T> get1, TSetter<T> set1, TGetter<T> get2, TSetter<T> set2);
+};
+
 // A pair of numbers of type T (int or double). Finishing a field stores
 // that field only; a real pair then shows the stored values again (also in
 // place of a text that does not parse), an integer pair leaves the typed text.
-template <class T> class TEEENumPaar : public TEEEPaarFeld
+template <class T> class TEEENumPaar : public TEEENumZwei<TEEEPaarFeld, T>
 {
 public:
     static TEEENumPaar *Add(const QString &caption, const QString &caption1,
                             const QString &caption2, TGetter<T> get1, TSetter<T> set1,
                             TGetter<T> get2, TSetter<T> set2);
-    void LoadValue(TFileObject *obj) override;
     void StoreValue(QObject *sender) override;
-
-    TGetter<T> Get1, Get2;
-    TSetter<T> Set1, Set2;
 };
+extern template class TEEENumZwei<TEEEPaarFeld, int>;
+extern template class TEEENumZwei<TEEEPaarFeld, double>;
 extern template class TEEENumPaar<int>;
 extern template class TEEENumPaar<double>;
 using TEEEIntPaar = TEEENumPaar<int>;
@@ -396,17 +412,15 @@ protected:
 
 // Two numbers of type T (int or double); finishing either field stores
 // each field whose text parses, without showing the values again.
-template <class T> class TEEENumDoppel : public TEEEDoppelFeld
+template <class T> class TEEENumDoppel : public TEEENumZwei<TEEEDoppelFeld, T>
 {
 public:
     static TEEENumDoppel *Add(const QString &caption1, const QString &caption2, TGetter<T> get1,
                               TSetter<T> set1, TGetter<T> get2, TSetter<T> set2);
-    void LoadValue(TFileObject *obj) override;
     void StoreValue(QObject *sender) override;
-
-    TGetter<T> Get1, Get2;
-    TSetter<T> Set1, Set2;
 };
+extern template class TEEENumZwei<TEEEDoppelFeld, int>;
+extern template class TEEENumZwei<TEEEDoppelFeld, double>;
 extern template class TEEENumDoppel<int>;
 extern template class TEEENumDoppel<double>;
 using TEEEIntDoppel = TEEENumDoppel<int>;

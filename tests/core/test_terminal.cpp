@@ -1,7 +1,10 @@
 // Channel hub: frame processing, reader evaluation, registration, value reset
 // and the send answer.
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -347,6 +350,36 @@ TEST_F(TerminalTest, EvaluateLockedHoldsTheReceiveLock)
     FakeElement a{1};
     Hub->EvaluateLocked(AsElement(a));
     EXPECT_TRUE(lockedDuringEval);
+    EXPECT_TRUE(Hub->ReceiveLock.try_lock()); // released afterwards
+    Hub->ReceiveLock.unlock();
+}
+
+TEST_F(TerminalTest, TryEvaluateForGivesUpOnAHeldReceiveLockAndEvaluatesUnderAFreeOne)
+{
+    using namespace std::chrono;
+    FakeElement a{1};
+    std::promise<void> taken, release;
+    std::thread holder([&] {
+        std::lock_guard<std::mutex> g(Hub->ReceiveLock);
+        taken.set_value();
+        // Let go after 5 s at the latest, so a try that blocks fails, not hangs.
+        release.get_future().wait_for(seconds(5));
+    });
+    taken.get_future().wait();
+    const auto start = steady_clock::now();
+    const bool got = Hub->TryEvaluateFor(AsElement(a), milliseconds(100));
+    const auto waited = steady_clock::now() - start;
+    release.set_value();
+    holder.join();
+    EXPECT_FALSE(got);
+    EXPECT_TRUE(gCalcs.empty());
+    // It waited for the bound, not for the holder.
+    EXPECT_GE(waited, milliseconds(90));
+    EXPECT_LT(waited, seconds(4));
+
+    EXPECT_TRUE(Hub->TryEvaluateFor(AsElement(a), milliseconds(100)));
+    ASSERT_EQ(gCalcs.size(), 1u);
+    EXPECT_EQ(gCalcs[0].Element, AsElement(a));
     EXPECT_TRUE(Hub->ReceiveLock.try_lock()); // released afterwards
     Hub->ReceiveLock.unlock();
 }

@@ -120,20 +120,6 @@ void TDWButton::NameChanged()
     PushButton->setText(QStr(ComposeCaption(ShowDenom, Denom, ShowSource, Source, ArrowCaption)));
 }
 
-void TDWButton::SetShowSource(bool b)
-{
-    ShowSource = b;
-    NameChanged();
-    SyncEditComp();
-}
-
-void TDWButton::SetShowDenom(bool b)
-{
-    ShowDenom = b;
-    NameChanged();
-    SyncEditComp();
-}
-
 int TDWButton::GetMode() const
 {
     UpdateModeEditor(Mode);

@@ -40,9 +40,9 @@ public:
 
     // Key accessors.
     bool GetShowSource() const { return ShowSource; }
-    void SetShowSource(bool b);
+    void SetShowSource(bool b) { SetNameFlag(ShowSource, b); }
     bool GetShowDenom() const { return ShowDenom; }
-    void SetShowDenom(bool b);
+    void SetShowDenom(bool b) { SetNameFlag(ShowDenom, b); }
     int GetMode() const;
     void SetMode(int m);
     TDWFont GetFont() const { return FFont; }

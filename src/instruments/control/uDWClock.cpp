@@ -1,6 +1,5 @@
 #include "instruments/control/uDWClock.h"
 
-#include "core/uHubHooks.h"
 #include "core/uNumText.h"
 #include "core/uTerminal.h"
 #include "core/uTickCounter.h"
@@ -21,8 +20,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <mutex>
-#include <thread>
 
 TFLSet *TDWClock::ClassFileSet = nullptr;
 
@@ -40,22 +37,6 @@ QPointer<QWidget> SizeRow;
 std::int64_t PeriodOf(double seconds)
 {
     return static_cast<std::int64_t>(std::nearbyint(seconds * 1000.0));
-}
-
-// Evaluates the element's formula under the receive lock, waiting for the
-// lock at most `ms`; false when it could not be taken.
-bool TryEvaluate(TDWElement *element, int ms)
-{
-    std::unique_lock<std::mutex> lock(Terminal.ReceiveLock, std::defer_lock);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!lock.try_lock()) {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    if (const TReaderHook calc = HubHooks.Calculate)
-        calc(element);
-    return true;
 }
 } // namespace
 
@@ -184,7 +165,7 @@ void TDWClock::TimerSend()
 {
     if (!Terminal.Connected.load())
         return;
-    if (!TryEvaluate(FormulaPart, LockWaitMs))
+    if (!Terminal.TryEvaluateFor(FormulaPart, std::chrono::milliseconds(LockWaitMs)))
         return;
     int result = SendNumberOn(*this, FormulaPart->GetValue());
     // Here a channel that no interface accepts shows red.

@@ -148,27 +148,6 @@ void TDWNumericOut::SetUnit(const std::string &s)
     SyncEditComp();
 }
 
-void TDWNumericOut::SetShowName(bool b)
-{
-    ShowName = b;
-    NameChanged();
-    SyncEditComp();
-}
-
-void TDWNumericOut::SetShowSource(bool b)
-{
-    ShowSource = b;
-    NameChanged();
-    SyncEditComp();
-}
-
-void TDWNumericOut::SetShowUnit(bool b)
-{
-    ShowUnit = b;
-    NameChanged();
-    SyncEditComp();
-}
-
 std::string TDWNumericOut::GetEdittext() const
 {
     return EditBox->text().toStdString();

@@ -141,20 +141,6 @@ void TDWStringSend::PanelResize(QWidget *)
     ApplySendGlyph(SendButton);
 }
 
-void TDWStringSend::SetShowName(bool b)
-{
-    ShowName = b;
-    NameChanged();
-    SyncEditComp();
-}
-
-void TDWStringSend::SetShowSource(bool b)
-{
-    ShowSource = b;
-    NameChanged();
-    SyncEditComp();
-}
-
 std::string TDWStringSend::GetEdittext() const
 {
     return EditBox->text().toStdString();

@@ -49,9 +49,9 @@ public:
 
     // Key accessors.
     bool GetShowName() const { return ShowName; }
-    void SetShowName(bool b);
+    void SetShowName(bool b) { SetNameFlag(ShowName, b); }
     bool GetShowSource() const { return ShowSource; }
-    void SetShowSource(bool b);
+    void SetShowSource(bool b) { SetNameFlag(ShowSource, b); }
     std::string GetEdittext() const;
     void SetEdittext(const std::string &s);
     TColor GetEditBackColor() const { return FEditBackColor; }

@@ -211,20 +211,6 @@ void TDWSwitch::SetFont(const TDWFont &f)
     SyncEditComp();
 }
 
-void TDWSwitch::SetShowSource(bool b)
-{
-    ShowSource = b;
-    NameChanged();
-    SyncEditComp();
-}
-
-void TDWSwitch::SetShowDenom(bool b)
-{
-    ShowDenom = b;
-    NameChanged();
-    SyncEditComp();
-}
-
 TEEListing *TDWSwitch::GetEditorListing()
 {
     return ClassPage(ClassName);

@@ -58,9 +58,9 @@ public:
     TDWFont GetFont() const { return FFont; }
     void SetFont(const TDWFont &f);
     bool GetShowSource() const { return ShowSource; }
-    void SetShowSource(bool b);
+    void SetShowSource(bool b) { SetNameFlag(ShowSource, b); }
     bool GetShowDenom() const { return ShowDenom; }
-    void SetShowDenom(bool b);
+    void SetShowDenom(bool b) { SetNameFlag(ShowDenom, b); }
 
     // Class level.
     static constexpr const char *ClassName = "TDWSwitch";

@@ -7,13 +7,11 @@
 #include "elements/uPropertyEntries.h"
 #include "files/uFileObject.h"
 #include "files/uPaths.h"
-#include "instruments/control/uControlBase.h"
 #include "instruments/uInstrumentHelpers.h"
 
 #include <QLabel>
 #include <QTimer>
 
-#include <algorithm>
 #include <cmath>
 
 TFLSet *TDWBlinkLED::ClassFileSet = nullptr;
@@ -21,7 +19,6 @@ TFLSet *TDWBlinkLED::ClassFileSet = nullptr;
 namespace
 {
 constexpr double Threshold = 0.000001;
-const TCaptionRule NameLine{"", "=", "=", false};
 
 // onTime in milliseconds, rounded half to even.
 int IntervalMs(double seconds)
@@ -30,40 +27,23 @@ int IntervalMs(double seconds)
 }
 } // namespace
 
-TDWBlinkLED::TDWBlinkLED(QWidget *owner) : TDWElement(owner)
+TDWBlinkLED::TDWBlinkLED(QWidget *owner) : TDWLedBase(owner, DefaultLedOffColor)
 {
     TypeNumber = 15;
     TypeName = "DWBlinkLed";
-    InputKind = ikExpression;
     FileSet = ClassFileSet;
-    resize(50, 50);
     LedColor = DefaultLedColor;
     LedOffColor = DefaultLedOffColor;
     OnTime = 0.5;
-    FrameShape->SetBrushColor(LedOffColor);
-    FFont = TDWFont{"default", 0, 0x808080, 0};
-
-    NameLabel = new QLabel(this);
-    NameLabel->setObjectName(QStringLiteral("NameLabel"));
-    NameLabel->setAlignment(Qt::AlignCenter);
-    ApplyDWFont(NameLabel, FFont);
-    NameLabel->show();
 
     BlinkTimer = new QTimer(this);
     BlinkTimer->setTimerType(Qt::PreciseTimer);
     BlinkTimer->setInterval(IntervalMs(OnTime));
     connect(BlinkTimer, &QTimer::timeout, this, [this] { TimerTick(); });
 
-    InstallResizeHandler();
-    PanelResize(this);
     CreateEditComp();
     WantsRefresh = false;
     Streams = true;
-}
-
-TColor TDWBlinkLED::ShownColor() const
-{
-    return FrameShape->BrushColor();
 }
 
 void TDWBlinkLED::ReceiveValue(double v)
@@ -130,28 +110,7 @@ void TDWBlinkLED::StreamStop()
 
 void TDWBlinkLED::NameChanged()
 {
-    NameLabel->setText(
-        QStr(FirstChars(ComposeCaption(ShowDenom, Denom, ShowSource, Source, NameLine), 255)));
-}
-
-void TDWBlinkLED::PanelResize(QWidget *)
-{
-    const int fw = FrameWidth;
-    NameLabel->setGeometry(fw, fw, std::max(0, width() - 2 * fw), std::max(0, height() - 2 * fw));
-}
-
-void TDWBlinkLED::SetShowDenom(bool b)
-{
-    ShowDenom = b;
-    NameChanged();
-    SyncEditComp();
-}
-
-void TDWBlinkLED::SetShowSource(bool b)
-{
-    ShowSource = b;
-    NameChanged();
-    SyncEditComp();
+    NameLabel->setText(QStr(FirstChars(NameCaption(), 255)));
 }
 
 void TDWBlinkLED::SetLedColor(TColor c)
@@ -181,13 +140,6 @@ void TDWBlinkLED::SetOnTime(double t)
         OnTime = t;
         BlinkTimer->setInterval(IntervalMs(OnTime));
     }
-    SyncEditComp();
-}
-
-void TDWBlinkLED::SetFont(const TDWFont &f)
-{
-    CopyFont(FFont, f);
-    ApplyDWFont(NameLabel, FFont);
     SyncEditComp();
 }
 

@@ -10,17 +10,15 @@
 // atomic pending flag; colours, the timer and every other state change run
 // on the GUI thread.
 
-#include "elements/uDWControls.h"
 #include "files/uFileSet.h"
+#include "instruments/display/uDWLedBase.h"
 
 #include <atomic>
-#include <string>
 
-class QLabel;
 class QTimer;
 class TEEListing;
 
-class TDWBlinkLED : public TDWElement
+class TDWBlinkLED : public TDWLedBase
 {
     Q_OBJECT
 public:
@@ -30,42 +28,29 @@ public:
     static constexpr TColor DefaultLedOffColor = 0x001900;
     enum TBlinkState : int { bsIdle = 0, bsLit = 1, bsPause = 2 };
 
-    QLabel *NameLabel = nullptr;
     QTimer *BlinkTimer = nullptr;
     TColor LedColor = DefaultLedColor;
     TColor LedOffColor = DefaultLedOffColor;
     double OnTime = 0.5;
-    bool ShowDenom = false;
-    bool ShowSource = false;
 
     int BlinkState() const { return FBlinkState.load(); }
     bool Pending() const { return FPending.load(); }
-    // The colour the LED shows now.
-    TColor ShownColor() const;
 
     void ReceiveValue(double v) override;
     void HandleAsyncEvent(int param) override;
     void StreamStart() override;
     void StreamStop() override;
     void NameChanged() override;
-    void SourceChanged() override { NameChanged(); }
-    void PanelResize(QWidget *sender) override;
     TEEListing *GetEditorListing() override;
     void TimerTick();
 
     // Key accessors.
-    bool GetShowDenom() const { return ShowDenom; }
-    void SetShowDenom(bool b);
-    bool GetShowSource() const { return ShowSource; }
-    void SetShowSource(bool b);
     TColor GetLedColor() const { return LedColor; }
     void SetLedColor(TColor c);
     TColor GetLedOffColor() const { return LedOffColor; }
     void SetLedOffColor(TColor c);
     double GetOnTime() const { return OnTime; }
     void SetOnTime(double t);
-    TDWFont GetFont() const { return FFont; }
-    void SetFont(const TDWFont &f);
 
     // Class level.
     static constexpr const char *ClassName = "TDWBlinkLED";
@@ -76,7 +61,6 @@ public:
 
 private:
     void Light();
-    TDWFont FFont;
     std::atomic<int> FBlinkState{bsIdle};
     std::atomic<bool> FPending{false};
 };

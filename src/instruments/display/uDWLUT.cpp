@@ -305,13 +305,6 @@ void TDWLUT::ShowCompileState()
     FrameShape->SetPenColor(c);
 }
 
-void TDWLUT::SetShowDenom(bool b)
-{
-    ShowDenom = b;
-    NameChanged();
-    SyncEditComp();
-}
-
 void TDWLUT::SetFileName(const std::string &s)
 {
     FileName = std::string(TrimBlanks(s));

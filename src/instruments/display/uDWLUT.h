@@ -80,7 +80,7 @@ public:
 
     // Key accessors.
     bool GetShowDenom() const { return ShowDenom; }
-    void SetShowDenom(bool b);
+    void SetShowDenom(bool b) { SetNameFlag(ShowDenom, b); }
     std::string GetFileName() const { return FileName; }
     void SetFileName(const std::string &s);
     bool GetInterpolate() const { return FInterpolate.load(); }

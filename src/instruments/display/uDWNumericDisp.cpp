@@ -92,20 +92,6 @@ void TDWNumericDisp::SetUnit(const std::string &s)
     SyncEditComp();
 }
 
-void TDWNumericDisp::SetShowName(bool b)
-{
-    ShowName = b;
-    NameChanged();
-    SyncEditComp();
-}
-
-void TDWNumericDisp::SetShowSource(bool b)
-{
-    ShowSource = b;
-    NameChanged();
-    SyncEditComp();
-}
-
 void TDWNumericDisp::SetShowUnit(bool b)
 {
     ShowUnit = b;

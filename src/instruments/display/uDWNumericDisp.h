@@ -44,9 +44,9 @@ public:
     std::string GetUnit() const { return Unit; }
     void SetUnit(const std::string &s);
     bool GetShowName() const { return ShowName; }
-    void SetShowName(bool b);
+    void SetShowName(bool b) { SetNameFlag(ShowName, b); }
     bool GetShowSource() const { return ShowSource; }
-    void SetShowSource(bool b);
+    void SetShowSource(bool b) { SetNameFlag(ShowSource, b); }
     bool GetShowUnit() const { return ShowUnit; }
     void SetShowUnit(bool b);
     int GetDecimal() const { return Decimal; }

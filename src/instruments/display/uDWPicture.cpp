@@ -252,20 +252,6 @@ void TDWPicture::SetInitValue(double v)
     Refresh();
 }
 
-void TDWPicture::SetShowDenom(bool b)
-{
-    ShowDenom = b;
-    NameChanged();
-    SyncEditComp();
-}
-
-void TDWPicture::SetShowSource(bool b)
-{
-    ShowSource = b;
-    NameChanged();
-    SyncEditComp();
-}
-
 int TDWPicture::GetViewMode() const
 {
     UpdateSizeEntry();

@@ -63,9 +63,9 @@ public:
 
     // Key accessors. The picture file accessors read EEIndex (1 .. 10).
     bool GetShowDenom() const { return ShowDenom; }
-    void SetShowDenom(bool b);
+    void SetShowDenom(bool b) { SetNameFlag(ShowDenom, b); }
     bool GetShowSource() const { return ShowSource; }
-    void SetShowSource(bool b);
+    void SetShowSource(bool b) { SetNameFlag(ShowSource, b); }
     int GetViewMode() const;
     void SetViewMode(int m);
     // Also shows exactly the file rows and enables exactly the file keys of

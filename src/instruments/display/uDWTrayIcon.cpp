@@ -238,13 +238,6 @@ void TDWTrayIcon::SetOutSource(const std::string &s)
     SyncEditComp();
 }
 
-void TDWTrayIcon::SetShowDenom(bool b)
-{
-    ShowDenom = b;
-    NameChanged();
-    SyncEditComp();
-}
-
 void TDWTrayIcon::SetShowSource(bool b)
 {
     ShowSource = b;

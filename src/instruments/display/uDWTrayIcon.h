@@ -89,7 +89,7 @@ public:
     std::string GetOutSource() const;
     void SetOutSource(const std::string &s);
     bool GetShowDenom() const { return ShowDenom; }
-    void SetShowDenom(bool b);
+    void SetShowDenom(bool b) { SetNameFlag(ShowDenom, b); }
     bool GetShowSource() const { return ShowSource; }
     void SetShowSource(bool b);
     bool GetTrayMode() const;

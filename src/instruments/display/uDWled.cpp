@@ -21,26 +21,13 @@ namespace
 constexpr double StepTolerance = 0.000001;
 } // namespace
 
-TDWled::TDWled(QWidget *owner) : TDWElement(owner)
+TDWled::TDWled(QWidget *owner) : TDWLedBase(owner, DefaultLedOff)
 {
     TypeNumber = 9;
     TypeName = "DWLed";
-    InputKind = ikExpression;
     FileSet = ClassFileSet;
-    resize(50, 50);
     LedOff = DefaultLedOff;
     LedColors = DefaultLedColors;
-    FrameShape->SetBrushColor(LedOff);
-    FFont = TDWFont{"default", 0, 0x808080, 0};
-
-    NameLabel = new QLabel(this);
-    NameLabel->setObjectName(QStringLiteral("NameLabel"));
-    NameLabel->setAlignment(Qt::AlignCenter);
-    ApplyDWFont(NameLabel, FFont);
-    NameLabel->show();
-
-    InstallResizeHandler();
-    PanelResize(this);
     ColorQty = 1;
     CreateEditComp();
     WantsRefresh = true;
@@ -57,11 +44,6 @@ TColor TDWled::ColorFor(double x) const
     return LedColors[n - 1];
 }
 
-TColor TDWled::ShownColor() const
-{
-    return FrameShape->BrushColor();
-}
-
 void TDWled::Refresh()
 {
     TDWElement::Refresh();
@@ -70,34 +52,7 @@ void TDWled::Refresh()
 
 void TDWled::NameChanged()
 {
-    std::string t;
-    if (ShowDenom && ShowSource)
-        t = Denom + "=" + Source;
-    else if (ShowDenom)
-        t = Denom;
-    else if (ShowSource)
-        t = "=" + Source;
-    NameLabel->setText(QStr(t));
-}
-
-void TDWled::PanelResize(QWidget *)
-{
-    const int fw = FrameWidth;
-    NameLabel->setGeometry(fw, fw, std::max(0, width() - 2 * fw), std::max(0, height() - 2 * fw));
-}
-
-void TDWled::SetShowDenom(bool b)
-{
-    ShowDenom = b;
-    NameChanged();
-    SyncEditComp();
-}
-
-void TDWled::SetShowSource(bool b)
-{
-    ShowSource = b;
-    NameChanged();
-    SyncEditComp();
+    NameLabel->setText(QStr(NameCaption()));
 }
 
 int TDWled::GetColorQty() const
@@ -140,13 +95,6 @@ void TDWled::SetLedColor(TColor c)
         return;
     LedColors[EEIndex - 1] = c;
     ReceiveValue(GetValue());
-    SyncEditComp();
-}
-
-void TDWled::SetFont(const TDWFont &f)
-{
-    CopyFont(FFont, f);
-    ApplyDWFont(NameLabel, FFont);
     SyncEditComp();
 }
 

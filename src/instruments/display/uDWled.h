@@ -4,18 +4,16 @@
 // on up to ColorQty colours; everything above ColorQty - 1 shows the last.
 // The fill of the instrument's frame shape is the LED.
 
-#include "elements/uDWControls.h"
 #include "files/uFileSet.h"
+#include "instruments/display/uDWLedBase.h"
 
 #include <QPointer>
 
 #include <array>
-#include <string>
 
-class QLabel;
 class TEEListing;
 
-class TDWled : public TDWElement
+class TDWled : public TDWLedBase
 {
     Q_OBJECT
 public:
@@ -27,32 +25,20 @@ public:
         0x07F113, 0x0000FF, 0x00FFFF, 0x0080FF, 0xFF5413,
         0x8000FF, 0xFFFF00, 0x008080, 0x008000, 0xF5F5F5};
 
-    QLabel *NameLabel = nullptr;
-
     TColor LedOff = DefaultLedOff;
     // Light colours 1 .. 10 at index 0 .. 9.
     std::array<TColor, MaxColors> LedColors = DefaultLedColors;
     int ColorQty = 1;
-    bool ShowSource = false;
-    bool ShowDenom = false;
 
     void Refresh() override;
     void NameChanged() override;
-    void SourceChanged() override { NameChanged(); }
-    void PanelResize(QWidget *sender) override;
     TEEListing *GetEditorListing() override;
 
     // The colour a value shows with the current colours.
     TColor ColorFor(double x) const;
-    // The colour the LED shows now.
-    TColor ShownColor() const;
 
     // Key accessors. The colour accessors of the indexed family read EEIndex
     // (1 .. 10).
-    bool GetShowDenom() const { return ShowDenom; }
-    void SetShowDenom(bool b);
-    bool GetShowSource() const { return ShowSource; }
-    void SetShowSource(bool b);
     // Also shows exactly the first ColorQty colour rows of the page and
     // enables exactly the first ColorQty colour keys (class-wide).
     int GetColorQty() const;
@@ -61,8 +47,6 @@ public:
     void SetLedOff(TColor c);
     TColor GetLedColor() const;
     void SetLedColor(TColor c);
-    TDWFont GetFont() const { return FFont; }
-    void SetFont(const TDWFont &f);
 
     // Class level.
     static constexpr const char *ClassName = "TDWled";
@@ -78,5 +62,4 @@ public:
 private:
     // Rows and keys follow ColorQty.
     static void ShowColorRows(int n);
-    TDWFont FFont;
 };

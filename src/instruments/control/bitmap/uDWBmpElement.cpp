@@ -144,20 +144,6 @@ void TDWBmpElement::NameChanged()
     Overlay->setText(QStr(ComposeCaption(ShowDenom, Denom, ShowSource, Source, ArrowCaption)));
 }
 
-void TDWBmpElement::SetShowDenom(bool b)
-{
-    ShowDenom = b;
-    NameChanged();
-    SyncEditComp();
-}
-
-void TDWBmpElement::SetShowSource(bool b)
-{
-    ShowSource = b;
-    NameChanged();
-    SyncEditComp();
-}
-
 void TDWBmpElement::SetFont(const TDWFont &f)
 {
     CopyFont(FFont, f);

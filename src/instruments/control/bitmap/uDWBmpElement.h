@@ -89,9 +89,9 @@ public:
 
     // Key accessors.
     bool GetShowDenom() const { return ShowDenom; }
-    void SetShowDenom(bool b);
+    void SetShowDenom(bool b) { SetNameFlag(ShowDenom, b); }
     bool GetShowSource() const { return ShowSource; }
-    void SetShowSource(bool b);
+    void SetShowSource(bool b) { SetNameFlag(ShowSource, b); }
     TDWFont GetFont() const { return FFont; }
     void SetFont(const TDWFont &f);
 

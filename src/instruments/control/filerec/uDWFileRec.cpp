@@ -366,20 +366,6 @@ void TDWFileRec::SetFile(const std::string &s)
     SyncEditComp();
 }
 
-void TDWFileRec::SetShowDenom(bool b)
-{
-    ShowDenom = b;
-    NameChanged();
-    SyncEditComp();
-}
-
-void TDWFileRec::SetShowSource(bool b)
-{
-    ShowSource = b;
-    NameChanged();
-    SyncEditComp();
-}
-
 TEEListing *TDWFileRec::GetEditorListing()
 {
     return ClassPage(ClassName);

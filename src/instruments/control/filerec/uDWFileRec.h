@@ -98,9 +98,9 @@ public:
     std::string GetFile() const { return File; }
     void SetFile(const std::string &s);
     bool GetShowDenom() const { return ShowDenom; }
-    void SetShowDenom(bool b);
+    void SetShowDenom(bool b) { SetNameFlag(ShowDenom, b); }
     bool GetShowSource() const { return ShowSource; }
-    void SetShowSource(bool b);
+    void SetShowSource(bool b) { SetNameFlag(ShowSource, b); }
 
     // The built-in picture "filerec" (24 x 20).
     static QImage FileRecPicture();
