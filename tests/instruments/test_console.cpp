@@ -19,6 +19,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <chrono>
+
 namespace
 {
 
@@ -109,17 +111,28 @@ TEST_F(Console, PrefixInTheTagColour)
     TDWConsole *c = Add("#5");
     c->SetOrdinal(true);
     c->SetTimestamp(true);
+    const auto before = std::chrono::steady_clock::now();
     Connect();
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ASSERT_TRUE(Peer.SendTo(LocalPort, "#5Sabc;"));
-    ASSERT_TRUE(WaitUntil([&] { return !Lines(c).isEmpty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !Lines(c).isEmpty(); })) << "channel 5 holds \"" << [] {
+        std::lock_guard<std::mutex> g(Terminal.ReceiveLock);
+        return Terminal.Channels[5].Text;
+    }() << "\", connected " << Terminal.Connected.load();
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     const QString line = Lines(c).front();
-    // "1 1.50 abc", allowing for a slow machine.
-    EXPECT_TRUE(QRegularExpression(R"(^1 1\.[5-9]\d abc$)").match(line).hasMatch())
-        << line.toStdString();
-    for (int i = 0; i < 7; ++i)
+    // "1 1.50 abc": the seconds since the start of the run, at least the
+    // 1.5 s waited and at most what has passed (a slow machine takes longer).
+    const QRegularExpressionMatch m = QRegularExpression(R"(^1 (\d+\.\d\d) abc$)").match(line);
+    ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+    const double shown = m.captured(1).toDouble();
+    EXPECT_GE(shown, 1.5);
+    EXPECT_LE(shown, elapsed + 0.01);
+    const int prefix = static_cast<int>(line.size()) - 3;
+    for (int i = 0; i < prefix; ++i)
         EXPECT_EQ(ColorAt(c, i), 0x808080u) << i;
-    for (int i = 7; i < 10; ++i)
+    for (int i = prefix; i < prefix + 3; ++i)
         EXPECT_EQ(ColorAt(c, i), 0xECFFFFu) << i;
 }
 
