@@ -3,6 +3,12 @@
 # Debian 12 amd64 host and runs the tests that need no window system under
 # qemu-user. Not part of CI.
 #
+# Known emulator limits (Debian 12's qemu-user 7.2): it lacks the 64-bit
+# time variant of recvmmsg, and through glibc's fallback to the older call
+# the UDP interface gets its datagrams without a usable sender address, so
+# it drops them as coming from a stranger: the console and traffic-monitor
+# tests that feed a UDP interface fail under the emulator (not on a board).
+#
 #   scripts/cross-armhf.sh [build-dir]        (default: build-armhf)
 #
 # Installs, when missing: the armhf architecture, the cross compiler, the
