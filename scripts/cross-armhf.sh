@@ -3,11 +3,14 @@
 # Debian 12 amd64 host and runs the tests that need no window system under
 # qemu-user. Not part of CI.
 #
-# Known emulator limits (Debian 12's qemu-user 7.2): it lacks the 64-bit
-# time variant of recvmmsg, and through glibc's fallback to the older call
-# the UDP interface gets its datagrams without a usable sender address, so
-# it drops them as coming from a stranger: the console and traffic-monitor
-# tests that feed a UDP interface fail under the emulator (not on a board).
+# Known emulator limits (Debian 12's qemu-user 7.2):
+# - it lacks the 64-bit time variant of recvmmsg (syscall 417); glibc falls
+#   back to the older call, which answers the datagram count, yet nothing
+#   of them reaches the hub: every test that receives over a UDP interface
+#   (UDP port, console, traffic monitor) fails under the emulator;
+# - it has no TCGETS2/TCSETS2 ioctl, so the serial test that reads the line
+#   settings back through it fails (the serial line itself falls back to
+#   the classic terminal settings).
 #
 #   scripts/cross-armhf.sh [build-dir]        (default: build-armhf)
 #
