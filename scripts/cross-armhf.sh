@@ -3,21 +3,10 @@
 # Debian 12 amd64 host and runs the tests that need no window system under
 # qemu-user. Not part of CI.
 #
-# Known emulator limits (Debian 12's qemu-user 7.2):
-# - it lacks the 64-bit time variant of recvmmsg (syscall 417); glibc falls
-#   back to the older call, which answers the datagram count, yet nothing
-#   of them reaches the hub: every test that receives over a UDP interface
-#   (UDP port, console, traffic monitor) fails under the emulator;
-# - it has no TCGETS2/TCSETS2 ioctl, so the serial test that reads the line
-#   settings back through it fails (the serial line itself falls back to
-#   the classic terminal settings).
-#
-#   scripts/cross-armhf.sh [build-dir]        (default: build-armhf)
-#
-# Installs, when missing: the armhf architecture, the cross compiler, the
-# armhf Qt, curl and GoogleTest packages, and qemu-user. The host's own Qt
-# tools (moc, rcc) run during the build. Tests that fail only because of
-# emulator limits (some socket and terminal calls) are reported, not hidden.
+# Known emulator limit (Debian 12's qemu-user 7.2): it has no TCGETS2 /
+# TCSETS2 ioctl, so the serial test that reads the line settings back
+# through it fails (the serial line itself falls back to the classic
+# terminal settings there). Everything else is expected to pass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-armhf}
