@@ -122,6 +122,12 @@ public:
     TProgram Program;       // postfix program, references into Tokens
     std::atomic<bool> NumberReceived{false};
     std::atomic<bool> NeedsRefresh{false};
+    // Receiving thread, after a row was put into an element's own queue:
+    // sets NeedsRefresh again. ReceiveValue/ReceiveString set it before the
+    // row is queued, so a refresh running in between finds the queue empty
+    // and clears the flag; without this the row would wait for the next
+    // value to arrive.
+    void RowQueued() { NeedsRefresh.store(true); }
 
     // The sheet whose element list holds this element (the sheet that was
     // current when it was created), or none.

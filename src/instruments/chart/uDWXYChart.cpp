@@ -79,7 +79,7 @@ void TDWXYChart::PutRow(double flag)
         }
     row[w - 1] = flag;
     PointBuffer.Put(std::span<const double>(row.data(), static_cast<std::size_t>(w)));
-    NeedsRefresh.store(true);
+    RowQueued();
 }
 
 void TDWXYChart::ReceiveValue(double x)

@@ -78,12 +78,14 @@ void TDWConsole::ReceiveValue(double v)
 {
     TDWElement::ReceiveValue(v);
     QueueRow();
+    RowQueued();
 }
 
 void TDWConsole::ReceiveString(const std::string &s)
 {
     TDWElement::ReceiveString(s);
     QueueRow();
+    RowQueued();
 }
 
 void TDWConsole::QueueRow()

@@ -121,12 +121,14 @@ void TDWFileRec::ReceiveValue(double v)
 {
     TDWElement::ReceiveValue(v);
     RecordRow();
+    RowQueued();
 }
 
 void TDWFileRec::ReceiveString(const std::string &s)
 {
     TDWElement::ReceiveString(s);
     RecordRow();
+    RowQueued();
 }
 
 void TDWFileRec::RecordRow()
