@@ -246,6 +246,17 @@ bool ConnectUdpPeer(benchmark::State &state, THubSetup &hub, TFd &peer)
     return true;
 }
 
+// What arrived counts as processed; "lost" and "lost%" the frames that
+// never did.
+void ReportUdpLoss(benchmark::State &state, long sentFrames, long lostFrames)
+{
+    state.SetItemsProcessed(sentFrames - lostFrames);
+    state.counters["lost"] = static_cast<double>(lostFrames);
+    state.counters["lost%"] =
+        sentFrames > 0 ? 100.0 * static_cast<double>(lostFrames) / static_cast<double>(sentFrames)
+                       : 0.0;
+}
+
 // range(0): datagrams the sender may be ahead of the reader.
 void BM_UdpPort(benchmark::State &state)
 {
@@ -289,11 +300,7 @@ void BM_UdpPort(benchmark::State &state)
         sentFrames += sent;
         lostFrames += sent - (Received() - base);
     }
-    state.SetItemsProcessed(sentFrames - lostFrames);
-    state.counters["lost"] = static_cast<double>(lostFrames);
-    state.counters["lost%"] =
-        sentFrames > 0 ? 100.0 * static_cast<double>(lostFrames) / static_cast<double>(sentFrames)
-                       : 0.0;
+    ReportUdpLoss(state, sentFrames, lostFrames);
 }
 
 // range(0): frames per second offered, in datagrams of 10 frames sent in
@@ -332,10 +339,7 @@ void BM_UdpPortPaced(benchmark::State &state)
         sentFrames += sent;
         lostFrames += sent - (Received() - base);
     }
-    state.SetItemsProcessed(sentFrames - lostFrames);
-    state.counters["lost%"] =
-        sentFrames > 0 ? 100.0 * static_cast<double>(lostFrames) / static_cast<double>(sentFrames)
-                       : 0.0;
+    ReportUdpLoss(state, sentFrames, lostFrames);
 }
 
 // The stream batch of one TCP iteration.
