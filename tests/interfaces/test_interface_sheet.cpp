@@ -265,8 +265,10 @@ TEST_F(InterfaceSheetTest, StatusMarksSelectionAndDeleteFollowTheConnection)
     EXPECT_FALSE(badTile->StatusMark->isVisibleTo(badTile));
     EXPECT_TRUE(goodTile->StatusMark->isVisibleTo(goodTile));
 
-    // Disconnected: Delete on a tile removes its interface once the key
-    // event is over, and the tile column closes up.
+    // Disconnected: Delete on the highlighted tile removes its interface
+    // once the key event is over, and the tile column closes up.
+    QTest::mouseClick(goodTile, Qt::LeftButton, {}, QPoint(100, 40));
+    ASSERT_EQ(TPortBox::SelectedPortBox, goodTile);
     QTest::keyClick(goodTile, Qt::Key_Delete);
     EXPECT_EQ(TDWPort::PortList.size(), 2u);
     ASSERT_TRUE(WaitUntil([] { return TDWPort::PortList.size() == 1; }));

@@ -259,6 +259,25 @@ TEST_F(UrlPortTest, CredentialsWrittenInTheUrlAreSentWhenTheUserFieldIsEmpty)
     }
 }
 
+TEST_F(UrlPortTest, DisconnectWhileRequestsRunLeavesNothingFreedInUse)
+{
+    // The request thread arms and disarms the watchdog around every POST;
+    // disconnecting in the middle of a run of quick requests must not free
+    // the watchdog under it (the sanitizer builds see any such use).
+    for (int round = 0; round < 150; ++round) {
+        Port->Connect();
+        ASSERT_TRUE(Port->Connected.load());
+        for (int i = 0; i < 50; ++i)
+            Port->Send("#1F" + std::to_string(i) + ";");
+        const std::size_t before = Server.RequestCount();
+        Port->StartReceive();
+        ASSERT_TRUE(WaitUntil([&] { return Server.RequestCount() > before + round % 5; }));
+        Port->Disconnect();
+        EXPECT_EQ(Port->Watchdog, nullptr);
+        EXPECT_EQ(Port->Thread, nullptr);
+    }
+}
+
 TEST_F(UrlPortTest, SectionRoundTripClampsTheTimeoutAndCaptionHidesThePassword)
 {
     EnsurePortSections();

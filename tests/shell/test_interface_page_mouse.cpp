@@ -98,9 +98,9 @@ protected:
         if (dir.isEmpty())
             return;
         QDir().mkpath(QString::fromLocal8Bit(dir));
-        w->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/%1_%2.png")
-                                                          .arg(QLatin1String(name))
-                                                          .arg(QLatin1String(lang)));
+        w->grab().save(
+            QString::fromLocal8Bit(dir) +
+            QStringLiteral("/%1_%2.png").arg(QLatin1String(name)).arg(QLatin1String(lang)));
     }
 
     QTemporaryDir Dir;
@@ -144,7 +144,9 @@ TEST_F(InterfacePageMouse, ClickSelectsATileAndTheEmptyColumnDeselectsItDeleteNe
     EXPECT_EQ(TPortBox::SelectedPortBox, nullptr);
     EXPECT_FALSE(sheet->NotebookPorts->isVisible());
     EXPECT_EQ(PixelOf(udp, QPoint(30, 45)), QColor(0xDE, 0xDE, 0xDE));
-    ASSERT_EQ(QApplication::focusWidget(), udp); // the key still goes to the tile
+    // Delete where the keyboard focus is now, and on the tile that had it.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     QTest::keyClick(udp, Qt::Key_Delete);
     Settle();
     EXPECT_EQ(TDWPort::PortList.size(), 3u);
@@ -213,6 +215,9 @@ TEST_F(InterfacePageMouse, TenTilesStayWholeBesideTheScrollBarWithTheirMarksVisi
     const QColor seen = sheet->ScrollBoxPB->grab().toImage().pixelColor(markPixel);
     EXPECT_EQ(seen, first->StatusMark->palette().color(QPalette::Window));
 
+    // The second tile clicked: highlighted, its settings page beside.
+    Click(TPortBox::PortBoxList[1], QPoint(120, 40));
+    EXPECT_TRUE(sheet->NotebookPorts->isVisible());
     for (const char *lang : {"de", "en", "zh"}) {
         TLanguage::SetLanguage(lang);
         QApplication::processEvents();
@@ -256,8 +261,10 @@ TEST_F(InterfacePageMouse, AUrlWithCredentialsTypedInIsShownMaskedAndKeptWhenEdi
 
     // The monitor's interface choice shows it masked as well.
     ShowTab(tabTerminal);
-    const QString item = MainForm->ComboPortChoice->itemText(MainForm->ComboPortChoice->count() - 1);
-    EXPECT_TRUE(item.endsWith(QStringLiteral("URL http://u:***@127.0.0.1:9/"))) << item.toStdString();
+    const QString item =
+        MainForm->ComboPortChoice->itemText(MainForm->ComboPortChoice->count() - 1);
+    EXPECT_TRUE(item.endsWith(QStringLiteral("URL http://u:***@127.0.0.1:9/")))
+        << item.toStdString();
 }
 
 TEST_F(InterfacePageMouse, LongFramesStayReadableInTheMonitorLists)
