@@ -240,8 +240,8 @@ TEST_F(UrlPortTest, CredentialsWrittenInTheUrlAreSentWhenTheUserFieldIsEmpty)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.UserInfo) + " / " + c.User);
         TestHttpServer server;
-        Port->Url = "http://" + std::string(c.UserInfo) + "127.0.0.1:" +
-                    std::to_string(server.Port()) + "/dw";
+        Port->Url = "http://" + std::string(c.UserInfo) +
+                    "127.0.0.1:" + std::to_string(server.Port()) + "/dw";
         Port->Username = c.User;
         Port->Passwort = c.Password;
         Port->Connect();

@@ -24,9 +24,9 @@
 #include "elements/uLangText.h"
 #include "interfaces/page/uPortBox.h"
 #include "interfaces/uComPort.h"
+#include "interfaces/uHttpClient.h"
 #include "interfaces/uTCPConnectionPort.h"
 #include "interfaces/uTCPServerPort.h"
-#include "interfaces/uHttpClient.h"
 #include "interfaces/uUDPPort.h"
 #include "interfaces/uURLPort.h"
 
