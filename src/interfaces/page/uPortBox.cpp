@@ -196,15 +196,15 @@ void TPortBox::UpdateInfo()
 {
     std::string info;
     if (auto *p = dynamic_cast<TComPort *>(PortRef))
-        info = p->PortName + " | " + std::to_string(p->Baudrate) + " |";
+        info = p->PortName + " | " + std::to_string(p->Baudrate);
     else if (auto *p = dynamic_cast<TUDPPort *>(PortRef))
-        info = p->Ip + " /" + p->Port + " | " + p->ClientIp + " /" + p->ClientPort + " |";
+        info = p->Ip + " /" + p->Port + " | " + p->ClientIp + " /" + p->ClientPort;
     else if (auto *p = dynamic_cast<TURLPort *>(PortRef))
         info = MaskUrlCredentials(p->Url);
     else if (auto *p = dynamic_cast<TTCPServer *>(PortRef))
-        info = p->Ip + " /" + p->Port + " | ";
+        info = p->Ip + " /" + p->Port;
     else if (auto *p = dynamic_cast<TTCPConnection *>(PortRef))
-        info = p->Ip + " /" + p->Port + " | " + p->ClientIp + " /" + p->ClientPort + " |";
+        info = p->Ip + " /" + p->Port + " | " + p->ClientIp + " /" + p->ClientPort;
     InfoLabel->setText(QString::fromStdString(info));
     if (PortRef && PortRef->FilterActive.load())
         RangeLabel->setText(QString::number(PortRef->FilterLow.load()) + QStringLiteral(" - ") +
@@ -229,8 +229,12 @@ void TPortBox::Select()
 
 void TPortBox::mousePressEvent(QMouseEvent *e)
 {
-    if (e->button() == Qt::LeftButton)
+    if (e->button() == Qt::LeftButton) {
         Select();
+        // The column behind the tiles deselects on a press it receives.
+        e->accept();
+        return;
+    }
     QWidget::mousePressEvent(e);
 }
 
