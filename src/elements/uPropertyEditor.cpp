@@ -539,11 +539,15 @@ void TPropertyEditor::RefreshValues()
 
 void TPropertyEditor::Relayout()
 {
-    if (!S.Shown)
-        return;
-    TEEListing::ArrangeEntries(S.Shown);
-    for (TEESubListing *sub : S.Shown->SubPages)
-        TEEListing::ArrangeEntries(sub);
+    // The page shown, and the page a builder has just built (stacking
+    // binds and loads nothing).
+    for (TEEListing *page : {S.Shown, S.Walk == S.Shown ? nullptr : S.Walk}) {
+        if (!page)
+            continue;
+        TEEListing::ArrangeEntries(page);
+        for (TEESubListing *sub : page->SubPages)
+            TEEListing::ArrangeEntries(sub);
+    }
 }
 
 void TPropertyEditor::LangUpdate()

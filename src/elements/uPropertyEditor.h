@@ -152,7 +152,8 @@ public:
     static void EndEdit();
     // Reloads every entry of the current page from the bound object.
     static void RefreshValues();
-    // Stacks the visible entries of the current page and of its sub-pages.
+    // Stacks the visible entries of the page shown and of the page built
+    // last, with their sub-pages.
     static void Relayout();
     // Re-applies the back button's caption.
     static void LangUpdate();
