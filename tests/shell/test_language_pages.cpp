@@ -233,6 +233,7 @@ TEST_F(LanguagePages, InterfaceSettingsStayShownInTheNewLanguage)
         EXPECT_EQ(TPortBox::SelectedPortBox, tile);
         EXPECT_EQ(heading->text() == german, std::string(code) == "de")
             << heading->text().toStdString();
+        Shot(InterfaceSheet, QStringLiteral("interface_%1").arg(code));
     }
 }
 
