@@ -189,6 +189,42 @@ TEST_F(LanguagePages, TrayIconOutputRowShowsItsOwnCaption)
     }
 }
 
+TEST_F(LanguagePages, InputAndOutputRowsShowTheirWholeCaption)
+{
+    // Pages whose builders give rows a caption of their own ("Eingang
+    // Spalte 2", "Eingang X", "Ausgang (Klick)").
+    MainTabBar->SetTabIndex(tabEdit);
+    for (const char *name : {"TDWFileRec", "TDWXYChart", "TDWTrayIcon"}) {
+        SCOPED_TRACE(name);
+        TDWElementClass *cls = FindElementClass(name);
+        ASSERT_TRUE(cls && cls->Construct);
+        TDWElement *e = ElemCreate(*cls);
+        ASSERT_TRUE(e);
+        e->SetLeft(40);
+        e->SetTop(40);
+        e->SyncEditComp();
+        QApplication::processEvents();
+        ClickOn(e);
+        ASSERT_TRUE(PanelShown());
+        for (const char *code : {"", "en", "zh", "de"}) {
+            SCOPED_TRACE(code);
+            if (*code)
+                ChooseLanguage(code);
+            int rows = 0;
+            for (TEEEintrag *row : e->GetEditorListing()->Entries)
+                if (auto *io = dynamic_cast<TEEEEingang *>(row)) {
+                    ++rows;
+                    const QLabel *l = io->Label;
+                    EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()))
+                        << "cut: " << l->text().toStdString();
+                }
+            EXPECT_GT(rows, 0);
+        }
+        delete e;
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(LanguagePages, LanguageMenuMarksTheLanguageInUse)
 {
     auto marked = [] {
