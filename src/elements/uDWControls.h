@@ -283,6 +283,9 @@ struct TDWElementClass {
     std::function<TFLSet *()> InitFileSet;
     // Builds (or rebuilds after a language change) the class's page.
     std::function<void()> InitEditorListing;
+    // Whether an object is an instance of the class (or of one derived
+    // from it): what the class's page may be bound to.
+    bool (*IsInstance)(const TFileObject *obj) = nullptr;
 
     // Class-level state.
     TFLSet *FileSet = nullptr;

@@ -195,15 +195,15 @@ void TPortBox::UpdateInfo()
 {
     std::string info;
     if (auto *p = dynamic_cast<TComPort *>(PortRef))
-        info = p->PortName + " | " + std::to_string(p->Baudrate) + " |";
+        info = p->PortName + " | " + std::to_string(p->Baudrate);
     else if (auto *p = dynamic_cast<TUDPPort *>(PortRef))
-        info = p->Ip + " /" + p->Port + " | " + p->ClientIp + " /" + p->ClientPort + " |";
+        info = p->Ip + " /" + p->Port + " | " + p->ClientIp + " /" + p->ClientPort;
     else if (auto *p = dynamic_cast<TURLPort *>(PortRef))
         info = MaskUrlCredentials(p->Url);
     else if (auto *p = dynamic_cast<TTCPServer *>(PortRef))
-        info = p->Ip + " /" + p->Port + " | ";
+        info = p->Ip + " /" + p->Port;
     else if (auto *p = dynamic_cast<TTCPConnection *>(PortRef))
-        info = p->Ip + " /" + p->Port + " | " + p->ClientIp + " /" + p->ClientPort + " |";
+        info = p->Ip + " /" + p->Port + " | " + p->ClientIp + " /" + p->ClientPort;
     InfoLabel->setText(QString::fromStdString(info));
     if (PortRef && PortRef->FilterActive.load())
         RangeLabel->setText(QString::number(PortRef->FilterLow.load()) + QStringLiteral(" - ") +
