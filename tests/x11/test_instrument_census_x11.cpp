@@ -56,6 +56,7 @@ constexpr int ChSlider = 8;
 
 // One instrument of every class, laid out to fit a 1280 x 800 screen. Names,
 // units and a few show flags are set where the census looks for their text.
+// Below them a table hidden in run mode and a disabled numeric display.
 const char *const Instruments = R"(DWTIMECHART
 source "#3"
 position x=0 y=0
@@ -144,6 +145,17 @@ position x=875 y=310
 DWBmpSlider
 source "#8"
 position x=935 y=310
+DWLUT
+denom "Versteckt"
+filename "kennlinie.txt"
+position x=590 y=560
+hideInRun true
+DWNUMERICDISP
+disabled true
+denom "Abgeschaltet"
+source "#3"
+position x=210 y=560
+showName true
 )";
 
 // ---- what each class must show ---------------------------------------------------------------
@@ -340,7 +352,16 @@ protected:
                f.write(text.data(), qint64(text.size())) == qint64(text.size());
     }
 
-    // The instrument of the class on the sheet.
+    // The instrument named `denom`.
+    static TDWElement *Named(const char *denom)
+    {
+        for (TDWElement *e : SheetList.front()->Elements)
+            if (e->Denom == denom)
+                return e;
+        return nullptr;
+    }
+
+    // The first instrument of the class on the sheet.
     static TDWElement *Instrument(const char *className)
     {
         const TDWElementClass *cls = FindElementClass(className);
@@ -437,8 +458,16 @@ protected:
 
 TEST_F(XCensus, EveryClassShowsItsPartsInRunAndEditMode)
 {
+    const struct {
+        const char *Denom, *Label;
+    } hidden[] = {{"Versteckt", "FileLabel"}, {"Abgeschaltet", "NameLabel"}};
+
     RunConnectedAndFed();
     CheckCensus("run", [](TDWElement *e) { return Grab(e); });
+    for (const auto &h : hidden) {
+        ASSERT_NE(Named(h.Denom), nullptr) << h.Denom;
+        EXPECT_FALSE(Named(h.Denom)->isVisible()) << h.Denom << " shown in run mode";
+    }
 
     Disconnect();
     ClickTab(tabEdit);
@@ -449,6 +478,17 @@ TEST_F(XCensus, EveryClassShowsItsPartsInRunAndEditMode)
             return {};
         return Grab(e->EditComp.data());
     });
+    // The hidden ones are edited like every other instrument.
+    for (const auto &h : hidden) {
+        TDWElement *e = Named(h.Denom);
+        ASSERT_TRUE(e->isVisible()) << h.Denom;
+        QWidget *label = PartOf(e, h.Label);
+        ASSERT_TRUE(label && label->isVisible()) << h.Denom;
+        EXPECT_GE(Ink(Grab(e->EditComp.data()).convertToFormat(QImage::Format_RGB32),
+                      label->geometry() & e->rect().adjusted(4, 4, -4, -4)),
+                  6)
+            << h.Denom;
+    }
 }
 
 // The numeric output as a user types into it: a click into the box, the old
