@@ -203,7 +203,7 @@ const std::vector<TCensusRow> Census = {
     {"TDWConsole", {{"ConsoleMemo", true}}},
 };
 
-// The console's memo background ($474747) and a line's text colour ($ECFFFF).
+// The console's memo background ($474747); its lines are drawn light ($ECFFFF).
 const QRgb MemoColour = qRgb(0x47, 0x47, 0x47);
 
 QWidget *PartOf(TDWElement *e, const char *name)
@@ -260,7 +260,7 @@ int CountLight(const QImage &img, const QRect &r)
     return n;
 }
 
-// The frames of a byte stream ("#7F12.3;" each) that start with `prefix`.
+// The number frames of a byte stream ("#7F12.3;" each) on `channel`.
 std::vector<std::string> FramesOn(const std::string &stream, int channel)
 {
     const std::string prefix = "#" + std::to_string(channel) + "F";
