@@ -2,7 +2,8 @@
 // One picture an instrument shows from a file the user picks: the file name
 // as stored in the project, the picture loaded from it, the program's
 // built-in picture that stands in while no file picture is there, and
-// whether the last load failed.
+// whether the last load failed (unreadable, or refused for its size: see
+// ReadPictureFile). A picture-file row of a page shows that state.
 //
 // Stored names are relative to the project directory where the picker could
 // make them so; loading resolves a relative name against the project

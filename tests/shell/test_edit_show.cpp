@@ -126,6 +126,18 @@ protected:
         return Screen().pixelColor(w->mapTo(MainForm, p));
     }
 
+    // With DW_SHOTS_DIR set, keeps what the screen shows of the widget there
+    // (to look at).
+    static void SaveShot(const QWidget *w, const QString &name)
+    {
+        const char *dir = std::getenv("DW_SHOTS_DIR");
+        if (!dir || !w)
+            return;
+        Screen()
+            .copy(QRect(w->mapTo(MainForm, QPoint(0, 0)), w->size()))
+            .save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(dir), name));
+    }
+
     QString SavePng(const char *name, const QColor &c) const
     {
         QImage img(40, 40, QImage::Format_RGB32);
@@ -363,6 +375,7 @@ TEST_F(EditShowTest, RowCaptionsAreShownWhole)
     EXPECT_NE(Row<TEEEEingang>(QStringLiteral("Eingang Spalte 2")), nullptr);
     EXPECT_NE(Row<TEEEEingang>(QStringLiteral("Eingang Spalte 3")), nullptr);
     expectWhole("file recorder");
+    SaveShot(TPropertyEditor::Panel(), QStringLiteral("page_file_recorder"));
 }
 
 // The arrow keys move the selected instrument; its page shows the new place.
@@ -530,6 +543,7 @@ TEST_F(EditShowTest, LargePictureShowsRefusedFilesAreMarked)
               Row<TEEEBildDatei>(QStringLiteral("Bilddatei (=3)"))->Field->toolTip());
     // Shown again, the page still marks them.
     ASSERT_NO_FATAL_FAILURE(ClickInstrument(pic));
+    SaveShot(MainForm, QStringLiteral("picture_refused_files"));
     EXPECT_GT(redShown(Row<TEEEBildDatei>(QStringLiteral("Bilddatei (=2)"))->Field), 10);
     EXPECT_EQ(redShown(Row<TEEEBildDatei>(QStringLiteral("Bilddatei (=1)"))->Field), 0);
 }
