@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QLineSeries>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTest>
@@ -233,7 +232,7 @@ protected:
     }
     static std::vector<QPointF> Points(TDWChartBase *c, int curve)
     {
-        const QList<QPointF> &p = c->View->Points[curve];
+        const TCurvePoints &p = c->View->Points[curve];
         return {p.begin(), p.end()};
     }
 
@@ -250,19 +249,18 @@ TEST_F(Charts, TimeChartSamplesAtTheDutycycle)
     Connect();
     Send("#5F3;#6F4;");
     ASSERT_TRUE(WaitUntil(
-        [&] { return c->View->Points[1].size() >= 10 && c->View->Points[0].last().y() == 3; }));
+        [&] { return c->View->Points[1].size() >= 10 && c->View->Points[0].back().y() == 3; }));
     const std::vector<QPointF> p = Points(c, 0);
-    ASSERT_EQ(c->View->Series[0]->count(), c->View->Points[0].size());
     // Seconds of run time, one sample per dutycycle (each may come late).
     for (std::size_t i = 1; i < p.size(); ++i) {
         EXPECT_GT(p[i].x(), p[i - 1].x());
         EXPECT_GE(p[i].x() - p[i - 1].x(), 0.03);
     }
-    EXPECT_EQ(c->View->Points[1].last().y(), 8);
+    EXPECT_EQ(c->View->Points[1].back().y(), 8);
     // Only the curves in use are drawn.
-    EXPECT_TRUE(c->View->Points[2].isEmpty());
-    EXPECT_TRUE(c->View->Series[1]->isVisible());
-    EXPECT_FALSE(c->View->Series[2]->isVisible());
+    EXPECT_TRUE(c->View->Points[2].empty());
+    EXPECT_TRUE(c->View->CurveStyle(1).Active);
+    EXPECT_FALSE(c->View->CurveStyle(2).Active);
 }
 
 TEST_F(Charts, TimeWindowJumpsByWholeWidthsAndWaitsWhileZoomed)
@@ -275,7 +273,7 @@ TEST_F(Charts, TimeWindowJumpsByWholeWidthsAndWaitsWhileZoomed)
     EXPECT_DOUBLE_EQ(c->View->XMin(), c->WindowMin);
 
     // Zoom by dragging with the left button: the window stays, the shift waits.
-    QWidget *vp = c->View->viewport();
+    QWidget *vp = c->View;
     const QRectF plot = c->View->PlotRect();
     QTest::mousePress(vp, Qt::LeftButton, {}, plot.center().toPoint() - QPoint(30, 20));
     QTest::mouseRelease(vp, Qt::LeftButton, {}, plot.center().toPoint() + QPoint(30, 20));
@@ -297,7 +295,7 @@ TEST_F(Charts, TimeWindowJumpsByWholeWidthsAndWaitsWhileZoomed)
 TEST_F(Charts, WheelZoomAndPanTools)
 {
     TDWTimeChart *c = TimeChart();
-    QWidget *vp = c->View->viewport();
+    QWidget *vp = c->View;
     const QPointF at = c->View->PlotRect().center();
     auto wheel = [&](Qt::KeyboardModifiers mods) {
         QWheelEvent e(at, vp->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, mods,
@@ -379,7 +377,7 @@ TEST_F(Charts, DateModeMarksUseTheStepFormats)
     Connect();
     ASSERT_TRUE(WaitUntil([&] { return c->View->Points[0].size() >= 2; }));
     const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    EXPECT_NEAR(c->View->Points[0].last().x(), now, 10);
+    EXPECT_NEAR(c->View->Points[0].back().x(), now, 10);
     EXPECT_NEAR(c->View->XMin(), c->StartDateTime, 1E-6);
     // 20 s in 5 intervals: marks every 5 s as minutes.seconds.
     const std::vector<std::string> texts = Texts(c->View->AxisMarks(0));
@@ -507,8 +505,8 @@ TEST_F(Charts, XYPointsOverLoopback)
     ASSERT_TRUE(WaitUntil([&] { return Points(c, 0) == std::vector<QPointF>{{6, 9}}; }));
 
     c->SetLineVisible(false);
-    for (QLineSeries *s : c->View->Series)
-        EXPECT_EQ(s->pen().style(), Qt::NoPen);
+    for (int i = 0; i < TDWChartView::MaxCurves; ++i)
+        EXPECT_FALSE(c->View->CurveStyle(i).Line) << i;
     EXPECT_EQ(c->GetLineVisible(), false);
 }
 
@@ -530,7 +528,7 @@ TEST_F(Charts, XYSharedChannelAndReceiveLoss)
     EXPECT_TRUE(LossFlags.RecvLoss.load());
     c->Refresh();
     EXPECT_EQ(c->View->Points[0].size(), 1000);
-    EXPECT_EQ(c->View->Points[0].last(), QPointF(998, 998));
+    EXPECT_EQ(c->View->Points[0].back(), QPointF(998, 998));
 
     // The value reset empties every curve.
     c->ResetToInit();
@@ -562,94 +560,69 @@ TEST_F(Charts, CompileStateColours)
 namespace
 {
 
-TEST(ChartMarks, ThinnedCurvesKeepWhatThePlotShows)
+// Over weeks of running a curve never holds more than its limit: the point
+// beyond it drops the oldest 5,000, and what stays is kept in order at two
+// doubles a point.
+TEST_F(Charts, XYCurvesKeepTheNewestPointsUpToTheLimit)
 {
-    // Few points: handed over as they are.
-    const QList<QPointF> few = {{0, 1}, {5, 2}, {9, 3}};
-    EXPECT_EQ(TDWChartView::Thinned(few, 0, 10, 100), few);
-
-    // 10,000 points over 10 columns, with runs left and right of the view.
-    QList<QPointF> dense;
-    for (int i = -500; i < 10500; ++i)
-        dense.append(QPointF(i * 0.001, std::sin(i * 0.01)));
-    dense[5000].setY(7); // a spike inside the view
-    dense[100].setY(-9); // and one left of it
-    const QList<QPointF> thin = TDWChartView::Thinned(dense, 0, 10, 10);
-    EXPECT_LE(thin.size(), 4 * 12);
-    EXPECT_EQ(thin.first(), dense.first());
-    EXPECT_EQ(thin.last(), dense.last());
-    EXPECT_TRUE(thin.contains(dense[5000]));
-    EXPECT_FALSE(thin.contains(dense[100]));
-    // Order is kept.
-    for (qsizetype i = 1; i < thin.size(); ++i)
-        EXPECT_GT(thin[i].x(), thin[i - 1].x());
-    // Every column keeps its lowest and highest point.
-    for (int col = 0; col < 10; ++col) {
-        double lo = 1E9, hi = -1E9, tlo = 1E9, thi = -1E9;
-        for (const QPointF &p : dense)
-            if (p.x() >= col && p.x() < col + 1)
-                lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
-        for (const QPointF &p : thin)
-            if (p.x() >= col && p.x() < col + 1)
-                tlo = std::min(tlo, p.y()), thi = std::max(thi, p.y());
-        EXPECT_EQ(tlo, lo) << col;
-        EXPECT_EQ(thi, hi) << col;
+    TDWXYChart *c = XYChart("#6", "#5");
+    TDynaFunctionManager::CompileAndInit();
+    ASSERT_TRUE(Frame("#5F1;"));
+    const std::size_t limit = TCurvePoints::MaxPoints, trim = TCurvePoints::TrimPoints;
+    const TCurvePoints &p = c->View->Points[0];
+    long long x = 0;
+    // X jumps to and fro across the plot, as a multiplexed sensor sends it.
+    auto feed = [&](std::size_t n) {
+        while (n > 0) {
+            const std::size_t batch = std::min<std::size_t>(n, 900);
+            for (std::size_t k = 0; k < batch; ++k, ++x)
+                Frame("#6F" + std::to_string(x % 2 ? x : -x) + ";");
+            c->Refresh();
+            n -= batch;
+        }
+    };
+    const struct {
+        std::size_t add, size;
+        long long first; // the x of the oldest point kept, its sign dropped
+    } steps[] = {{limit, limit, 0},
+                 {1, limit + 1 - trim, trim},
+                 {trim - 1, limit, trim},
+                 {2 * trim + 7, limit - trim + 7, 4 * trim}};
+    for (const auto &s : steps) {
+        feed(s.add);
+        ASSERT_EQ(p.size(), s.size) << x;
+        EXPECT_EQ(std::llabs(std::llround(p[0].x())), s.first);
+        EXPECT_EQ(std::llabs(std::llround(p.back().x())), x - 1);
+        EXPECT_LE(p.Bytes(), 2 * sizeof(double) * limit * 2);
     }
+    // Every later point follows its predecessor.
+    for (std::size_t i = 1; i < p.size(); ++i)
+        ASSERT_EQ(std::llabs(std::llround(p[i].x())), std::llabs(std::llround(p[i - 1].x())) + 1)
+            << i;
+    // "clear" gives the memory back.
+    c->ClearCurves();
+    EXPECT_EQ(p.Bytes(), 0u);
 }
 
-} // namespace
-
-namespace
-{
-
-// Points appended in refreshes of any size, with runs of one column split
-// across refreshes, a change of the view between them and the oldest points
-// dropped: the series always holds what thinning the whole curve gives.
-TEST_F(Charts, AppendedPointsAreThinnedLikeTheWholeCurve)
+TEST_F(Charts, TimeChartCurvesKeepTheNewestPointsUpToTheLimit)
 {
     TDWTimeChart *c = TimeChart();
-    TDWChartView *v = c->View;
-    v->SetXBounds(0, 20);
-    const auto columns = [&] { return std::max(1, static_cast<int>(v->PlotRect().width())); };
-    ASSERT_GT(columns(), 10);
-    QList<QPointF> &p = v->Points[0];
-    double x = -1;
-    int step = 0;
-    const auto expectWhole = [&](const char *when) {
-        double x0 = 0, x1 = 0;
-        v->VisibleRange(0, x0, x1);
-        EXPECT_EQ(v->Series[0]->points(), TDWChartView::Thinned(p, x0, x1, columns()))
-            << when << " after " << p.size() << " points";
-    };
-    for (const int chunk : {1, 7, 3000, 1, 1, 250, 9999, 2, 40000, 13, 5000}) {
-        for (int k = 0; k < chunk; ++k, ++step) {
-            // Dense, with spikes and a flat stretch; it runs past the view's right end.
-            x += 0.0006;
-            p.append(QPointF(x, step % 997 == 0 ? 50.0 : (step / 3000) % 2 ? 1.0 : std::sin(x)));
+    c->SetCurveQty(2);
+    const TCurvePoints &p = c->View->Points[1];
+    double t = 0;
+    auto sample = [&](std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k, t += 1) {
+            c->SampleBuffer.Put({t, 1.0, t});
+            if (k % 90 == 89 || k + 1 == n)
+                c->Refresh();
         }
-        v->PublishAppended(0);
-        expectWhole("append");
-    }
-    // Zoomed: the next append starts over for the new view.
-    v->ZoomAt(v->PlotRect().center(), 0.5);
-    for (int k = 0; k < 500; ++k) {
-        x += 0.0006;
-        p.append(QPointF(x, std::cos(x)));
-    }
-    v->PublishAppended(0);
-    expectWhole("zoom");
-    v->RestoreView();
-    expectWhole("restore");
-    // The oldest points dropped: a whole publish.
-    p.remove(0, 5000);
-    v->Publish(0);
-    expectWhole("trim");
-    for (int k = 0; k < 77; ++k) {
-        x += 0.0006;
-        p.append(QPointF(x, 2));
-    }
-    v->PublishAppended(0);
-    expectWhole("append after trim");
+    };
+    sample(TCurvePoints::MaxPoints);
+    ASSERT_EQ(p.size(), TCurvePoints::MaxPoints);
+    sample(1);
+    ASSERT_EQ(p.size(), TCurvePoints::MaxPoints + 1 - TCurvePoints::TrimPoints);
+    EXPECT_EQ(p[0], QPointF(5000, 5000));
+    EXPECT_EQ(p.back(), QPointF(100000, 100000));
 }
 
 } // namespace
