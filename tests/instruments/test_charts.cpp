@@ -626,3 +626,66 @@ TEST_F(Charts, TimeChartCurvesKeepTheNewestPointsUpToTheLimit)
 }
 
 } // namespace
+
+namespace
+{
+
+// A picture drawn in many small slices (as paints do when a redraw is
+// large), or point by point as refreshes bring them, is the picture drawn in
+// one go; a removal of points makes it start over.
+TEST(ChartPicture, SlicesAndAppendsDrawTheSamePicture)
+{
+    TCurvePoints points;
+    for (int i = 0; i < 3000; ++i) // X jumps across the plot and beyond it
+        points.Append(std::fmod(i * 7.3, 23.0) - 1.5, 5 + 6 * std::sin(i * 0.37));
+    points.Append(std::nan(""), 3); // a gap in the line
+    for (int i = 0; i < 50; ++i)
+        points.Append(i * 0.4, 1E300 * (i % 2 ? 1 : -1));
+    const QSize size(180, 120);
+    const TCurveMapping map = TCurveMapping::Of(0, 20, 0, 10, size);
+    const std::vector<TCurveStyle> styles = {
+        {0xFFFF0000, 1, true, true}, {0xFF0000FF, 3, true, true}, {0xFF00AA00, 1, false, true}};
+    for (const TCurveStyle &style : styles) {
+        SCOPED_TRACE(style.Width + (style.Line ? 0 : 100));
+        TCurvePicture whole, sliced;
+        whole.Start(size, 0xFFFFFFFF, {90}, {60}, 0xFF808080);
+        sliced.Start(size, 0xFFFFFFFF, {90}, {60}, 0xFF808080);
+        EXPECT_GT(whole.Draw(0, points, style, map, 1LL << 40), 0);
+        int slices = 0;
+        while (!sliced.Complete(0, points)) {
+            sliced.Draw(0, points, style, map, 50);
+            ASSERT_LT(++slices, 1000000);
+        }
+        EXPECT_GT(slices, 100);
+        EXPECT_EQ(sliced.Image(), whole.Image());
+        // Something of the curve is there (thin lines do not cover everything).
+        int coloured = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                coloured += whole.Image().pixelColor(x, y).rgb() == style.Color;
+        EXPECT_GT(coloured, 500);
+        if (style.Width == 1)
+            EXPECT_LT(coloured, size.width() * size.height());
+    }
+    // Points appended one refresh at a time give the same picture.
+    TCurvePoints growing;
+    TCurvePicture once, step;
+    once.Start(size, 0xFFFFFFFF, {}, {}, 0);
+    step.Start(size, 0xFFFFFFFF, {}, {}, 0);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        growing.Append(points[i].x(), points[i].y());
+        if (i % 37 == 0)
+            step.Draw(0, growing, styles[0], map, 1LL << 40);
+    }
+    step.Draw(0, growing, styles[0], map, 1LL << 40);
+    once.Draw(0, points, styles[0], map, 1LL << 40);
+    EXPECT_EQ(step.Image(), once.Image());
+    // Dropped points: the picture no longer holds the curve.
+    EXPECT_TRUE(step.Holds(0, growing));
+    growing.Clear();
+    EXPECT_FALSE(step.Holds(0, growing));
+    step.Draw(0, growing, styles[0], map, 1LL << 40);
+    EXPECT_FALSE(step.Valid());
+}
+
+} // namespace
