@@ -7,6 +7,7 @@
 
 #include "core/uLossFlags.h"
 #include "core/uNumText.h"
+#include "elements/uDrawHelpers.h"
 #include "elements/uDynaFunctionManager.h"
 #include "files/uFileSet.h"
 #include "instruments/chart/uDWTimeChart.h"
@@ -257,6 +258,16 @@ TEST_F(Charts, TimeChartSamplesAtTheDutycycle)
         EXPECT_GE(p[i].x() - p[i - 1].x(), 0.03);
     }
     EXPECT_EQ(c->View->Points[1].back().y(), 8);
+    // Both curves are painted in their colours.
+    const QImage img = c->View->grab().toImage();
+    for (const int curve : {0, 1}) {
+        bool seen = false;
+        const QRgb want = ColorToQColor(c->CurveColors[curve]).rgb();
+        for (int y = 0; y < img.height() && !seen; ++y)
+            for (int x = 0; x < img.width() && !seen; ++x)
+                seen = img.pixel(x, y) == want;
+        EXPECT_TRUE(seen) << curve;
+    }
     // Only the curves in use are drawn.
     EXPECT_TRUE(c->View->Points[2].empty());
     EXPECT_TRUE(c->View->CurveStyle(1).Active);
@@ -686,6 +697,53 @@ TEST(ChartPicture, SlicesAndAppendsDrawTheSamePicture)
     EXPECT_FALSE(step.Holds(0, growing));
     step.Draw(0, growing, styles[0], map, 1LL << 40);
     EXPECT_FALSE(step.Valid());
+}
+
+} // namespace
+
+namespace
+{
+
+// Pixels of the colour in the rows of the view that show y0..y1 on Y axis 1.
+int PixelsInBand(TDWChartView *v, TColor colour, double y0, double y1)
+{
+    const QImage img = v->grab().toImage();
+    double lo = 0, hi = 0;
+    v->VisibleRange(1, lo, hi);
+    const QRectF plot = v->PlotRect();
+    auto row = [&](double y) {
+        return static_cast<int>(plot.top() + (hi - y) / (hi - lo) * (plot.height() - 1));
+    };
+    const QRgb want = ColorToQColor(colour).rgb();
+    int n = 0;
+    for (int y = row(y1); y <= row(y0); ++y)
+        for (int x = static_cast<int>(plot.left()); x < plot.right(); ++x)
+            n += img.pixel(x, y) == want;
+    return n;
+}
+
+// The points a full curve drops leave the plot at once; the newer stay.
+TEST_F(Charts, DroppedPointsLeaveThePlot)
+{
+    TDWXYChart *c = XYChart("#6", "#5");
+    c->resize(400, 300);
+    TDynaFunctionManager::CompileAndInit();
+    const TColor colour = c->CurveColors[0];
+    auto feed = [&](int n, int y) {
+        ASSERT_TRUE(Frame("#5F" + std::to_string(y) + ";"));
+        for (int k = 0; k < n; ++k) {
+            Frame("#6F" + std::to_string(2 + (k * 7) % 17) + ";"); // X jumps about
+            if (k % 900 == 899 || k + 1 == n)
+                c->Refresh();
+        }
+    };
+    feed(TCurvePoints::TrimPoints, 9);
+    feed(TCurvePoints::MaxPoints - TCurvePoints::TrimPoints, 1);
+    EXPECT_GT(PixelsInBand(c->View, colour, 8.5, 9.5), 100);
+    EXPECT_GT(PixelsInBand(c->View, colour, 0.5, 1.5), 100);
+    feed(1, 1);
+    EXPECT_EQ(PixelsInBand(c->View, colour, 8.5, 9.5), 0);
+    EXPECT_GT(PixelsInBand(c->View, colour, 0.5, 1.5), 100);
 }
 
 } // namespace
