@@ -9,8 +9,16 @@ namespace
 {
 // Pixels of a point further out than this are not compared (they are far
 // outside any picture).
-constexpr double FarPixel = 1E15;
+constexpr double FarPixel = 1E12;
 constexpr long long FarKey = 1LL << 62;
+constexpr double RoundOffset = static_cast<double>(1LL << 41);
+
+// The nearest whole number of v (|v| <= FarPixel; halves round up) without
+// a library call: the sum is positive, so truncation is the floor.
+long long Nearest(double v)
+{
+    return static_cast<long long>(v + (RoundOffset + 0.5)) - (1LL << 41);
+}
 
 long long PixelOf(double v)
 {
@@ -18,7 +26,12 @@ long long PixelOf(double v)
         return FarKey;
     if (v < -FarPixel)
         return -FarKey;
-    return std::llround(v);
+    return Nearest(v);
+}
+
+bool Inside(double x, double y, double loX, double hiX, double loY, double hiY)
+{
+    return x >= loX && x <= hiX && y >= loY && y <= hiY;
 }
 
 // Cuts the line to the rectangle lo..hi (Liang-Barsky); false when no part
@@ -106,6 +119,8 @@ long long TCurvePicture::Draw(int curve, const TCurvePoints &points, const TCurv
     }
     if (pen.Next == 0)
         pen.Removals = points.Removals();
+    FBits = reinterpret_cast<QRgb *>(FImage.bits());
+    FStride = FImage.bytesPerLine() / qsizetype(sizeof(QRgb));
     const std::size_t n = points.size();
     for (; pen.Next < n && budget > 0; ++pen.Next) {
         const QPointF &q = points[pen.Next];
@@ -132,10 +147,13 @@ long long TCurvePicture::Segment(double x0, double y0, double x1, double y1, QRg
     const int w = FImage.width(), h = FImage.height();
     width = std::max(width, 1);
     const double r = width == 1 ? 0 : width / 2 + 1;
-    if (!Clip(x0, y0, x1, y1, -r, w - 1 + r, -r, h - 1 + r))
+    const double loX = -r, hiX = w - 1 + r, loY = -r, hiY = h - 1 + r;
+    if (!(Inside(x0, y0, loX, hiX, loY, hiY) && Inside(x1, y1, loX, hiX, loY, hiY)) &&
+        !Clip(x0, y0, x1, y1, loX, hiX, loY, hiY))
         return 0;
-    int ax = static_cast<int>(std::lround(x0)), ay = static_cast<int>(std::lround(y0));
-    int bx = static_cast<int>(std::lround(x1)), by = static_cast<int>(std::lround(y1));
+    // Inside the picture and its margin now.
+    int ax = static_cast<int>(Nearest(x0)), ay = static_cast<int>(Nearest(y0));
+    int bx = static_cast<int>(Nearest(x1)), by = static_cast<int>(Nearest(y1));
     const bool xMajor = std::abs(bx - ax) >= std::abs(by - ay);
     if (!xMajor) {
         std::swap(ax, ay);
@@ -150,8 +168,8 @@ long long TCurvePicture::Segment(double x0, double y0, double x1, double y1, QRg
     long long minor = static_cast<long long>(ay) * 65536 + 32768;
     if (width == 1) {
         // Clipped to the picture itself: every pixel is inside.
-        auto *bits = reinterpret_cast<QRgb *>(FImage.bits());
-        const qsizetype stride = FImage.bytesPerLine() / qsizetype(sizeof(QRgb));
+        QRgb *const bits = FBits;
+        const qsizetype stride = FStride;
         if (xMajor)
             for (int x = ax; x <= bx; ++x, minor += step)
                 bits[(minor >> 16) * stride + x] = c;
@@ -176,7 +194,7 @@ void TCurvePicture::Span(int major, int minor, bool xMajor, int width, QRgb c)
     const int to = std::min(minorEnd - 1, minor + width / 2);
     for (int k = from; k <= to; ++k) {
         const int x = xMajor ? major : k, y = xMajor ? k : major;
-        reinterpret_cast<QRgb *>(FImage.scanLine(y))[x] = c;
+        FBits[y * FStride + x] = c;
     }
 }
 
@@ -187,7 +205,7 @@ void TCurvePicture::Marker(long long x, long long y, QRgb c)
     if (x < 0 || y < 0 || x > w || y > h)
         return;
     for (long long py = std::max(0LL, y - 1); py <= std::min<long long>(h - 1, y); ++py) {
-        auto *line = reinterpret_cast<QRgb *>(FImage.scanLine(static_cast<int>(py)));
+        QRgb *line = FBits + py * FStride;
         for (long long px = std::max(0LL, x - 1); px <= std::min<long long>(w - 1, x); ++px)
             line[px] = c;
     }

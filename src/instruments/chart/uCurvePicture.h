@@ -79,6 +79,10 @@ private:
     void Marker(long long x, long long y, QRgb c);
 
     QImage FImage;
+    // The image's pixels while Draw runs (taken once: every access through
+    // QImage would check for sharing).
+    QRgb *FBits = nullptr;
+    qsizetype FStride = 0;
     bool FValid = false;
     std::array<TPen, MaxCurves> FPens{};
 };
