@@ -747,3 +747,36 @@ TEST_F(Charts, DroppedPointsLeaveThePlot)
 }
 
 } // namespace
+
+namespace
+{
+
+// Y marks: the time chart divides the axis range into its intervals; the XY
+// chart keeps multiples of a step counted from 0, chosen so that the range
+// holds about as many intervals.
+TEST_F(Charts, YMarksOfBothCharts)
+{
+    SetSettingsDecimalSeparator('.');
+    TDWTimeChart *t = TimeChart();
+    TDWXYChart *xy = XYChart("#6", "#5");
+    const struct {
+        TDWChartBase *chart;
+        double min, max;
+        int intervals;
+        std::vector<std::string> marks;
+    } cases[] = {
+        {t, -1, 11, 5, {"-1", "1.4", "3.8", "6.2", "8.6", "11"}},
+        {xy, -1, 11, 5, {"0", "2", "4", "6", "8", "10"}},
+        {xy, 0, 1000, 5, {"0", "200", "400", "600", "800", "1000"}},
+        {xy, 0, 40, 3, {"0", "13.333333333333", "26.666666666667", "40"}},
+    };
+    for (const auto &c : cases) {
+        c.chart->SetScaleYMax(1E6);
+        c.chart->SetScaleYMin(c.min);
+        c.chart->SetScaleYMax(c.max);
+        c.chart->SetSpacingY(c.intervals);
+        EXPECT_EQ(Texts(c.chart->View->AxisMarks(1)), c.marks) << c.min << ".." << c.max;
+    }
+}
+
+} // namespace
