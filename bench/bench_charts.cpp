@@ -7,7 +7,8 @@
 // in under 50 ms. ChartAppend runs the refresh and the drawing of the new
 // segments for 10 curves with 2 to 2,000 new rows per refresh beside 1,000
 // or 90,000 points held (below the 100,000 at which the oldest are dropped):
-// its time follows the new rows, not the points held.
+// its time follows the new rows, not the points held. ChartFullRedraw draws
+// the whole plot picture again (a window jump, zoom or resize).
 
 #include <benchmark/benchmark.h>
 
@@ -135,6 +136,21 @@ void BM_ChartAppend(benchmark::State &state)
     state.counters["rows"] = rows;
 }
 
+// The whole plot picture drawn again, as after a window jump, zoom or resize.
+void BM_ChartFullRedraw(benchmark::State &state)
+{
+    EnsureApp();
+    const int curves = static_cast<int>(state.range(0));
+    const int points = static_cast<int>(state.range(1));
+    Fixture f(curves, points);
+    for (auto _ : state) {
+        f.Chart->View->AxesChanged();
+        f.Chart->View->DrawCurves();
+        benchmark::DoNotOptimize(f.Chart->View->CurvePicture().constBits());
+    }
+    state.counters["points"] = points;
+}
+
 void Sizes(benchmark::internal::Benchmark *b)
 {
     for (int curves : {1, 5, 10})
@@ -147,6 +163,7 @@ void Sizes(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_ChartRefresh)->Apply(Sizes);
 BENCHMARK(BM_ChartRefreshPaint)->Apply(Sizes);
+BENCHMARK(BM_ChartFullRedraw)->Apply(Sizes);
 BENCHMARK(BM_ChartAppend)
     ->ArgsProduct({{1000, 90000}, {2, 20, 200, 2000}})
     ->Unit(benchmark::kMicrosecond);
