@@ -21,6 +21,7 @@
 #include <QWheelEvent>
 
 #include <filesystem>
+#include <random>
 #include <set>
 
 namespace
@@ -707,6 +708,7 @@ namespace
 // Pixels of the colour in the rows of the view that show y0..y1 on Y axis 1.
 int PixelsInBand(TDWChartView *v, TColor colour, double y0, double y1)
 {
+    v->DrawCurves(); // what the paints show once a large redraw is through
     const QImage img = v->grab().toImage();
     double lo = 0, hi = 0;
     v->VisibleRange(1, lo, hi);
@@ -777,6 +779,37 @@ TEST_F(Charts, YMarksOfBothCharts)
         c.chart->SetSpacingY(c.intervals);
         EXPECT_EQ(Texts(c.chart->View->AxisMarks(1)), c.marks) << c.min << ".." << c.max;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// A drop of the oldest points starts the picture over; while a large one is
+// drawn over several paints, the paints keep showing the last complete
+// picture instead of a half-drawn one.
+TEST_F(Charts, ADropKeepsTheLastPictureUntilTheNewOneIsComplete)
+{
+    TDWXYChart *c = XYChart("#6", "#5");
+    c->resize(400, 300);
+    TDWChartView *v = c->View;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(0, 1);
+    TCurvePoints &p = v->Points[0];
+    // Every line crosses the whole plot; the oldest 5,000 in the upper part.
+    for (std::size_t k = 0; k < TCurvePoints::MaxPoints; ++k)
+        p.Append(k % 2 ? 20 : 0, k < TCurvePoints::TrimPoints ? 8 + 2 * u(rng) : 6 * u(rng));
+    v->CurvesChanged();
+    v->DrawCurves();
+    const QRect plot = v->PlotRect().toRect();
+    const QImage before = v->grab(plot).toImage();
+    p.Append(10, 5);
+    v->CurvesChanged();
+    EXPECT_EQ(v->grab(plot).toImage(), before);
+    v->DrawCurves();
+    EXPECT_EQ(PixelsInBand(v, c->CurveColors[0], 8.2, 9.8), 0);
+    EXPECT_GT(PixelsInBand(v, c->CurveColors[0], 0.2, 5.8), 1000);
 }
 
 } // namespace

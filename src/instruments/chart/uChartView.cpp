@@ -189,6 +189,7 @@ void TDWChartView::ApplyView()
 {
     UpdateLayout();
     FPicture.Invalidate();
+    FShown = QImage();
     update();
 }
 
@@ -199,9 +200,7 @@ void TDWChartView::AxesChanged()
 
 void TDWChartView::CurvesChanged()
 {
-    for (int i = 0; i < MaxCurves; ++i)
-        if (!FPicture.Holds(i, Points[i]))
-            FPicture.Invalidate();
+    // The paint finds out what is new, or that points were removed.
     update(FPlot.toAlignedRect());
 }
 
@@ -447,11 +446,17 @@ void TDWChartView::StartPicture()
 
 bool TDWChartView::UpdatePicture(long long budget)
 {
-    bool holds = FPicture.Valid() && FPicture.Image().size() == FPlot.size().toSize();
+    const bool valid = FPicture.Valid() && FPicture.Image().size() == FPlot.size().toSize();
+    bool holds = valid;
     for (int i = 0; i < MaxCurves && holds; ++i)
         holds = FPicture.Holds(i, Points[i]);
-    if (!holds)
+    if (!holds) {
+        // Points were dropped from a picture of this view: it stays on show
+        // until the new one is complete.
+        if (valid && FShown.isNull())
+            FShown = FPicture.Image();
         StartPicture();
+    }
     const QSize size = FPicture.Image().size();
     double x0 = 0, x1 = 0;
     VisibleRange(0, x0, x1);
@@ -474,6 +479,7 @@ void TDWChartView::DrawCurves()
 {
     while (!UpdatePicture(PaintBudget)) {
     }
+    FShown = QImage();
 }
 
 void TDWChartView::paintEvent(QPaintEvent *)
@@ -481,7 +487,9 @@ void TDWChartView::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.fillRect(rect(), ColorToQColor(FOutside));
     const bool done = UpdatePicture(PaintBudget);
-    p.drawImage(FPlot.topLeft(), FPicture.Image());
+    if (done)
+        FShown = QImage();
+    p.drawImage(FPlot.topLeft(), FShown.isNull() ? FPicture.Image() : FShown);
     double leftX = FPlot.left() - 1, rightX = FPlot.right();
     for (int i = 1; i <= MaxYAxes; ++i) {
         if (!Axes[i].Visible)

@@ -20,6 +20,8 @@
 // new segments onto it; a change of the view, the look or a removal of
 // points starts the picture over, drawn in slices of PaintBudget work units
 // per paint so that the GUI keeps answering while a large redraw runs.
+// After a removal the last complete picture stays on show until the new
+// one is complete.
 //
 // Everything here runs on the GUI thread.
 
@@ -145,6 +147,9 @@ private:
     std::array<int, MaxCurves> FCurveAxis{};
     std::array<TCurveStyle, MaxCurves> FStyles{};
     TCurvePicture FPicture;
+    // The last complete picture, shown while one that starts over after a
+    // drop of points is being drawn (null otherwise).
+    QImage FShown;
     bool FMorePosted = false;
     QRubberBand *FBand = nullptr;
     TColor FOutside = 0xF0F0F0;
