@@ -8,7 +8,6 @@
 #include "instruments/uInstrumentHelpers.h"
 
 #include <QLabel>
-#include <QLineSeries>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -221,10 +220,9 @@ void TDWChartBase::ApplyCurveLook(int curve)
 
 void TDWChartBase::ClearCurves()
 {
-    for (int i = 0; i < MaxCurves; ++i) {
-        View->Points[i].clear();
-        View->Publish(i);
-    }
+    for (TCurvePoints &p : View->Points)
+        p.Clear();
+    View->CurvesChanged();
 }
 
 void TDWChartBase::ApplyCurveQty()
