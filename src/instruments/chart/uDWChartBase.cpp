@@ -89,6 +89,7 @@ TDWChartBase::TDWChartBase(QWidget *owner) : TDWElement(owner)
     WantsRefresh = true;
 
     View = new TDWChartView(this);
+    View->setObjectName(QStringLiteral("ChartView"));
     View->SetColors(0xF0F0F0, FCurveBackColor);
     View->show();
     for (int i = 0; i < MaxCurves; ++i)
