@@ -2,9 +2,12 @@
 
 #include "elements/uDWControls.h"
 #include "elements/uDrawHelpers.h"
+#include "files/uFileRead.h"
 #include "files/uFileSet.h"
 
+#include <QBuffer>
 #include <QChildEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
@@ -123,8 +126,15 @@ void TSheetBckgnd::LoadPicture()
     if (!PicFile.empty()) {
         const std::string path =
             SheetHooks.MakeAbsolutePath ? SheetHooks.MakeAbsolutePath(PicFile) : PicFile;
-        QImageReader reader(QString::fromStdString(path));
-        img = reader.read();
+        // Only a regular file, with the read bounded; the name's suffix is
+        // the first guess of the format, as when Qt reads the file itself.
+        QByteArray bytes;
+        if (ReadRegularFile(path, bytes) == TFileReadResult::Ok) {
+            QBuffer buffer(&bytes);
+            QImageReader reader(&buffer,
+                                QFileInfo(QString::fromStdString(path)).suffix().toLatin1());
+            img = reader.read();
+        }
     }
     if (img.isNull()) {
         Picture = QImage();

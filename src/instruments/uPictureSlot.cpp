@@ -1,7 +1,9 @@
 #include "instruments/uPictureSlot.h"
 
+#include "files/uFileRead.h"
 #include "files/uPaths.h"
 
+#include <QBuffer>
 #include <QImageReader>
 
 bool TPictureSlot::SetFile(const std::string &name)
@@ -25,7 +27,13 @@ QImage TPictureSlot::LoadImage(const std::string &path)
 {
     if (path.empty())
         return {};
-    QImageReader reader(QString::fromStdString(path));
+    // Only a regular file, with the read bounded (a device or FIFO named
+    // here must not hold up the program).
+    QByteArray bytes;
+    if (ReadRegularFile(path, bytes) != TFileReadResult::Ok)
+        return {};
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     QImage img = reader.read();
     if (img.isNull() || img.width() <= 0 || img.height() <= 0)
