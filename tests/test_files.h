@@ -10,8 +10,8 @@
 #include <csignal>
 #include <cstring>
 #include <linux/capability.h>
-#include <sys/resource.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 

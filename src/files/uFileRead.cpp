@@ -47,9 +47,11 @@ TFileReadResult ReadRegularFile(const std::string &path, QByteArray &bytes, std:
         if (got == out.size()) {
             if (got > maxBytes)
                 return TFileReadResult::TooLarge;
-            out.resize(static_cast<qsizetype>(std::min<std::int64_t>(got * 2 + 4096, maxBytes + 1)));
+            out.resize(
+                static_cast<qsizetype>(std::min<std::int64_t>(got * 2 + 4096, maxBytes + 1)));
         }
-        const ssize_t n = ::read(fd.Fd, out.data() + got, static_cast<std::size_t>(out.size() - got));
+        const ssize_t n =
+            ::read(fd.Fd, out.data() + got, static_cast<std::size_t>(out.size() - got));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

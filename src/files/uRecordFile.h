@@ -24,7 +24,7 @@ class TRecordFile
 {
 public:
     // Text waiting in the buffer is written once it reaches this size.
-    static constexpr std::size_t BufferBytes = 64 * 1024;
+    static constexpr std::size_t BufferBytes = 16 * 1024;
 
     TRecordFile() = default;
     ~TRecordFile() { (void)Close(); }

@@ -192,10 +192,7 @@ public:
     explicit TSocketThread(int waitMs) : TLinkThread(waitMs) {}
     // Takes over an accepted connection. Its wake-up is the shutdown of the
     // socket alone: a server's client costs one descriptor, its socket.
-    TSocketThread(int waitMs, int acceptedFd)
-        : TLinkThread(waitMs, false), Socket(acceptedFd)
-    {
-    }
+    TSocketThread(int waitMs, int acceptedFd) : TLinkThread(waitMs, false), Socket(acceptedFd) {}
 
     TSocket Socket;
 

@@ -201,8 +201,7 @@ TEST(E2ELimits, TheSoftLimitOfOpenFilesIsRaisedToTheHardOne)
         const rlimit r{256, hard};
         ::setrlimit(RLIMIT_NOFILE, &r);
     });
-    ASSERT_TRUE(app.Start({}, {{QStringLiteral("dashwerk.settings"), Settings}}))
-        << app.Errors();
+    ASSERT_TRUE(app.Start({}, {{QStringLiteral("dashwerk.settings"), Settings}})) << app.Errors();
     ASSERT_TRUE(app.WaitUntilStarted()) << app.Errors();
     const auto [soft, hardNow] = OpenFileLimits(app.Proc.processId());
     EXPECT_EQ(hardNow, std::to_string(hard));

@@ -12,11 +12,11 @@
 #include "interfaces/monitor/uTerm.h"
 
 #include <QApplication>
-#include <QTextBlock>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 
 TCons *Cons = nullptr;
 
