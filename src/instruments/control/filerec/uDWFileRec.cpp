@@ -200,6 +200,8 @@ void TDWFileRec::StreamStart()
     }
     if (FileOpen())
         WriteToFile(RecordHeaderLine(QDateTime::currentDateTime()) + "\n");
+    if (!WriteBuffered && FileOpen() && !RecordFile.Flush())
+        WriteFailed();
 
     FRecording.store(!Disabled && ColumnsCompiled(), std::memory_order_release);
 }
