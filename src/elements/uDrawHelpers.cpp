@@ -1,5 +1,9 @@
 #include "elements/uDrawHelpers.h"
 
+#include "files/uFileRead.h"
+
+#include <QBuffer>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -342,7 +346,14 @@ QImage ReadPictureFile(const QString &path, bool *tooLarge)
         *tooLarge = false;
     if (path.isEmpty())
         return {};
-    QImageReader reader(path);
+    // Only a regular file, with the read bounded (a device or FIFO named
+    // here must not hold up the program); the name's suffix is the first
+    // guess of the format, the content decides.
+    QByteArray bytes;
+    if (ReadRegularFile(path.toStdString(), bytes) != TFileReadResult::Ok)
+        return {};
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1());
     reader.setDecideFormatFromContent(true);
     // The header tells the size before anything is decoded.
     const QSize size = reader.size();
