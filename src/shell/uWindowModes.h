@@ -6,7 +6,9 @@
 // maximised and minimised from the command line, and tray mode, asked for
 // by the tray-icon instrument through TrayHooks: while it is on, the window
 // hides when the application loses the focus and comes back through a click
-// on the tray icon, and minimising restores it at once.
+// on the tray icon, and minimising restores it at once. While a mode bar
+// floats, every sheet's vertical scroll bar starts below it. "Vollbild" is
+// disabled while tray mode is on.
 //
 // Threads: GUI thread only. WindowMode is plain data written there.
 
@@ -34,10 +36,14 @@ void LeaveFullWindow();
 void EnterFullScreen();
 void LeaveFullScreen();
 void MaximizeMainForm();
+// Waits until the start-up has loaded its project; does nothing when the
+// window has gone to the tray by then.
 void MinimizeApplication();
 
 // Tray mode on; refused with a message when the desktop has no system tray,
-// since the window could not be reached again. False when refused.
+// since the window could not be reached again. False when refused. The
+// message waits until a project being loaded is shown and the window is on
+// the screen.
 bool TrayModeOn();
 void TrayModeOff();
 // While tray mode is on: hide the main window / show it and bring it to the
