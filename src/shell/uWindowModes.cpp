@@ -157,7 +157,7 @@ bool StartSettled()
 void WhenSettled(bool painted, std::function<void()> action)
 {
     const bool ready =
-        StartSettled() && (!painted || !ModalFormManager || !ModalFormManager->CurrentItem()) &&
+        StartSettled() && (!painted || !ModalFormManager || !ModalFormManager->isVisible()) &&
         (!painted || !MainForm || !MainForm->isVisible() || MainForm->isMinimized() ||
          (MainForm->windowHandle() && MainForm->windowHandle()->isExposed()));
     if (ready) {
@@ -286,21 +286,26 @@ void MinimizeApplication()
     });
 }
 
+void ShowNoTrayMessage(const QString &text)
+{
+    // The request may come from a property being set or from a project
+    // being loaded: the message waits until the project is shown and the
+    // window painted. Several requests meanwhile give one message.
+    if (!MainForm || NoTrayMessagePending)
+        return;
+    NoTrayMessagePending = true;
+    WhenSettled(true, [text] {
+        NoTrayMessagePending = false;
+        if (ModalFormManager)
+            ModalFormManager->ShowMessageBox(text);
+    });
+}
+
 bool TrayModeOn()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Hidden without a tray the window could not be reached again. The
-        // message waits until a project being loaded is shown and the window
-        // painted: the request may come from a property being set or from
-        // the load. Several requests meanwhile give one message.
-        if (MainForm && !NoTrayMessagePending) {
-            NoTrayMessagePending = true;
-            WhenSettled(true, [] {
-                NoTrayMessagePending = false;
-                if (ModalFormManager)
-                    ModalFormManager->ShowMessageBox(LangText("uwindowmodes.snotray"));
-            });
-        }
+        // Hidden without a tray the window could not be reached again.
+        ShowNoTrayMessage(LangText("uwindowmodes.snotray"));
         return false;
     }
     WindowMode.HiddenToTray = true;
@@ -352,6 +357,7 @@ void InitWindowMode()
     TrayHooks.TrayModeOn = [] { (void)TrayModeOn(); };
     TrayHooks.TrayModeOff = TrayModeOff;
     TrayHooks.TrayShowWindow = TrayShowWindow;
+    TrayHooks.NoTrayMessage = ShowNoTrayMessage;
     auto &cmd = TCmdArgs::Hooks;
     cmd.WindowMaximized = MaximizeMainForm;
     cmd.WindowMinimized = MinimizeApplication;

@@ -13,6 +13,7 @@
 // Threads: GUI thread only. WindowMode is plain data written there.
 
 #include <QRect>
+#include <QString>
 
 struct TWindowModeRecord {
     int Mode = 0; // 0 normal, 1 full window, 2 full screen
@@ -46,6 +47,9 @@ void MinimizeApplication();
 // the screen.
 bool TrayModeOn();
 void TrayModeOff();
+// Tells the user that the desktop has no system tray, once a project being
+// loaded is shown and the window is on the screen.
+void ShowNoTrayMessage(const QString &text);
 // While tray mode is on: hide the main window / show it and bring it to the
 // front.
 void TrayHideWindow();

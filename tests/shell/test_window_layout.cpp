@@ -178,7 +178,7 @@ TEST_F(WindowLayoutTest, CommandsThatCannotActWhileConnectedAreDisabled)
     }
     clickItem(item("MenuItem_About"));
     Settle(200);
-    EXPECT_EQ(ModalFormManager->CurrentItem(), nullptr);
+    EXPECT_FALSE(ModalFormManager->isVisible());
     MainForm->Popup_Extras->close();
 
     // The interface commands that are refused while connected, greyed.
@@ -217,7 +217,7 @@ TEST_F(WindowLayoutTest, CommandsThatCannotActWhileConnectedAreDisabled)
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (ModalFormManager->CurrentItem() != AboutDialogItem)
+        if (!ModalFormManager->isVisible() || ModalFormManager->CurrentItem() != AboutDialogItem)
             return;
         aboutShown = true;
         ModalFormManager->OkClick();
