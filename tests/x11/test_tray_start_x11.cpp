@@ -162,6 +162,37 @@ TEST(XTrayStart, MinimisedStartInTrayModeLeavesOnlyTheTrayIconAndItsClickShowsTh
     }
 }
 
+TEST(XTrayStart, MinimisedStartWithoutTrayModeLeavesTheWindowMinimised)
+{
+    if (!XSession::Running())
+        GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();
+    Program app;
+    app.Platform = QStringLiteral("xcb");
+    ASSERT_TRUE(app.Start({QStringLiteral("p.dash"), QStringLiteral("-windowminimized")},
+                          {{QStringLiteral("p.dash"), "DWSHEET\nname \"Plain\"\n"}}))
+        << app.Errors();
+    QString window;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            window =
+                XSession::Run({"xdotool", "search", "--pid", QString::number(app.Proc.processId()),
+                               "--name", " - Dashwerk$"})
+                    .trimmed()
+                    .section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        180000));
+    TWmView view;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            view = WmView(window);
+            return view.State == QLatin1String("Iconic") && view.Listed;
+        },
+        60000))
+        << "WM_STATE " << view.State.toStdString() << ", listed " << view.Listed;
+    app.Stop();
+}
+
 namespace
 {
 
