@@ -198,10 +198,8 @@ void TChannelTable::Show()
     Outputs.Arrange(bottom + 28);
     Content->resize(RowWidth, Outputs.Bottom(bottom + 27));
     if (Area) {
-        // The working area ends where the column begins: the sheet's scroll
-        // bars and its tab strip stay beside the column.
-        if (MainForm && Area->parentWidget() == MainForm)
-            MainForm->SetWorkingAreaRightGap(Area->width());
+        // The main window ends its working area where the column begins: the
+        // sheet's scroll bars and its tab strip stay beside the column.
         Area->show();
         Area->raise();
     }
@@ -212,8 +210,6 @@ void TChannelTable::Hide()
     FSelected = nullptr;
     if (Area)
         Area->hide();
-    if (MainForm)
-        MainForm->SetWorkingAreaRightGap(0);
 }
 
 void TChannelTable::Select(TChannelSet *row)
@@ -243,10 +239,8 @@ void HideChannelTable()
 {
     if (ChannelTable)
         ChannelTable->Hide();
-    else if (MainForm && MainForm->PanelChannelArea) {
+    else if (MainForm && MainForm->PanelChannelArea)
         MainForm->PanelChannelArea->hide();
-        MainForm->SetWorkingAreaRightGap(0);
-    }
 }
 
 namespace

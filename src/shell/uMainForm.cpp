@@ -180,6 +180,18 @@ void TMainForm::Anchor(QWidget *w, int anchors)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *e)
 {
+    if (watched && (watched == PanelProperties || watched == PanelChannelArea)) {
+        switch (e->type()) {
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::Move:
+        case QEvent::Resize:
+            UpdateWorkingArea();
+            break;
+        default:
+            break;
+        }
+    }
     if (e->type() == QEvent::Resize && watched != this)
         LayoutAnchored();
     return QWidget::eventFilter(watched, e);
@@ -192,15 +204,29 @@ void TMainForm::Unanchor(QWidget *w)
                     FAnchored.end());
 }
 
-void TMainForm::SetWorkingAreaRightGap(int gap)
+void TMainForm::UpdateWorkingArea()
 {
-    gap = std::max(gap, 0);
-    if (gap == FRightGap || !Panel1)
+    if (!Panel1)
         return;
-    FRightGap = gap;
+    int left = 0, right = 0;
+    for (QWidget *column : {PanelProperties, PanelChannelArea}) {
+        if (!column || column->isHidden() || column->parentWidget() != this)
+            continue;
+        // The channel table always stands at the right; the property editor
+        // where it is docked.
+        const bool atRight = column != TPropertyEditor::Panel() || TPropertyEditor::DockedRight();
+        int &gap = atRight ? right : left;
+        gap = std::max(gap, column->width());
+    }
+    if (left == FLeftGap && right == FRightGap)
+        return;
+    FLeftGap = left;
+    FRightGap = right;
     for (auto &a : FAnchored)
-        if (a.W == Panel1)
-            a.Right = gap;
+        if (a.W == Panel1) {
+            a.Left = left;
+            a.Right = right;
+        }
     LayoutAnchored();
 }
 
@@ -625,6 +651,9 @@ void TMainForm::BuildSideAreas()
     ScrollBox1->setGeometry(0, 0, 400, DesignHeight - 119);
     Anchor(ScrollBox1, akLeft | akTop | akRight | akBottom);
     PanelChannelArea->hide();
+    // The working area follows the two columns (UpdateWorkingArea).
+    PanelProperties->installEventFilter(this);
+    PanelChannelArea->installEventFilter(this);
 }
 
 void TMainForm::BuildModeBars()

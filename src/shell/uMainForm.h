@@ -180,12 +180,16 @@ public:
     // its column itself).
     void Unanchor(QWidget *w);
 
-    // The working area Panel1 ends this many pixels before the right edge
-    // of the window (the width of a column shown beside it; 0: none), so
-    // that the column lies beside the sheet's scroll bars and tab strip, not
-    // on them.
+    // The working area Panel1 leaves room for the columns shown beside it:
+    // the property editor (docked right or left) and the channel table (at
+    // the right). It begins this many pixels after the left edge and ends
+    // this many before the right edge of the window (0: no column there), so
+    // that a column lies beside the sheet's scroll bars and tab strip, not on
+    // them. The main window follows its columns by itself (shown, hidden,
+    // moved); UpdateWorkingArea takes them again.
+    int WorkingAreaLeftGap() const { return FLeftGap; }
     int WorkingAreaRightGap() const { return FRightGap; }
-    void SetWorkingAreaRightGap(int gap);
+    void UpdateWorkingArea();
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -241,6 +245,7 @@ private:
         int Left, Top, Right, Bottom; // distances at design size
     };
     std::vector<TAnchored> FAnchored;
+    int FLeftGap = 0;
     int FRightGap = 0;
 };
 

@@ -1,5 +1,6 @@
 // What lies where in the main window as the user sees it: the channel table's
-// column beside the sheet's scroll bars and tab strip (not on them) with the
+// column and the property editor's (docked right or left) beside the sheet's
+// scroll bars and tab strip (not on them), the channel table with the
 // container's colour below the last row, the full-window bar above the top of
 // the sheet's vertical scroll bar (not on it), and the commands that cannot
 // act while connected disabled in the ribbon and the Extras menu.
@@ -9,7 +10,9 @@
 
 #include "core/uTerminal.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uEditMode.h"
 #include "elements/uIconButton.h"
+#include "elements/uPropertyEditor.h"
 #include "elements/uRibbonButton.h"
 #include "elements/uSheet.h"
 #include "interfaces/uTCPServerPort.h"
@@ -54,6 +57,35 @@ protected:
             return CurrentSheet->horizontalScrollBar()->isVisible() &&
                    CurrentSheet->verticalScrollBar()->isVisible();
         }));
+    }
+    // The user clicks the instrument in edit mode: its page opens.
+    static void ClickInstrument(TDWElement *e)
+    {
+        auto *handle = qobject_cast<TEditComp *>(e->EditComp);
+        ASSERT_NE(handle, nullptr);
+        QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(3, 3));
+        ASSERT_EQ(TPropertyEditor::BoundObject(), e);
+        ASSERT_TRUE(MainForm->PanelProperties->isVisible());
+    }
+    // The user clicks the empty sheet near the top left of what it shows.
+    static void ClickEmptySheet()
+    {
+        QWidget *panel = CurrentSheet->EditPanel;
+        ASSERT_NE(panel, nullptr);
+        const QPoint at = panel->mapFromGlobal(CurrentSheet->viewport()->mapToGlobal(QPoint(8, 8)));
+        QTest::mouseClick(panel, Qt::LeftButton, {}, at);
+    }
+    // The sheet's scroll bars and the tab strip are whole and beside `column`.
+    static void ExpectBeside(const QRect &column)
+    {
+        QWidget *const parts[] = {CurrentSheet->horizontalScrollBar(),
+                                  CurrentSheet->verticalScrollBar(), SheetTabs};
+        for (QWidget *w : parts) {
+            SCOPED_TRACE(w->metaObject()->className());
+            ASSERT_TRUE(w->isVisible());
+            EXPECT_FALSE(InWindow(w).intersects(column)) << column.left();
+            EXPECT_EQ(CoveredPixels(w), 0);
+        }
     }
     // A widget's bounds in the main window.
     static QRect InWindow(QWidget *w) { return QRect(w->mapTo(MainForm, QPoint(0, 0)), w->size()); }
@@ -104,8 +136,14 @@ TEST_F(WindowLayoutTest, ChannelTableLiesBesideTheSheetScrollBarsAndTabStrip)
     EXPECT_EQ(area.pixel(200, below) & 0xFFFFFF, 0xF0F0F0u) << std::hex << area.pixel(200, below);
     EXPECT_EQ(area.pixel(5, area.height() - 3) & 0xFFFFFF, 0xF0F0F0u);
 
-    // Hidden again (background command): the sheet has the full width.
+    // The background command puts the property editor in its place: the
+    // room stays. A click on the empty sheet hides both: the full width.
     QTest::mouseClick(MainForm->ButtonHintergrund, Qt::LeftButton);
+    ASSERT_TRUE(MainForm->PanelProperties->isVisible());
+    EXPECT_FALSE(MainForm->PanelChannelArea->isVisible());
+    EXPECT_EQ(MainForm->Panel1->width(), MainForm->width() - 400);
+    ASSERT_NO_FATAL_FAILURE(ClickEmptySheet());
+    EXPECT_FALSE(MainForm->PanelProperties->isVisible());
     EXPECT_EQ(MainForm->Panel1->width(), MainForm->width());
     EXPECT_EQ(InWindow(CurrentSheet->verticalScrollBar()).right(), MainForm->width() - 1);
 
@@ -119,6 +157,64 @@ TEST_F(WindowLayoutTest, ChannelTableLiesBesideTheSheetScrollBarsAndTabStrip)
     // Another page hides the column and gives the width back.
     MainTabBar->SetTabIndex(tabRun);
     EXPECT_EQ(MainForm->Panel1->width(), 1100);
+}
+
+TEST_F(WindowLayoutTest, PropertyEditorLiesBesideTheSheetScrollBarsAndTabStrip)
+{
+    QTest::mouseClick(MainTabBar->Tabs[std::size_t(tabEdit)], Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_EQ(MainTabBar->TabIndex, tabEdit);
+    MakeSheetScroll();
+    auto *near = Add<TDWElement>("TDWNumericDisp", "#4");
+    auto *middle = Add<TDWElement>("TDWNumericDisp", "#5");
+    ASSERT_TRUE(near && middle);
+    near->move(40, 40);
+    // Left of it a right-docked column would cover it: the column docks left.
+    middle->move(500, 40);
+    ASSERT_GT(500 + middle->width(), MainForm->width() - 400);
+    const int width = MainForm->width();
+
+    // Docked right: the sheet ends where the column begins.
+    ASSERT_NO_FATAL_FAILURE(ClickInstrument(near));
+    QRect column = InWindow(MainForm->PanelProperties);
+    ASSERT_EQ(column.width(), 400);
+    EXPECT_EQ(column.right(), width - 1);
+    ASSERT_TRUE(WaitUntil([] { return CurrentSheet->verticalScrollBar()->isVisible(); }));
+    ExpectBeside(column);
+    EXPECT_EQ(InWindow(CurrentSheet->verticalScrollBar()).right(), column.left() - 1);
+    Settle(50);
+    const QString dir = QStringLiteral("/work/shots/propgap");
+    if (QDir().mkpath(dir)) {
+        EXPECT_TRUE(MainForm->grab().save(dir + QStringLiteral("/property_editor_right.png")));
+    }
+
+    // Docked left: the sheet begins where the column ends.
+    ASSERT_NO_FATAL_FAILURE(ClickInstrument(middle));
+    column = InWindow(MainForm->PanelProperties);
+    ASSERT_EQ(column.left(), 0);
+    ExpectBeside(column);
+    EXPECT_EQ(MainForm->Panel1->geometry().left(), 400);
+    EXPECT_EQ(InWindow(CurrentSheet->verticalScrollBar()).right(), width - 1);
+    Settle(50);
+    if (QDir().exists(dir)) {
+        EXPECT_TRUE(MainForm->grab().save(dir + QStringLiteral("/property_editor_left.png")));
+    }
+
+    // The channel table takes the column's place and a click on an
+    // instrument gives it back to the editor: the room stays.
+    QTest::mouseClick(MainForm->ButtonKanalliste, Qt::LeftButton);
+    ASSERT_TRUE(MainForm->PanelChannelArea->isVisible());
+    ASSERT_FALSE(MainForm->PanelProperties->isVisible());
+    EXPECT_EQ(MainForm->Panel1->geometry(), QRect(0, 121, width - 400, MainForm->height() - 121));
+    ASSERT_NO_FATAL_FAILURE(ClickInstrument(near));
+    ASSERT_FALSE(MainForm->PanelChannelArea->isVisible());
+    ExpectBeside(InWindow(MainForm->PanelProperties));
+    EXPECT_EQ(MainForm->Panel1->width(), width - 400);
+
+    // A click on the empty sheet hides the editor: the sheet has the full width.
+    ASSERT_NO_FATAL_FAILURE(ClickEmptySheet());
+    ASSERT_FALSE(MainForm->PanelProperties->isVisible());
+    EXPECT_EQ(MainForm->Panel1->geometry(), QRect(0, 121, width, MainForm->height() - 121));
+    EXPECT_EQ(InWindow(CurrentSheet->verticalScrollBar()).right(), width - 1);
 }
 
 TEST_F(WindowLayoutTest, FullWindowBarLiesAboveTheSheetVerticalScrollBar)
