@@ -1,7 +1,8 @@
 #pragma once
 // Peers of the tests on 127.0.0.1 only: addresses, free ports, a UDP socket
-// and a TCP server that collect what arrives. Every socket is non-blocking;
-// the waits use poll with a limit.
+// and a TCP server that collect what arrives, and the project sections of
+// interfaces that talk to them. Every socket is non-blocking; the waits use
+// poll with a limit.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -192,3 +193,32 @@ private:
     std::vector<int> FClients;
     std::vector<std::string> FGot;
 };
+
+// A project's UDP interface on 127.0.0.1:localPort that sends to a peer on
+// 127.0.0.1:peerPort.
+inline std::string UdpInterfaceSection(int localPort, int peerPort)
+{
+    return "DWUDPPORT\n"
+           "ip \"127.0.0.1\"\n"
+           "port \"" +
+           std::to_string(localPort) +
+           "\"\n"
+           "clientIp \"127.0.0.1\"\n"
+           "clientPort \"" +
+           std::to_string(peerPort) + "\"\n";
+}
+
+// A project's enabled TCP client interface to a server on
+// 127.0.0.1:serverPort, without reconnecting.
+inline std::string TcpClientSection(int serverPort)
+{
+    return "DWTCPCONNECTION\n"
+           "disabled false\n"
+           "ip \"127.0.0.1\"\n"
+           "port \"0\"\n"
+           "clientIp \"127.0.0.1\"\n"
+           "clientPort \"" +
+           std::to_string(serverPort) +
+           "\"\n"
+           "autoReconnect false\n";
+}

@@ -21,6 +21,16 @@
 #include <utility>
 #include <vector>
 
+// Settings with the point as decimal separator (the frames' own).
+inline const std::string PointSettings = "DWGLOBALGENERAL\ndecimalSeparator point\n";
+
+// A clock that sends #7 = 2 * #5 every half second to every interface.
+inline const std::string DoublingClockSection = "DWCLOCK\n"
+                                                "inSource \"#5*2\"\n"
+                                                "outSource \"#7\"\n"
+                                                "position x=0 y=100\n"
+                                                "interval 0,5\n";
+
 // The process has its SIGTERM handler in place (its start-up is done).
 inline bool CatchesSigterm(qint64 pid)
 {
@@ -61,6 +71,16 @@ public:
         Proc.setWorkingDirectory(Dir.path());
         Proc.start(binary, args);
         return Proc.waitForStarted(60000);
+    }
+
+    // Starts it on "p.dash -runmode -connect" with `project` as p.dash and
+    // settings with the point as decimal separator.
+    bool StartConnected(const std::string &project)
+    {
+        return Start(
+            {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
+            {{QStringLiteral("dashwerk.settings"), PointSettings},
+             {QStringLiteral("p.dash"), project}});
     }
 
     // Waits while it runs until its start-up is done, for up to ms.

@@ -17,17 +17,7 @@ TEST(E2ECmdLine, ProjectArgumentLoadsRunsAndConnects)
 {
     TcpPeer server;
     ASSERT_GT(server.Port(), 0);
-    const std::string project = "DWTCPCONNECTION\n"
-                                "disabled false\n"
-                                "ip \"127.0.0.1\"\n"
-                                "port \"0\"\n"
-                                "clientIp \"127.0.0.1\"\n"
-                                "clientPort \"" +
-                                std::to_string(server.Port()) +
-                                "\"\n"
-                                "autoReconnect false\n"
-                                "DWSHEET\n"
-                                "name \"Anlage\"\n";
+    const std::string project = TcpClientSection(server.Port()) + "DWSHEET\nname \"Anlage\"\n";
     Program app;
     // A name relative to the working directory.
     ASSERT_TRUE(app.Start(

@@ -34,22 +34,10 @@ constexpr int ReplyLimitMs = 30000;
 // second to every interface.
 std::string UdpAndClock(int localPort, int peerPort)
 {
-    return "DWUDPPORT\n"
-           "ip \"127.0.0.1\"\n"
-           "port \"" +
-           std::to_string(localPort) +
-           "\"\n"
-           "clientIp \"127.0.0.1\"\n"
-           "clientPort \"" +
-           std::to_string(peerPort) +
-           "\"\n"
+    return UdpInterfaceSection(localPort, peerPort) +
            "DWSHEET\n"
-           "name \"Grenzen\"\n"
-           "DWCLOCK\n"
-           "inSource \"#5*2\"\n"
-           "outSource \"#7\"\n"
-           "position x=0 y=100\n"
-           "interval 0,5\n";
+           "name \"Grenzen\"\n" +
+           DoublingClockSection;
 }
 
 // Collects datagrams until `frame` has come, or the limit passed.
@@ -86,8 +74,6 @@ std::pair<std::string, std::string> OpenFileLimits(qint64 pid)
         }
     return {};
 }
-
-const char *const Settings = "DWGLOBALGENERAL\ndecimalSeparator point\n";
 
 // A TCP client on 127.0.0.1 that never waits to connect: a connection the
 // server has not taken yet stays pending.
@@ -159,10 +145,7 @@ TEST(E2ELimits, AFileSizeLimitStopsTheRecordingsWithWholeLinesNotTheProgram)
         r.rlim_cur = Limit;
         ::setrlimit(RLIMIT_FSIZE, &r);
     });
-    ASSERT_TRUE(app.Start(
-        {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
-        {{QStringLiteral("dashwerk.settings"), Settings}, {QStringLiteral("p.dash"), project}}))
-        << app.Errors();
+    ASSERT_TRUE(app.StartConnected(project)) << app.Errors();
     ASSERT_TRUE(WaitForFrame(peer, "#7F0;", StartLimitMs)) << app.Errors();
 
     // Far more than the limit lets through, in both files.
@@ -201,7 +184,8 @@ TEST(E2ELimits, TheSoftLimitOfOpenFilesIsRaisedToTheHardOne)
         const rlimit r{256, hard};
         ::setrlimit(RLIMIT_NOFILE, &r);
     });
-    ASSERT_TRUE(app.Start({}, {{QStringLiteral("dashwerk.settings"), Settings}})) << app.Errors();
+    ASSERT_TRUE(app.Start({}, {{QStringLiteral("dashwerk.settings"), PointSettings}}))
+        << app.Errors();
     ASSERT_TRUE(app.WaitUntilStarted()) << app.Errors();
     const auto [soft, hardNow] = OpenFileLimits(app.Proc.processId());
     EXPECT_EQ(hardNow, std::to_string(hard));
@@ -232,10 +216,7 @@ TEST(E2ELimits, ManyTcpClientsUnderALowLimitOfOpenFilesDoNotEndTheProgram)
         const rlimit r{160, 160};
         ::setrlimit(RLIMIT_NOFILE, &r);
     });
-    ASSERT_TRUE(app.Start(
-        {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
-        {{QStringLiteral("dashwerk.settings"), Settings}, {QStringLiteral("p.dash"), project}}))
-        << app.Errors();
+    ASSERT_TRUE(app.StartConnected(project)) << app.Errors();
     ASSERT_TRUE(WaitForFrame(peer, "#7F0;", StartLimitMs)) << app.Errors();
 
     // More clients than a server takes.
@@ -285,10 +266,7 @@ TEST(E2ELimits, ADeviceOrFifoNamedInTheProjectDoesNotHoldUpTheStart)
                "picQty 2\n"
                "picFile1 \"pipe\"\n"
                "picFile2 \"/dev/zero\"\n";
-    ASSERT_TRUE(app.Start(
-        {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
-        {{QStringLiteral("dashwerk.settings"), Settings}, {QStringLiteral("p.dash"), project}}))
-        << app.Errors();
+    ASSERT_TRUE(app.StartConnected(project)) << app.Errors();
     ASSERT_TRUE(WaitForFrame(peer, "#7F0;", StartLimitMs)) << app.Errors();
     EXPECT_TRUE(Answers(peer, localPort, 5));
     app.Stop();

@@ -22,15 +22,7 @@ constexpr int ReplyLimitMs = 30000;
 
 std::string Project(int localPort, int peerPort)
 {
-    return "DWUDPPORT\n"
-           "ip \"127.0.0.1\"\n"
-           "port \"" +
-           std::to_string(localPort) +
-           "\"\n"
-           "clientIp \"127.0.0.1\"\n"
-           "clientPort \"" +
-           std::to_string(peerPort) +
-           "\"\n"
+    return UdpInterfaceSection(localPort, peerPort) +
            "DWSHEET\n"
            "name \"Aufzeichnung\"\n"
            "DWFILEREC\n"
@@ -42,12 +34,8 @@ std::string Project(int localPort, int peerPort)
            "DWFILEREC\n"
            "source \"#5\"\n"
            "position x=0 y=50\n"
-           "file \"missing/rec.dat\"\n"
-           "DWCLOCK\n"
-           "inSource \"#5*2\"\n"
-           "outSource \"#7\"\n"
-           "position x=0 y=100\n"
-           "interval 0,5\n";
+           "file \"missing/rec.dat\"\n" +
+           DoublingClockSection;
 }
 
 // Collects datagrams until `frame` has come `times` times or the limit passed.
@@ -78,11 +66,7 @@ TEST(E2ERecorder, RecordsWhatArrivesAndKeepsRunningWithAFileItCannotWrite)
     const int localPort = FreeLoopbackPort(SOCK_DGRAM);
     ASSERT_GT(localPort, 0);
     Program app;
-    ASSERT_TRUE(app.Start(
-        {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
-        {{QStringLiteral("dashwerk.settings"), "DWGLOBALGENERAL\ndecimalSeparator point\n"},
-         {QStringLiteral("p.dash"), Project(localPort, peer.Port())}}))
-        << app.Errors();
+    ASSERT_TRUE(app.StartConnected(Project(localPort, peer.Port()))) << app.Errors();
     // The clock sends its first frame at the connect.
     ASSERT_TRUE(WaitForFrames(peer, "#7F0;", 1, StartLimitMs)) << app.Errors();
 

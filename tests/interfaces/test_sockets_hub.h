@@ -340,3 +340,23 @@ private:
     std::mutex FEventsM;
     std::vector<std::unique_ptr<TestReader>> FReaders;
 };
+
+// A hub test with a TCP server interface on 127.0.0.1 at a free port, not
+// yet connected.
+class TcpServerHubTest : public HubTest
+{
+protected:
+    TTCPServer *Server = nullptr;
+    int ServerPort = 0;
+
+    void SetUp() override
+    {
+        HubTest::SetUp();
+        Server = TTCPServer::PortCreate();
+        Server->Ip = "127.0.0.1";
+        ServerPort = FreeTcpPort();
+        Server->Port = std::to_string(ServerPort);
+    }
+    using HubTest::ConnectHub;
+    void ConnectHub() { HubTest::ConnectHub(Server); }
+};

@@ -31,21 +31,8 @@ private:
     TPeerReader FReader; // after Sock: its thread ends before the socket goes
 };
 
-class TcpServerTest : public HubTest
+class TcpServerTest : public TcpServerHubTest
 {
-protected:
-    TTCPServer *Server = nullptr;
-    int ServerPort = 0;
-
-    void SetUp() override
-    {
-        HubTest::SetUp();
-        Server = TTCPServer::PortCreate();
-        Server->Ip = "127.0.0.1";
-        ServerPort = FreeTcpPort();
-        Server->Port = std::to_string(ServerPort);
-    }
-    void ConnectHub() { HubTest::ConnectHub(Server); }
 };
 
 } // namespace

@@ -93,21 +93,9 @@ private:
     rlimit FSaved{};
 };
 
-class TcpServerLimits : public HubTest
+class TcpServerLimits : public TcpServerHubTest
 {
 protected:
-    TTCPServer *Server = nullptr;
-    int ServerPort = 0;
-
-    void SetUp() override
-    {
-        HubTest::SetUp();
-        Server = TTCPServer::PortCreate();
-        Server->Ip = "127.0.0.1";
-        ServerPort = FreeTcpPort();
-        Server->Port = std::to_string(ServerPort);
-    }
-
     // Connects n clients and waits until the server holds `expected`.
     std::vector<std::unique_ptr<RawClient>> ConnectClients(int n, int expected)
     {

@@ -3,6 +3,7 @@
 // with every page built, one instrument of every class and one interface of
 // every kind, and the resource texts the sources name in their calls.
 
+#include "main_form_fixture.h"
 #include "test_wait.h"
 
 #include "core/uTerminal.h"
@@ -38,14 +39,8 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         TSettingLoad::FileNameOverride = SettingsPath().toStdString();
         WriteSettings();
-        QApplication::setQuitOnLastWindowClosed(false);
-        new TMainForm;
-        GlobalInit();
-        for (TDWPort *p : TDWPort::PortList)
-            p->SetDisabled(true);
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
-        ASSERT_TRUE(WaitUntil([] { return !TGlobal::SecondInitPending(); }));
+        InitMainForm();
+        ASSERT_NO_FATAL_FAILURE(ShowMainFormStarted());
     }
     void TearDown() override
     {

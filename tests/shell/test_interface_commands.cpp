@@ -2,6 +2,7 @@
 // its ribbon: adding each kind of interface, refused while connected, and
 // what a saved project holds afterwards.
 
+#include "main_form_fixture.h"
 #include "test_wait.h"
 
 #include "core/uTerminal.h"
@@ -27,28 +28,9 @@
 namespace
 {
 
-class InterfaceCommands : public ::testing::Test
+class InterfaceCommands : public StartedWithSettingsDir
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Dir.isValid());
-        TSettingLoad::FileNameOverride =
-            Dir.filePath(QStringLiteral("dashwerk.settings")).toStdString();
-        QApplication::setQuitOnLastWindowClosed(false);
-        new TMainForm;
-        GlobalInit();
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
-        ASSERT_TRUE(WaitUntil([] { return !TGlobal::SecondInitPending(); }));
-    }
-    void TearDown() override
-    {
-        GlobalDone();
-        TDWPort::FreeAll();
-        TSettingLoad::FileNameOverride.clear();
-    }
-
     static void Click(TRibbonButton *b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5)); }
     void ClickAllAdds()
     {
@@ -56,8 +38,6 @@ protected:
                                  MainForm->BitBtnTCPConn, MainForm->BitBtnCom})
             Click(b);
     }
-
-    QTemporaryDir Dir;
 };
 
 } // namespace

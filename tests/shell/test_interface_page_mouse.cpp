@@ -4,6 +4,7 @@
 // monitor's lists. Set DW_SHOTS to a folder to save screenshots of the pages
 // in German, English and Chinese.
 
+#include "main_form_fixture.h"
 #include "test_loopback.h"
 #include "test_wait.h"
 
@@ -47,28 +48,14 @@
 namespace
 {
 
-class InterfacePageMouse : public ::testing::Test
+class InterfacePageMouse : public StartedWithSettingsDir
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Dir.isValid());
-        TSettingLoad::FileNameOverride =
-            Dir.filePath(QStringLiteral("dashwerk.settings")).toStdString();
-        QApplication::setQuitOnLastWindowClosed(false);
-        new TMainForm;
-        GlobalInit();
-        MainForm->resize(1100, 720);
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
-        ASSERT_TRUE(WaitUntil([] { return !TGlobal::SecondInitPending(); }));
-    }
+    void PlaceWindow() override { MainForm->resize(1100, 720); }
     void TearDown() override
     {
         TLanguage::SetLanguage("de");
-        GlobalDone();
-        TDWPort::FreeAll();
-        TSettingLoad::FileNameOverride.clear();
+        StartedWithSettingsDir::TearDown();
     }
 
     static void Click(QWidget *w, QPoint at = QPoint(5, 5))
@@ -102,8 +89,6 @@ protected:
             QString::fromLocal8Bit(dir) +
             QStringLiteral("/%1_%2.png").arg(QLatin1String(name)).arg(QLatin1String(lang)));
     }
-
-    QTemporaryDir Dir;
 };
 
 } // namespace

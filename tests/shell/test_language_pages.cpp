@@ -75,6 +75,25 @@ protected:
         return panel && panel->isVisible();
     }
 
+    // A new instrument of the class at (40, 40) on the edit page (named
+    // `denom` when given), clicked so that its page shows. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    static void PlaceAndClick(const char *className, TDWElement *&e, const char *denom = nullptr)
+    {
+        TDWElementClass *cls = FindElementClass(className);
+        ASSERT_TRUE(cls && cls->Construct);
+        e = ElemCreate(*cls);
+        ASSERT_TRUE(e);
+        e->SetLeft(40);
+        e->SetTop(40);
+        if (denom)
+            e->SetDenom(denom);
+        e->SyncEditComp();
+        QApplication::processEvents();
+        ClickOn(e);
+        ASSERT_TRUE(PanelShown());
+    }
+
     // With DW_SHOT_DIR set, the widget as painted is kept there for a look.
     static void Shot(QWidget *w, const QString &name)
     {
@@ -105,17 +124,8 @@ TEST_F(LanguagePages, InstrumentPageStaysBoundAndTakesTheNewLanguage)
     MainTabBar->SetTabIndex(tabEdit);
     for (const TPageCase &c : cases) {
         SCOPED_TRACE(c.Class);
-        TDWElementClass *cls = FindElementClass(c.Class);
-        ASSERT_TRUE(cls && cls->Construct);
-        TDWElement *e = ElemCreate(*cls);
-        ASSERT_TRUE(e);
-        e->SetLeft(40);
-        e->SetTop(40);
-        e->SetDenom("Kessel 7");
-        e->SyncEditComp();
-        QApplication::processEvents();
-        ClickOn(e);
-        ASSERT_TRUE(PanelShown());
+        TDWElement *e = nullptr;
+        ASSERT_NO_FATAL_FAILURE(PlaceAndClick(c.Class, e, "Kessel 7"));
         TEEListing *page = e->GetEditorListing();
         ASSERT_EQ(TPropertyEditor::CurrentPage(), page);
         auto *title = dynamic_cast<TEEETitelActive *>(page->Entries.at(0));
@@ -158,16 +168,8 @@ TEST_F(LanguagePages, InstrumentPageStaysBoundAndTakesTheNewLanguage)
 TEST_F(LanguagePages, TrayIconOutputRowShowsItsOwnCaption)
 {
     MainTabBar->SetTabIndex(tabEdit);
-    TDWElementClass *cls = FindElementClass("TDWTrayIcon");
-    ASSERT_TRUE(cls && cls->Construct);
-    TDWElement *e = ElemCreate(*cls);
-    ASSERT_TRUE(e);
-    e->SetLeft(40);
-    e->SetTop(40);
-    e->SyncEditComp();
-    QApplication::processEvents();
-    ClickOn(e);
-    ASSERT_TRUE(PanelShown());
+    TDWElement *e = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlaceAndClick("TDWTrayIcon", e));
     TEEEAusgang *out = nullptr;
     for (TEEEintrag *row : e->GetEditorListing()->Entries)
         if (auto *o = dynamic_cast<TEEEAusgang *>(row))
@@ -196,16 +198,8 @@ TEST_F(LanguagePages, InputAndOutputRowsShowTheirWholeCaption)
     MainTabBar->SetTabIndex(tabEdit);
     for (const char *name : {"TDWFileRec", "TDWXYChart", "TDWTrayIcon"}) {
         SCOPED_TRACE(name);
-        TDWElementClass *cls = FindElementClass(name);
-        ASSERT_TRUE(cls && cls->Construct);
-        TDWElement *e = ElemCreate(*cls);
-        ASSERT_TRUE(e);
-        e->SetLeft(40);
-        e->SetTop(40);
-        e->SyncEditComp();
-        QApplication::processEvents();
-        ClickOn(e);
-        ASSERT_TRUE(PanelShown());
+        TDWElement *e = nullptr;
+        ASSERT_NO_FATAL_FAILURE(PlaceAndClick(name, e));
         for (const char *code : {"", "en", "zh", "de"}) {
             SCOPED_TRACE(code);
             if (*code)

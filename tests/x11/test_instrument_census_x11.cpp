@@ -11,6 +11,8 @@
 #include "test_wait.h"
 #include "x_session.h"
 
+#include "shell/main_form_fixture.h"
+
 #include "core/uNumText.h"
 #include "core/uTerminal.h"
 #include "elements/uDWControls.h"
@@ -282,21 +284,14 @@ class XCensus : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!XSession::Running())
-            GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();
+        SKIP_WITHOUT_X_SERVER();
         ASSERT_TRUE(Dir.isValid());
         ASSERT_GT(Server.Port(), 0);
         TSettingLoad::FileNameOverride =
             Dir.filePath(QStringLiteral("dashwerk.settings")).toStdString();
-        QApplication::setQuitOnLastWindowClosed(false);
-        new TMainForm;
-        GlobalInit();
-        for (TDWPort *p : TDWPort::PortList)
-            p->SetDisabled(true);
+        InitMainForm();
         MainForm->setGeometry(0, 0, XSession::ScreenWidth - 10, XSession::ScreenHeight - 40);
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
-        ASSERT_TRUE(WaitUntil([] { return !TGlobal::SecondInitPending(); }));
+        ASSERT_NO_FATAL_FAILURE(ShowMainFormStarted());
         OpenCensusProject();
     }
     void TearDown() override
@@ -312,15 +307,7 @@ protected:
     // dialog.
     void OpenCensusProject()
     {
-        const std::string project = "DWTCPCONNECTION\n"
-                                    "disabled false\n"
-                                    "ip \"127.0.0.1\"\n"
-                                    "port \"0\"\n"
-                                    "clientIp \"127.0.0.1\"\n"
-                                    "clientPort \"" +
-                                    std::to_string(Server.Port()) +
-                                    "\"\n"
-                                    "autoReconnect false\n"
+        const std::string project = TcpClientSection(Server.Port()) +
                                     "DWSHEET\n"
                                     "name \"Zensus\"\n" +
                                     std::string(Instruments);

@@ -2,6 +2,7 @@
 // glyphs of the CJK font (fonts-wqy-microhei), not the empty boxes of
 // missing glyphs.
 
+#include "shell/main_form_fixture.h"
 #include "test_wait.h"
 #include "x_session.h"
 
@@ -27,20 +28,13 @@ class XLanguage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!XSession::Running())
-            GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();
+        SKIP_WITHOUT_X_SERVER();
         ASSERT_TRUE(Dir.isValid());
         TSettingLoad::FileNameOverride =
             Dir.filePath(QStringLiteral("dashwerk.settings")).toStdString();
-        QApplication::setQuitOnLastWindowClosed(false);
-        new TMainForm;
-        GlobalInit();
-        for (TDWPort *p : TDWPort::PortList)
-            p->SetDisabled(true);
+        InitMainForm();
         MainForm->setGeometry(60, 60, 1000, 600);
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
-        ASSERT_TRUE(WaitUntil([] { return !TGlobal::SecondInitPending(); }));
+        ASSERT_NO_FATAL_FAILURE(ShowMainFormStarted());
     }
     void TearDown() override
     {

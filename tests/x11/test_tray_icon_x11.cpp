@@ -56,8 +56,7 @@ bool IsBlack(long c)
 
 TEST(XTrayIcon, IconFollowsValueAndConnectionClickSendsMenuCloses)
 {
-    if (!XSession::Running())
-        GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();
+    SKIP_WITHOUT_X_SERVER();
     // The tray at the bottom right, away from the main window.
     const pid_t tray = XSession::Spawn({"trayer", "--edge", "bottom", "--align", "right",
                                         "--widthtype", "request", "--height", "32"});

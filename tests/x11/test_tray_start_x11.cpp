@@ -6,6 +6,7 @@
 // shown; in tray mode the "Vollbild" button is disabled.
 
 #include "e2e_program.h"
+#include "shell/main_form_fixture.h"
 #include "test_wait.h"
 #include "x_pixels.h"
 #include "x_session.h"
@@ -89,8 +90,7 @@ TWmView WmView(const QString &window)
 
 TEST(XTrayStart, MinimisedStartInTrayModeLeavesOnlyTheTrayIconAndItsClickShowsTheWindow)
 {
-    if (!XSession::Running())
-        GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();
+    SKIP_WITHOUT_X_SERVER();
     EndProcess tray{StartTray()};
     ASSERT_GT(tray.Pid, 0);
     XPixels x(XSession::Display());
@@ -121,11 +121,7 @@ TEST(XTrayStart, MinimisedStartInTrayModeLeavesOnlyTheTrayIconAndItsClickShowsTh
         ASSERT_TRUE(WaitUntil([&] { return dockedIcon() != 0; }, 180000)) << app.Errors();
         QString window;
         ASSERT_TRUE(WaitUntil([&] {
-            window =
-                XSession::Run({"xdotool", "search", "--pid", QString::number(app.Proc.processId()),
-                               "--name", " - Dashwerk$"})
-                    .trimmed()
-                    .section('\n', 0, 0);
+            window = XSession::FindWindow(app.Proc.processId());
             return !window.isEmpty();
         }));
 
@@ -164,8 +160,7 @@ TEST(XTrayStart, MinimisedStartInTrayModeLeavesOnlyTheTrayIconAndItsClickShowsTh
 
 TEST(XTrayStart, MinimisedStartWithoutTrayModeLeavesTheWindowMinimised)
 {
-    if (!XSession::Running())
-        GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();
+    SKIP_WITHOUT_X_SERVER();
     Program app;
     app.Platform = QStringLiteral("xcb");
     ASSERT_TRUE(app.Start({QStringLiteral("p.dash"), QStringLiteral("-windowminimized")},
@@ -174,11 +169,7 @@ TEST(XTrayStart, MinimisedStartWithoutTrayModeLeavesTheWindowMinimised)
     QString window;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            window =
-                XSession::Run({"xdotool", "search", "--pid", QString::number(app.Proc.processId()),
-                               "--name", " - Dashwerk$"})
-                    .trimmed()
-                    .section('\n', 0, 0);
+            window = XSession::FindWindow(app.Proc.processId());
             return !window.isEmpty();
         },
         180000));
@@ -201,17 +192,10 @@ class XTrayMode : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!XSession::Running())
-            GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();
-        QApplication::setQuitOnLastWindowClosed(false);
-        new TMainForm;
-        GlobalInit();
-        for (TDWPort *p : TDWPort::PortList)
-            p->SetDisabled(true);
+        SKIP_WITHOUT_X_SERVER();
+        InitMainForm();
         MainForm->setGeometry(100, 80, 954, 524);
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
-        ASSERT_TRUE(WaitUntil([] { return !TGlobal::SecondInitPending(); }));
+        ASSERT_NO_FATAL_FAILURE(ShowMainFormStarted());
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 // -fullscreen", closed through the full-screen bar.
 
 #include "e2e_program.h"
+#include "shell/main_form_fixture.h"
 #include "test_modal.h"
 #include "test_wait.h"
 #include "x_session.h"
@@ -39,13 +40,8 @@ class XWindowModes : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!XSession::Running())
-            GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();
-        QApplication::setQuitOnLastWindowClosed(false);
-        new TMainForm;
-        GlobalInit();
-        for (TDWPort *p : TDWPort::PortList)
-            p->SetDisabled(true);
+        SKIP_WITHOUT_X_SERVER();
+        InitMainForm();
         MainForm->setGeometry(100, 80, 900, 500);
         MainForm->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
@@ -145,8 +141,7 @@ TEST_F(XWindowModes, TrayModeHidesOnDeactivationAndTheTrayIconBringsItBack)
 
 TEST(XProgram, FullWindowAndFullScreenOptionsGiveFullScreenAndItsCloseButtonEnds)
 {
-    if (!XSession::Running())
-        GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();
+    SKIP_WITHOUT_X_SERVER();
     Program app;
     app.Platform = QStringLiteral("xcb");
     ASSERT_TRUE(app.Start({"-fullwindow", "-fullscreen"}));

@@ -160,4 +160,11 @@ QString Run(const QStringList &argv, int ms)
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
+QString FindWindow(qint64 pid, const QString &name)
+{
+    return Run({"xdotool", "search", "--pid", QString::number(pid), "--name", name})
+        .trimmed()
+        .section('\n', 0, 0);
+}
+
 } // namespace XSession

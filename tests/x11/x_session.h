@@ -31,4 +31,15 @@ void End(pid_t pid);
 // Runs a short tool (xdotool, xprop) on the display and gives its output.
 QString Run(const QStringList &argv, int ms = 20000);
 
+// The id of the first window of process `pid` whose title matches the
+// pattern `name` (the main window: " - Dashwerk$"), or an empty text.
+QString FindWindow(qint64 pid, const QString &name = QStringLiteral(" - Dashwerk$"));
+
 } // namespace XSession
+
+// Skips the test (from its body or SetUp) when the session has no X server.
+#define SKIP_WITHOUT_X_SERVER()                                                                    \
+    do {                                                                                           \
+        if (!XSession::Running())                                                                  \
+            GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();     \
+    } while (false)
