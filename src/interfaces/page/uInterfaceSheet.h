@@ -139,7 +139,7 @@ private:
         const char *German;
     };
     std::vector<TTextBinding> FTexts;
-    bool FFilling = false; // the page is being filled from an interface
+    bool FFilling = false;          // the page is being filled from an interface
     TTileColumn *FColumn = nullptr; // TileColumn, with the width of new tiles
 
     TDWPort *Edited() const;
