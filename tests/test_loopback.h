@@ -171,6 +171,14 @@ public:
         return Clients() > before;
     }
     int Clients() const { return static_cast<int>(FClients.size()); }
+    // Writes `data` to a connected client; false when it did not all go.
+    bool Send(const std::string &data, int client = 0) const
+    {
+        if (client < 0 || client >= Clients())
+            return false;
+        return ::send(FClients[static_cast<std::size_t>(client)], data.data(), data.size(),
+                      MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
+    }
     std::string Got(int client = 0) const
     {
         if (client < 0 || client >= Clients())

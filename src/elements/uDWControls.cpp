@@ -152,8 +152,9 @@ TDWElement::TDWElement(QWidget *owner)
     Embedded = false;
     RegisterChannels = true;
     Disabled = false;
-    if (parentWidget())
-        show();
+    // Not shown here: a child a class creates after its parent is shown
+    // stays hidden unless shown itself. ElemCreate shows the instrument once
+    // its class has built every part.
 }
 
 TDWElement::~TDWElement()
@@ -573,7 +574,15 @@ TDWElement *ElemCreate(TDWElementClass &cls)
     if (!CurrentSheet || !cls.Construct)
         return nullptr;
     TDWElement *e = cls.Construct(CurrentSheet);
-    if (e && e->Sheet())
+    if (!e)
+        return nullptr;
+    // The class has built its parts: showing the instrument now shows every
+    // part it did not hide itself; an instrument its class hid stays hidden.
+    if (!e->testAttribute(Qt::WA_WState_ExplicitShowHide))
+        e->show();
+    // The edit handle's picture was taken while the parts were still hidden.
+    e->SyncEditComp();
+    if (e->Sheet())
         e->Sheet()->UpdateScrollRange();
     return e;
 }

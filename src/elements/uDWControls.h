@@ -89,6 +89,8 @@ class TDWElement : public QWidget, public TFileObject
 public:
     // The owner becomes the parent; a sheet as owner puts the element on the
     // sheet's surface. The element joins the current sheet's element list.
+    // It is not shown: ElemCreate shows it once its class has built its
+    // parts (a part made by its owning instrument stays hidden).
     explicit TDWElement(QWidget *owner);
     // Removes the element from its sheet's list and frees its edit handle.
     ~TDWElement() override;
@@ -283,6 +285,9 @@ struct TDWElementClass {
     std::function<TFLSet *()> InitFileSet;
     // Builds (or rebuilds after a language change) the class's page.
     std::function<void()> InitEditorListing;
+    // Whether an object is an instance of the class (or of one derived
+    // from it): what the class's page may be bound to.
+    bool (*IsInstance)(const TFileObject *obj) = nullptr;
 
     // Class-level state.
     TFLSet *FileSet = nullptr;
@@ -304,6 +309,6 @@ bool RegisterElementClass(TDWElementClass cls);
 TDWElementClass *FindElementClass(const std::string &name);
 // The registered class whose file section is `set`, or none.
 TDWElementClass *FindElementClassBySet(const TFLSet *set);
-// A new instance of the class on the current sheet (none when there is no
-// current sheet).
+// A new instance of the class on the current sheet, shown with all its parts
+// (none when there is no current sheet).
 TDWElement *ElemCreate(TDWElementClass &cls);

@@ -67,7 +67,10 @@ struct TEditorState {
     bool DockRight = true;
 
     std::vector<std::unique_ptr<TEEListing>> Pages; // top-level pages, build order
-    TEEListing *Current = nullptr;
+    // The page shown and bound; only ShowListing changes it.
+    TEEListing *Shown = nullptr;
+    // The page the build or rebuild walk is in (NextEntry, BeginSub).
+    TEEListing *Walk = nullptr;
     TEEListing *BuildTarget = nullptr;
     int RunningTop = 0;
     bool Rebuild = false;
@@ -79,7 +82,7 @@ struct TEditorState {
     QPointer<TFramePanel> BackBar;
     QPointer<TRibbonButton> BackButton;
 
-    TFileObject *Bound = nullptr;
+    TFileObject *Bound = nullptr; // of Shown's class, checked at binding
     QPointer<QObject> BoundGuard;
     bool BoundTracked = false;
 
@@ -321,7 +324,8 @@ bool TPropertyEditor::DockedRight()
 void TPropertyEditor::EEInit()
 {
     RegisterEditorTexts();
-    S.Current = nullptr;
+    S.Shown = nullptr;
+    S.Walk = nullptr;
     S.BuildTarget = nullptr;
     S.SavedPage = nullptr;
     S.ShownSub = nullptr;
@@ -358,7 +362,7 @@ TEEListing *TPropertyEditor::EEListItem(int i)
 
 TEEListing *TPropertyEditor::CurrentPage()
 {
-    return S.Current;
+    return S.Shown;
 }
 
 TEEListing *TPropertyEditor::BuildTarget()
@@ -388,6 +392,15 @@ TFileObject *TPropertyEditor::BoundObject()
         S.BoundTracked = false;
     }
     return S.Bound;
+}
+
+TFileObject *TPropertyEditor::BoundObjectFor(const TEEListing *page)
+{
+    if (!page || !S.Shown)
+        return nullptr;
+    if (page->IsSubPage())
+        page = static_cast<const TEESubListing *>(page)->OwnerPage;
+    return page == S.Shown ? BoundObject() : nullptr;
 }
 
 void TPropertyEditor::Unbind(TFileObject *obj)
@@ -457,14 +470,27 @@ void TPropertyEditor::EndEdit()
             edit->FinishEdit();
         focused->clearFocus();
     }
-    if (S.Current && S.Current->ScrollBox() && S.Current->ScrollBox()->isVisible())
-        S.Current->ScrollBox()->setFocus();
+    if (S.Shown && S.Shown->ScrollBox() && S.Shown->ScrollBox()->isVisible())
+        S.Shown->ScrollBox()->setFocus();
 }
 
 void TPropertyEditor::ShowListing(TEEListing *page, TFileObject *obj)
 {
     // A field still being edited belongs to the object bound so far.
     EndEdit();
+    if (page && !page->Binds(obj)) {
+        // The page's getters would take the object for another class: bind
+        // nothing and show nothing.
+        qWarning("property editor: a page was asked to edit an object of another class");
+        S.Bound = nullptr;
+        S.BoundGuard = nullptr;
+        S.BoundTracked = false;
+        S.Shown = nullptr;
+        S.ShownSub = nullptr;
+        if (S.Panel)
+            S.Panel->hide();
+        return;
+    }
     PlacePanel(obj);
     if (S.Panel)
         S.Panel->show();
@@ -485,7 +511,9 @@ void TPropertyEditor::ShowListing(TEEListing *page, TFileObject *obj)
     if (S.BackBar)
         S.BackBar->hide();
     S.ShownSub = nullptr;
-    S.Current = page;
+    S.Shown = page;
+    // Rows may have been shown or hidden while another page was shown.
+    TEEListing::ArrangeEntries(page);
     LoadEntries(page, BoundObject());
     if (page->ScrollBox())
         page->ScrollBox()->show();
@@ -501,21 +529,25 @@ void TPropertyEditor::HideEditor()
 
 void TPropertyEditor::RefreshValues()
 {
-    if (!S.Panel || S.Panel->isHidden() || !S.Current)
+    if (!S.Panel || S.Panel->isHidden() || !S.Shown)
         return;
     TFileObject *obj = BoundObject();
     if (!obj)
         return;
-    LoadEntries(S.Current, obj);
+    LoadEntries(S.Shown, obj);
 }
 
 void TPropertyEditor::Relayout()
 {
-    if (!S.Current)
-        return;
-    TEEListing::ArrangeEntries(S.Current);
-    for (TEESubListing *sub : S.Current->SubPages)
-        TEEListing::ArrangeEntries(sub);
+    // The page shown, and the page a builder has just built (stacking
+    // binds and loads nothing).
+    for (TEEListing *page : {S.Shown, S.Walk == S.Shown ? nullptr : S.Walk}) {
+        if (!page)
+            continue;
+        TEEListing::ArrangeEntries(page);
+        for (TEESubListing *sub : page->SubPages)
+            TEEListing::ArrangeEntries(sub);
+    }
 }
 
 void TPropertyEditor::LangUpdate()
@@ -568,12 +600,13 @@ TEEListing::~TEEListing()
         delete FBox.data();
 }
 
-TEEListing *TEEListing::Create()
+TEEListing *TEEListing::Create(TBindCheck binds)
 {
     RegisterEditorTexts();
     S.Pages.emplace_back(new TEEListing(false));
     TEEListing *page = S.Pages.back().get();
-    S.Current = page;
+    page->FBinds = binds;
+    S.Walk = page;
     S.BuildTarget = page;
     S.RunningTop = 0;
     return page;
@@ -589,16 +622,24 @@ QWidget *TEEListing::Content() const
     return FContent;
 }
 
+bool TEEListing::Binds(const TFileObject *obj) const
+{
+    const TEEListing *page = this;
+    if (IsSubPage())
+        page = static_cast<const TEESubListing *>(this)->OwnerPage;
+    return obj && page && page->FBinds && page->FBinds(obj);
+}
+
 void TEEListing::BeginRebuild(TEEListing *page)
 {
     S.Rebuild = true;
     S.Cursor = 0;
-    S.Current = page;
+    S.Walk = page;
 }
 
 TEEEintrag *TEEListing::NextEntry()
 {
-    TEEListing *page = S.Current;
+    TEEListing *page = S.Walk;
     if (!page || S.Cursor < 0 || S.Cursor >= static_cast<int>(page->Entries.size())) {
         ++S.Cursor;
         return nullptr;
@@ -629,12 +670,12 @@ void TEEListing::EnableEntries(TEEListing *page, bool enabled)
         page->Entries[i]->setEnabled(enabled);
 }
 
-TEEListing *TEEListing::BeginPage(TEEListing *&page)
+TEEListing *TEEListing::BeginPage(TEEListing *&page, TBindCheck binds)
 {
     if (page)
         BeginRebuild(page);
     else
-        page = Create();
+        page = Create(binds);
     return page;
 }
 
@@ -642,7 +683,8 @@ void TEEListing::EndPage(TEEListing *page)
 {
     if (!page)
         return;
-    if (page->ScrollBox())
+    // A page rebuilt while it is shown stays shown.
+    if (page->ScrollBox() && page != S.Shown)
         page->ScrollBox()->hide();
     ArrangeEntries(page);
     for (TEESubListing *sub : page->SubPages)
@@ -678,15 +720,15 @@ TEESubListing *TEESubListing::CreateSub(TEEListing *ownerPage, TEEListing *backT
 
 void TEESubListing::BeginSub(TEESubListing *sub)
 {
-    S.SavedPage = S.Current;
+    S.SavedPage = S.Walk;
     S.SavedCursor = S.Cursor;
-    S.Current = sub;
+    S.Walk = sub;
     S.Cursor = 0;
 }
 
 void TEESubListing::EndSub()
 {
-    S.Current = S.SavedPage;
+    S.Walk = S.SavedPage;
     S.Cursor = S.SavedCursor;
 }
 
@@ -703,7 +745,9 @@ TEESubListing *TEESubListing::BeginSubPage(TEESubListing *&sub, TEEListing *owne
 
 void TEESubListing::ShowSub(TEESubListing *sub, int index)
 {
-    if (!sub)
+    // The bound object is of the shown page's class; another page's
+    // sub-page must not load it.
+    if (!sub || !S.Shown || sub->OwnerPage != S.Shown)
         return;
     sub->PageIndex = index;
     LoadEntries(sub, BoundObject());
@@ -721,7 +765,7 @@ void TEESubListing::ShowSub(TEESubListing *sub, int index)
 
 void TEESubListing::HideAll()
 {
-    TEEListing *page = S.Current;
+    TEEListing *page = S.Shown;
     if (!page || page->SubPages.empty())
         return;
     for (TEESubListing *sub : page->SubPages)
@@ -761,6 +805,7 @@ namespace
 TEEEIntPaar *BckgndSizeEntry = nullptr;
 QStringList BckgndModeItems;
 
+// The page binds sheets only (checked when it is shown).
 TSheetBckgnd &BckgndOf(TFileObject *obj)
 {
     return ObjAs<TSheet>(obj)->Background;
@@ -787,7 +832,7 @@ void InitSheetBckgndEditorListing()
     RegisterEditorTexts();
     if (!TSheetBckgnd::EditorListing)
         BckgndSizeEntry = nullptr;
-    TEEListing::BeginPage(TSheetBckgnd::EditorListing);
+    TEEListing::BeginPage<TSheet>(TSheetBckgnd::EditorListing);
     TEEETitel::Add(LangText("usheetbckgnd.sbgtitle"));
     TEEELinie::Add();
     TEEEFarbe::Add(

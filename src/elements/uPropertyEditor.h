@@ -9,6 +9,14 @@
 // the builders run again in rebuild mode: each Add takes the next existing
 // entry of the page and only re-applies its texts.
 //
+// Binding: the getters and setters of a page take the bound object as an
+// object of the page's class. So a page names the class it edits when it is
+// created (Create<C>, BeginPage<C>), and ShowListing binds an object only to
+// a page of its class; a page that names none binds nothing. Only
+// ShowListing binds: a rebuild walk never changes which page is shown or
+// what it is bound to, and an entry reaches the bound object only while its
+// own page (or the page its sub-page belongs to) is the one shown.
+//
 // A page may open sub-pages for indexed properties (the curves of a chart,
 // say). A sub-page remembers the index of the row that opened it and
 // publishes it in EEIndex before every getter or setter call of its entries,
@@ -29,7 +37,7 @@
 // TSheetBckgnd::EditorListing. EEInit frees every page and clears these
 // slots, so a class keeps no other pointer to a page or a sub-page; a
 // sub-page is found again through its page's SubPages:
-//     TEEListing *page = TEEListing::BeginPage(slot);   // creates, or starts a rebuild
+//     TEEListing *page = TEEListing::BeginPage<C>(slot); // creates, or starts a rebuild
 //     TEEETitelActive::Add(...); TEEELinie::Add(); ...   // one Add per row
 //     TEEESubLister *row = TEEESubLister::Add(caption);
 //     row->HasIndex = true; row->Index = 1;    // the item the row opens
@@ -52,6 +60,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -116,6 +125,7 @@ public:
     static int EEListCount();
     static TEEListing *EEListItem(int i);
 
+    // The page shown (the last one ShowListing showed); rebuilds leave it.
     static TEEListing *CurrentPage();
     static TEEListing *BuildTarget();
     static int RunningTop();
@@ -123,6 +133,9 @@ public:
     static TEESubListing *ShownSub();
     // The object the shown page edits; none once that object was deleted.
     static TFileObject *BoundObject();
+    // The bound object for the entries of `page`: the bound object when
+    // `page` is the page shown or one of its sub-pages, otherwise none.
+    static TFileObject *BoundObjectFor(const TEEListing *page);
     // Drops the binding when `obj` is the bound object (for objects that
     // are not QObjects; QObjects are dropped by themselves).
     static void Unbind(TFileObject *obj);
@@ -130,7 +143,8 @@ public:
     // ---- operations -----------------------------------------------------
     // Shows `page` bound to `obj`: ends a pending edit (for the object bound
     // so far), docks the panel, binds `obj`, hides every other page, sub-page
-    // and the back bar, loads every entry and shows the page.
+    // and the back bar, loads every entry and shows the page. An object that
+    // is not of the page's class is not bound: the editor hides instead.
     static void ShowListing(TEEListing *page, TFileObject *obj);
     // Ends a pending edit (the entry stores it), then hides the panel.
     static void HideEditor();
@@ -138,7 +152,8 @@ public:
     static void EndEdit();
     // Reloads every entry of the current page from the bound object.
     static void RefreshValues();
-    // Stacks the visible entries of the current page and of its sub-pages.
+    // Stacks the visible entries of the page shown and of the page built
+    // last, with their sub-pages.
     static void Relayout();
     // Re-applies the back button's caption.
     static void LangUpdate();
@@ -166,13 +181,26 @@ protected:
     TPropertyEditor() = default;
 };
 
+// Whether an object is of the class a page edits.
+using TBindCheck = bool (*)(const TFileObject *obj);
+
 // A page.
 class TEEListing : public TPropertyEditor
 {
 public:
-    // A new top-level page: appended to the page table, current page and
-    // build target, running top 0.
-    static TEEListing *Create();
+    // The check of a page that edits objects of class C (or of a class
+    // derived from it).
+    template <class C> static bool IsOfClass(const TFileObject *obj)
+    {
+        static_assert(std::is_base_of_v<TFileObject, C>);
+        return dynamic_cast<const C *>(obj) != nullptr;
+    }
+
+    // A new top-level page that edits the objects `binds` accepts (none when
+    // it is null): appended to the page table, the walk's page and build
+    // target, running top 0.
+    static TEEListing *Create(TBindCheck binds);
+    template <class C> static TEEListing *Create() { return Create(&IsOfClass<C>); }
     ~TEEListing() override;
     TEEListing(const TEEListing &) = delete;
     TEEListing &operator=(const TEEListing &) = delete;
@@ -185,10 +213,13 @@ public:
     QScrollArea *ScrollBox() const;
     QWidget *Content() const;
     virtual bool IsSubPage() const { return false; }
+    // Whether the page can be bound to `obj` (a sub-page: its owner page).
+    [[nodiscard]] bool Binds(const TFileObject *obj) const;
 
-    // Rebuild mode on, cursor 0, current page := page.
+    // Rebuild mode on, cursor 0, the walk goes through `page`. The page
+    // shown and its object stay.
     static void BeginRebuild(TEEListing *page);
-    // The entry of the current page at the rebuild cursor (none past the
+    // The entry of the walked page at the rebuild cursor (none past the
     // end); the cursor advances.
     static TEEEintrag *NextEntry();
     // Stacks the page's visible entries from the top.
@@ -197,15 +228,20 @@ public:
     static void EnableEntries(TEEListing *page, bool enabled);
 
     // Builder steps: a rebuild of `page` when it exists, else a new page
-    // stored in `page`; and the end of a page (hidden; it and its sub-pages
-    // stacked).
-    static TEEListing *BeginPage(TEEListing *&page);
+    // that edits what `binds` accepts, stored in `page`; and the end of a
+    // page (hidden; it and its sub-pages stacked).
+    static TEEListing *BeginPage(TEEListing *&page, TBindCheck binds);
+    template <class C> static TEEListing *BeginPage(TEEListing *&page)
+    {
+        return BeginPage(page, &IsOfClass<C>);
+    }
     static void EndPage(TEEListing *page);
 
 protected:
     explicit TEEListing(bool subPage);
 
 private:
+    TBindCheck FBinds = nullptr;
     QPointer<QScrollArea> FBox;
     QPointer<QWidget> FContent;
     std::vector<std::unique_ptr<TEESubListing>> FOwnedSubs;
@@ -239,7 +275,8 @@ public:
                                        TEEListing *backTarget);
 
     // Opens `sub` showing item `index`: loads its entries, lays it and the
-    // back bar over the page and focuses the back button.
+    // back bar over the page and focuses the back button. Only a sub-page
+    // of the page shown opens.
     static void ShowSub(TEESubListing *sub, int index);
     // Hides the current page's sub-pages and the back bar.
     static void HideAll();
@@ -251,7 +288,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-// The page of the sheet background, bound to a sheet (TSheet). Builds it, or
+// The page of the sheet background, bound to a sheet (TSheet) only. Builds it, or
 // re-applies its texts after a language change.
 void InitSheetBckgndEditorListing();
 // Registers the editor's services with the sheets: the background page

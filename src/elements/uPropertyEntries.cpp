@@ -188,9 +188,9 @@ int TEEEintrag::RowIndex() const
     return 0;
 }
 
-TFileObject *TEEEintrag::Bound()
+TFileObject *TEEEintrag::Bound() const
 {
-    return TPropertyEditor::BoundObject();
+    return TPropertyEditor::BoundObjectFor(OwnerPage);
 }
 
 void TEEEintrag::KeepCaption(const QString &caption, int maxChars)

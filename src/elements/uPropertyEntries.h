@@ -120,8 +120,9 @@ protected:
     explicit TEEEintrag(int height = EntryHeight);
     // Kinds that publish their own index when HasIndex is set.
     virtual bool IndexedKind() const { return false; }
-    // The object stores go to (none once it was deleted).
-    static TFileObject *Bound();
+    // The object stores go to: the bound object while this entry's page is
+    // the one shown (none otherwise, or once it was deleted).
+    TFileObject *Bound() const;
 
     void KeepCaption(const QString &caption, int maxChars = 32);
     // Keeps the caption and shows it in `label`.
@@ -283,6 +284,9 @@ class TEEEEingang : public TEEEintrag
 public:
     static TEEEEingang *Add(TGetter<std::string> getInput, TSetter<std::string> setInput);
     void LoadValue(TFileObject *obj) override;
+    // A caption of the row's own instead of "Eingang" or "Ausgang"; a builder
+    // gives it after every Add, since Add puts the usual one back.
+    void SetCaption(const QString &caption) { ShowCaption(Label, caption); }
 
     QLabel *Label = nullptr;
     QLabel *EqLabel = nullptr;

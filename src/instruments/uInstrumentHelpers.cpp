@@ -69,7 +69,7 @@ bool BeginClassPage(const char *className)
     TDWElementClass *cls = FindElementClass(className);
     if (!cls)
         return false;
-    TEEListing::BeginPage(cls->EditorListing);
+    TEEListing::BeginPage(cls->EditorListing, cls->IsInstance);
     return true;
 }
 
@@ -86,7 +86,7 @@ void RelayoutPropertyPage()
 void RefreshPropertyRow(QWidget *row, TFileObject *obj)
 {
     auto *entry = dynamic_cast<TEEEintrag *>(row);
-    if (entry && obj && TPropertyEditor::BoundObject() == obj)
+    if (entry && obj && TPropertyEditor::BoundObjectFor(entry->OwnerPage) == obj)
         entry->LoadValue(obj);
 }
 

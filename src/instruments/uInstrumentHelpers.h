@@ -34,7 +34,7 @@ void ApplyDWFont(QWidget *w, const TDWFont &font);
 void RelayoutPropertyPage();
 
 // Shows the current values of `obj` in one row of the property page, when
-// the page shown is bound to `obj` (row may be none).
+// the row's page is the one shown and bound to `obj` (row may be none).
 void RefreshPropertyRow(QWidget *row, TFileObject *obj);
 
 // A UTF-8 text as a QString for a widget.
@@ -54,6 +54,7 @@ template <class C> void RegisterInstrumentClass()
     cls.Construct = [](QWidget *owner) -> TDWElement * { return new C(owner); };
     cls.InitFileSet = &C::InitFileSet;
     cls.InitEditorListing = &C::InitEditorListing;
+    cls.IsInstance = [](const TFileObject *obj) { return dynamic_cast<const C *>(obj) != nullptr; };
     RegisterElementClass(std::move(cls));
 }
 
@@ -66,8 +67,8 @@ template <class C> void RegisterInstrumentClass()
 // The page of a registered class (none before it was built).
 TEEListing *ClassPage(const char *className);
 // Starts building the page of a registered class: a rebuild when the page
-// exists, else a new page kept in the slot. False, and nothing started, for a
-// class that is not registered.
+// exists, else a new page kept in the slot that binds instances of the class
+// only. False, and nothing started, for a class that is not registered.
 bool BeginClassPage(const char *className);
 // Ends the page of the class (hidden, its rows stacked).
 void EndClassPage(const char *className);

@@ -56,18 +56,101 @@ std::string TrimUrl(std::string_view url)
     return std::string(url.substr(b, e - b));
 }
 
-std::string MaskUrlCredentials(std::string_view url)
+namespace
 {
+
+// Where the credentials of a url lie: the text between Start and At (the
+// "@"), when Found.
+struct TUserInfo {
+    bool Found = false;
+    std::size_t Start = 0, At = 0;
+    std::string_view Text;
+};
+
+TUserInfo FindUserInfo(std::string_view url)
+{
+    TUserInfo u;
     const std::size_t scheme = url.find("://");
     const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
     const std::size_t end = std::min(url.find_first_of("/?#", start), url.size());
     const std::size_t at = url.rfind('@', end == 0 ? 0 : end - 1);
     if (at == std::string_view::npos || at < start || at >= end)
+        return u;
+    u.Found = true;
+    u.Start = start;
+    u.At = at;
+    u.Text = url.substr(start, at - start);
+    return u;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecode(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::string MaskUrlCredentials(std::string_view url)
+{
+    const TUserInfo u = FindUserInfo(url);
+    if (!u.Found)
         return std::string(url);
-    const std::string_view info = url.substr(start, at - start);
-    const std::string_view user = info.substr(0, info.find(':'));
-    return std::string(url.substr(0, start)) + std::string(user) + ":***" +
-           std::string(url.substr(at));
+    const std::string_view user = u.Text.substr(0, u.Text.find(':'));
+    return std::string(url.substr(0, u.Start)) + std::string(user) + ":***" +
+           std::string(url.substr(u.At));
+}
+
+std::string SplitUrlCredentials(std::string_view url, std::string &user, std::string &password)
+{
+    user.clear();
+    password.clear();
+    const TUserInfo u = FindUserInfo(url);
+    if (!u.Found)
+        return std::string(url);
+    const std::size_t colon = u.Text.find(':');
+    user = PercentDecode(u.Text.substr(0, colon));
+    if (colon != std::string_view::npos)
+        password = PercentDecode(u.Text.substr(colon + 1));
+    return std::string(url.substr(0, u.Start)) + std::string(url.substr(u.At + 1));
+}
+
+std::string UnmaskUrlCredentials(std::string_view edited, std::string_view stored)
+{
+    if (edited == MaskUrlCredentials(stored))
+        return std::string(stored);
+    const TUserInfo e = FindUserInfo(edited);
+    const TUserInfo s = FindUserInfo(stored);
+    if (!e.Found || !s.Found)
+        return std::string(edited);
+    const std::string_view user = s.Text.substr(0, s.Text.find(':'));
+    if (e.Text != std::string(user) + ":***")
+        return std::string(edited);
+    return std::string(edited.substr(0, e.Start)) + std::string(s.Text) +
+           std::string(edited.substr(e.At));
 }
 
 THttpClient::THttpClient()

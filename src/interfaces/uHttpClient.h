@@ -70,3 +70,12 @@ std::string TrimUrl(std::string_view url);
 
 // A url with the password (and user) written in it hidden: "user:***@".
 std::string MaskUrlCredentials(std::string_view url);
+
+// The url without the credentials written in it ("user:pw@"); user and
+// password receive them, percent-decoded (both empty when there are none).
+std::string SplitUrlCredentials(std::string_view url, std::string &user, std::string &password);
+
+// The url a user finished editing when it was shown masked: where its
+// credentials still read "user:***" and the stored url has that user, the
+// stored password is put back in place of the mask.
+std::string UnmaskUrlCredentials(std::string_view edited, std::string_view stored);

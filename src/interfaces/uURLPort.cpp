@@ -123,13 +123,19 @@ void TURLPort::Connect()
     Url = TrimUrl(Url);
     if (Url.empty())
         return;
-    FRequestUrl = THttpClient::EffectiveUrl(Url);
+    // Credentials written in the URL are sent when the user field is empty;
+    // the request goes to the URL without them.
+    std::string urlUser, urlPassword;
+    FRequestUrl = SplitUrlCredentials(THttpClient::EffectiveUrl(Url), urlUser, urlPassword);
     bool ok = false;
     if (THttpClient::IsHttpUrl(FRequestUrl)) {
         Thread = new TURLThread(this);
         Watchdog = new TTimeoutThread(Thread->HttpClient);
         Watchdog->StartChecked();
-        Thread->HttpClient.SetCredentials(Username, Passwort);
+        if (Username.empty())
+            Thread->HttpClient.SetCredentials(urlUser, urlPassword);
+        else
+            Thread->HttpClient.SetCredentials(Username, Passwort);
         std::string body;
         Watchdog->Arm(ProbeTimeout, Thread->HttpClient.NextRequestId());
         ok = Thread->HttpClient.Get(FRequestUrl, body);
@@ -143,15 +149,19 @@ void TURLPort::Disconnect()
 {
     if (Thread == nullptr)
         return;
+    Connected.store(false);
+    // The request thread arms and disarms the watchdog, and the watchdog
+    // aborts through the thread's client: the request thread ends first
+    // (its running request is aborted), then the watchdog, and only then is
+    // either freed.
+    Thread->Stop();
+    Thread->Join(); // at once when it never started
     if (Watchdog) {
         Watchdog->Stop();
         Watchdog->Join();
         delete Watchdog;
         Watchdog = nullptr;
     }
-    Connected.store(false);
-    Thread->Stop();
-    Thread->Join(); // at once when it never started
     delete Thread;
     Thread = nullptr;
 }

@@ -17,6 +17,14 @@
 //   deadline. Deadline and ArmedId are atomics; the watchdog aborts only the
 //   request it was armed for, so a stale deadline never reaches the next
 //   request. Disconnect aborts a running request at once.
+// - Thread and Watchdog are set by Connect before the request thread starts
+//   and cleared by Disconnect after it has ended: Disconnect stops and joins
+//   the request thread first (it arms the watchdog), then the watchdog (it
+//   aborts through the thread's client), and frees both only then.
+// - Credentials: the user and password fields when the user field is set;
+//   otherwise those written in the URL ("http://user:pw@host/"), which are
+//   taken out of the URL the requests go to. Wherever the URL is shown its
+//   password is masked.
 
 #include <atomic>
 #include <condition_variable>

@@ -5,10 +5,12 @@
 #include "shell/uEmbeddedModal.h"
 #include "shell/uPictures.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <string>
 
 TFormAbout *FormAbout = nullptr;
@@ -32,6 +34,17 @@ QPlainTextEdit *MakeMemo(QWidget *parent, const QRect &r, TColor background)
     m->setPalette(pal);
     m->setGeometry(r);
     return m;
+}
+
+// The height a text area needs to show all of its text at its width.
+int TextHeight(const QPlainTextEdit *m)
+{
+    const int margin = int(m->document()->documentMargin()) + m->frameWidth();
+    // From the widget's width: the viewport is laid out only once shown.
+    const int width = std::max(1, m->width() - 2 * margin);
+    const QRect r = QFontMetrics(m->font()).boundingRect(QRect(0, 0, width, 100000),
+                                                         Qt::TextWordWrap, m->toPlainText());
+    return r.height() + 2 * margin + 4;
 }
 
 } // namespace
@@ -88,9 +101,7 @@ TFormAbout::TFormAbout(QWidget *parent) : QWidget(parent)
 
     MemoVersion = MakeMemo(this, QRect(16, 48, 691, 88), FormColor);
     MemoLibs = MakeMemo(this, QRect(16, 48 + 88, 693, 155), FormColor);
-    QFont small = MemoLibs->font();
-    small.setPixelSize(12);
-    MemoLibs->setFont(small);
+    UseLibraryFont();
     MemoInfo = MakeMemo(this, QRect(16, 48 + 88 + 155, 691, 267), FormColor);
 
     RunningCheetah1 = new TRunningCheetah(this);
@@ -119,6 +130,27 @@ void TFormAbout::FillTexts()
     MemoLibs->appendPlainText(LangText("uabout.saboutlibs"));
     MemoInfo->clear();
     MemoInfo->appendPlainText(LangText("uabout.saboutinfo"));
+    FitTexts();
+}
+
+void TFormAbout::UseLibraryFont()
+{
+    // A little smaller than the other texts, still easy to read.
+    QFont f = font();
+    f.setPointSizeF(std::max(8.0, f.pointSizeF() - 1));
+    MemoLibs->setFont(f);
+    if (!MemoLibs->toPlainText().isEmpty())
+        FitTexts();
+}
+
+void TFormAbout::FitTexts()
+{
+    if (MemoLibs->toPlainText().isEmpty())
+        return;
+    MemoLibs->resize(MemoLibs->width(), TextHeight(MemoLibs));
+    const int top = MemoLibs->y() + MemoLibs->height();
+    MemoInfo->setGeometry(MemoInfo->x(), top, MemoInfo->width(),
+                          std::max(TextHeight(MemoInfo), height() - top - 8));
 }
 
 void TFormAbout::resizeEvent(QResizeEvent *e)
@@ -133,6 +165,7 @@ void TFormAbout::resizeEvent(QResizeEvent *e)
     MemoInfo->setGeometry(16, MemoLibs->y() + MemoLibs->height(), w - DesignWidth + 691,
                           MemoInfo->height());
     RunningCheetah1->move(w - DesignWidth + 568, RunningCheetah1->y());
+    FitTexts();
 }
 
 TEmbeddedModalFormItem *CreateAboutItem(TEmbeddedModalFormManager *manager, TFormAbout *form)

@@ -55,6 +55,11 @@ public:
     void FillTexts();
     // The form's own caption and label.
     void ApplyFormTexts();
+    // The library note's font: a little smaller than the other texts.
+    void UseLibraryFont();
+    // The library note and the text below it take the height their texts
+    // need at the current width (after filling, a font change or a resize).
+    void FitTexts();
 
 protected:
     void resizeEvent(QResizeEvent *) override;

@@ -21,6 +21,7 @@
 #include "shell/uStartup.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -98,6 +99,20 @@ QAction *MenuAction(const char *name)
     return MainForm ? MainForm->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
 }
 
+// The Extras menu's language items, by code.
+constexpr std::pair<const char *, const char *> LanguageItems[] = {
+    {"MenuItem_de", "de"}, {"MenuItem_en", "en"}, {"MenuItem_zh", "zh"}};
+
+// The Language menu marks the language in use; before any choice that is
+// German, the built-in texts.
+void MarkLanguageInUse()
+{
+    const std::string inUse = LanguageCode == "en" || LanguageCode == "zh" ? LanguageCode : "de";
+    for (const auto &[name, code] : LanguageItems)
+        if (QAction *a = MenuAction(name))
+            a->setChecked(inUse == code);
+}
+
 } // namespace
 
 QString TLanguage::CataloguePath(const QString &name)
@@ -151,6 +166,7 @@ bool TLanguage::SetLanguage(const std::string &code)
         ApplyQtTranslation(lang);
     }
     RefreshTexts();
+    MarkLanguageInUse();
     return applied;
 }
 
@@ -209,11 +225,15 @@ void TLanguage::Init()
     TGlobalSettings::Hooks.SwitchLanguage = [](const std::string &code) { SetLanguage(code); };
     if (!MainForm)
         return;
-    const std::pair<const char *, const char *> items[] = {
-        {"MenuItem_de", "de"}, {"MenuItem_en", "en"}, {"MenuItem_zh", "zh"}};
-    for (const auto &[name, code] : items)
-        if (QAction *a = MenuAction(name))
+    auto *group = new QActionGroup(MainForm);
+    group->setExclusive(true);
+    for (const auto &[name, code] : LanguageItems)
+        if (QAction *a = MenuAction(name)) {
+            a->setCheckable(true);
+            group->addAction(a);
             QObject::connect(a, &QAction::triggered, MainForm, [c = code] { ChooseLanguage(c); });
+        }
+    MarkLanguageInUse();
 }
 
 void TLanguage::Done()

@@ -394,9 +394,7 @@ void SmallLibraryText()
 {
     if (!FormAbout)
         return;
-    QFont f = FormAbout->MemoLibs->font();
-    f.setPointSize(7);
-    FormAbout->MemoLibs->setFont(f);
+    FormAbout->UseLibraryFont();
 }
 
 // The first pass of the event loop, in order.

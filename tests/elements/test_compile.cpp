@@ -19,6 +19,7 @@ protected:
     TTestInstrument *Make(int kind, const std::string &source)
     {
         auto *e = new TTestInstrument(CurrentSheet, kind);
+        e->show(); // as ElemCreate shows a new instrument
         e->SetSource(source);
         return e;
     }

@@ -77,6 +77,8 @@ TEST_F(ElementBase, PositionAndSizeSettersClampAndIgnore)
 TEST_F(ElementBase, DefaultsAndFrameKeys)
 {
     TTestInstrument e(CurrentSheet);
+    EXPECT_TRUE(e.isHidden()) << "shown before its class built its parts";
+    e.show(); // as ElemCreate does
     EXPECT_EQ(e.FrameWidth, 6);
     EXPECT_EQ(e.GetFrameColor(), 0xC0C0C0u);
     EXPECT_EQ(e.GetBckGndColor(), 0xFFFFFFu);

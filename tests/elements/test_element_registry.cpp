@@ -1,6 +1,7 @@
 // The class registry, ElemCreate, Duplicate and the round trip of an
 // instrument's keys through its file section.
 
+#include "test_edit_support.h"
 #include "test_element_support.h"
 
 #include <algorithm>
@@ -148,6 +149,60 @@ TEST_F(ElementKeys, DuplicateCopiesEveryKeyToTheCurrentSheetAtTopLeft)
 
     TAttachedDWElement unregistered(CurrentSheet);
     EXPECT_EQ(unregistered.Duplicate(), nullptr);
+}
+
+// An instrument that builds its parts the way every class does, after the
+// base constructor: a black part shown with it, a part it hides and a hidden
+// part of its own (an embedded element).
+class TPartsInstrument : public TDWElement
+{
+public:
+    explicit TPartsInstrument(QWidget *owner) : TDWElement(owner)
+    {
+        resize(120, 40);
+        Shown = Block(QRect(10, 10, 40, 20));
+        Hidden = Block(QRect(60, 10, 40, 20));
+        Hidden->hide();
+        HiddenPart = new TDWElement(this);
+        HiddenPart->Embedded = true;
+        HiddenPart->hide();
+        CreateEditComp();
+    }
+    QWidget *Shown, *Hidden;
+    TDWElement *HiddenPart;
+
+private:
+    QWidget *Block(const QRect &r)
+    {
+        auto *w = new QWidget(this);
+        w->setAutoFillBackground(true);
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, Qt::black);
+        w->setPalette(pal);
+        w->setGeometry(r);
+        return w;
+    }
+};
+
+using ElemCreateParts = EditFixture;
+
+TEST_F(ElemCreateParts, TheInstrumentAppearsWithThePartsItsClassBuilt)
+{
+    TDWElementClass cls;
+    cls.Name = "TPartsInstrument";
+    cls.Construct = [](QWidget *o) -> TDWElement * { return new TPartsInstrument(o); };
+    auto *e = static_cast<TPartsInstrument *>(ElemCreate(cls));
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_TRUE(e->Shown->isVisible());
+    EXPECT_FALSE(e->Hidden->isVisible());
+    EXPECT_FALSE(e->HiddenPart->isVisible());
+    // Edit mode shows the instrument's picture: the part is in it, the part
+    // the class hid is not.
+    ASSERT_NE(HandleOf(e), nullptr);
+    const QImage pic = HandleOf(e)->grab().toImage();
+    EXPECT_EQ(pic.pixelColor(20, 15), QColor(Qt::black));
+    EXPECT_EQ(pic.pixelColor(70, 15), QColor(Qt::white));
 }
 
 } // namespace

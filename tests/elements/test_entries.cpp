@@ -28,7 +28,7 @@ protected:
 
 TEST_F(EntryFixture, IntFieldStoresValidTextsOnReturnAndFocusLoss)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *e = TEEEIntFeld::Add("Zahl", Get(&TProbe::Int), [](TFileObject *o, const int &v) {
         P(o)->Int = std::min(v, P(o)->IntMax);
         ++P(o)->Stores;
@@ -59,7 +59,7 @@ TEST_F(EntryFixture, IntFieldStoresValidTextsOnReturnAndFocusLoss)
 
 TEST_F(EntryFixture, RealFieldReadsCommaAndPointAndShowsTheProgramSeparator)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *e = TEEERealFeld::Add("Wert", Get(&TProbe::Real), Set(&TProbe::Real));
     TEEListing::EndPage(page);
     Show(page);
@@ -83,7 +83,7 @@ TEST_F(EntryFixture, RealFieldReadsCommaAndPointAndShowsTheProgramSeparator)
 
 TEST_F(EntryFixture, PairFieldsStoreOnlyTheFinishedField)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *ints = TEEEIntPaar::Add("Größe", "Breite", "Höhe", Get(&TProbe::Int), Set(&TProbe::Int),
                                   Get(&TProbe::Int2), Set(&TProbe::Int2));
     auto *reals = TEEERealPaar::Add("Bereich", "Min", "Max", Get(&TProbe::Real), Set(&TProbe::Real),
@@ -112,7 +112,7 @@ TEST_F(EntryFixture, PairFieldsStoreOnlyTheFinishedField)
 
 TEST_F(EntryFixture, DoubleFieldFinishingOneFieldStoresBoth)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *ints = TEEEIntDoppel::Add("Von", "Bis", Get(&TProbe::Int), Set(&TProbe::Int),
                                     Get(&TProbe::Int2), Set(&TProbe::Int2));
     auto *reals = TEEERealDoppel::Add("Min", "Max", Get(&TProbe::Real), Set(&TProbe::Real),
@@ -139,7 +139,7 @@ TEST_F(EntryFixture, DoubleFieldFinishingOneFieldStoresBoth)
 
 TEST_F(EntryFixture, TextRowsAndCheckboxesStoreAsTyped)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *text = TEEEZeichenfeld::Add("Name", Get(&TProbe::Text), Set(&TProbe::Text));
     auto *withCheck =
         TEEEZeichenUAuswahl::Add("Titel", "Zeigen", Get(&TProbe::Text), Set(&TProbe::Text),
@@ -183,7 +183,7 @@ TEST_F(EntryFixture, TextRowsAndCheckboxesStoreAsTyped)
 
 TEST_F(EntryFixture, TitleSwitchDisablesTheRowsBelowItsLine)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *title = TEEETitelActive::Add("LED", Get(&TProbe::Disabled), Set(&TProbe::Disabled));
     auto *line = TEEELinie::Add();
     auto *a = TEEEIntFeld::Add("A", Get(&TProbe::Int), Set(&TProbe::Int));
@@ -215,7 +215,7 @@ TEST_F(EntryFixture, TitleSwitchDisablesTheRowsBelowItsLine)
 
 TEST_F(EntryFixture, RowsStackByTheirHeights)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *t = TEEETitel::Add("Titel");
     auto *line = TEEELinie::Add();
     auto *d = TEEEBeschreibung::Add(80, "Erste Zeile.\rZweite Zeile.");
@@ -241,7 +241,7 @@ TEST_F(EntryFixture, RowsStackByTheirHeights)
 
 TEST_F(EntryFixture, ColourFieldAcceptsIntegerTextsOnly)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *e = TEEEFarbe::Add("Farbe", Get(&TProbe::Color), Set(&TProbe::Color));
     TEEListing::EndPage(page);
     Show(page);
@@ -280,7 +280,7 @@ TEST_F(EntryFixture, ColourFieldAcceptsIntegerTextsOnly)
 
 TEST_F(EntryFixture, FontEntrySizeRulesAndDialogs)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *e = TEEEFont::Add("Schrift", Get(&TProbe::Font), Set(&TProbe::Font));
     TEEListing::EndPage(page);
     Show(page);
@@ -328,7 +328,7 @@ TEST_F(EntryFixture, FileNamesAreStoredRelativeToTheProjectDirectory)
     const std::string dir = project.path().toStdString();
     ProjectPathHooks.ProjectDir = [dir] { return dir; };
 
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *pic = TEEEBildDatei::Add("Bild", Get(&TProbe::File), Set(&TProbe::File));
     auto *open = TEEEDateiOeffnen::Add("Tabelle", Get(&TProbe::File), Set(&TProbe::File));
     auto *save = TEEEDateiauswahl::Add("Datei", Get(&TProbe::File), Set(&TProbe::File));
@@ -384,7 +384,7 @@ TEST_F(EntryFixture, RelativeToDirTable)
 
 TEST_F(EntryFixture, ChoiceBoxStoresTheUsersSelection)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     QStringList items{"Aus", "Ein", "Blinken"};
     auto *e = TEEEAuswahlbox::Add("Modus", items, Get(&TProbe::Choice), Set(&TProbe::Choice));
     TEEListing::EndPage(page);
@@ -406,7 +406,7 @@ TEST_F(EntryFixture, ValueViewerShowsPairsOrThePlaceholder)
 {
     std::vector<double> xs;
     std::vector<double> ys;
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *row = TEEESubLister::Add("Tabelle");
     TEESubListing *sub = TEESubListing::CreateSub(page, page);
     row->SubPage = sub;
@@ -440,7 +440,7 @@ TEST_F(EntryFixture, ValueViewerShowsPairsOrThePlaceholder)
 
 TEST_F(EntryFixture, HidingTheEditorStoresTheTextBeingTyped)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *e = TEEEZeichenfeld::Add("Name", Get(&TProbe::Text), Set(&TProbe::Text));
     TEEListing::EndPage(page);
     Show(page);
@@ -466,7 +466,7 @@ TEST_F(EntryFixture, HidingTheEditorStoresTheTextBeingTyped)
 
 TEST_F(EntryFixture, IndexedEntriesPublishTheirIndex)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *row = TEEEZeichenfeld::Add(
         "Eintrag", [](TFileObject *o) { return P(o)->Item(); },
         [](TFileObject *o, const std::string &v) { P(o)->Item() = v; });

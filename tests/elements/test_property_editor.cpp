@@ -29,7 +29,7 @@ protected:
 
 TEST_F(PropertyEditorFixture, PanelDocksLeftOnlyWhenItWouldCoverTheInstrument)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TFileObject>();
     TEEListing::EndPage(page);
     auto *element = new TDWElement(CurrentSheet);
 
@@ -92,7 +92,7 @@ struct TItemPages {
 
     void Build()
     {
-        TEEListing::BeginPage(Page);
+        TEEListing::BeginPage<TProbe>(Page);
         TEEETitel::Add("Diagramm");
         Rows.clear();
         for (int i = 1; i <= 4; ++i) {
@@ -233,7 +233,7 @@ TEST_F(PropertyEditorFixture, ShowingAPageHidesEveryOtherPageAndSubPage)
     TProbe obj;
     TItemPages a;
     a.Build();
-    TEEListing *b = TEEListing::Create();
+    TEEListing *b = TEEListing::Create<TProbe>();
     auto *bField = TEEEZeichenfeld::Add("Name", Get(&TProbe::Text), Set(&TProbe::Text));
     TEEListing::EndPage(b);
     EXPECT_EQ(TPropertyEditor::EEListCount(), 2);
@@ -298,12 +298,12 @@ TEST_F(PropertyEditorFixture, LanguageChangeReappliesTextsInPlace)
 TEST_F(PropertyEditorFixture, RebuildWithAnotherKindCreatesNothingOnThePage)
 {
     TEEListing *page = nullptr;
-    TEEListing::BeginPage(page);
+    TEEListing::BeginPage<TProbe>(page);
     TEEETitel::Add("Titel");
     TEEEIntFeld::Add("Zahl", Get(&TProbe::Int), Set(&TProbe::Int));
     TEEListing::EndPage(page);
 
-    TEEListing::BeginPage(page);
+    TEEListing::BeginPage<TProbe>(page);
     EXPECT_NE(TEEETitel::Add("Titel"), nullptr);
     auto *odd = TEEERealFeld::Add("Zahl", Get(&TProbe::Real), Set(&TProbe::Real));
     ASSERT_NE(odd, nullptr);
@@ -316,7 +316,7 @@ TEST_F(PropertyEditorFixture, RebuildWithAnotherKindCreatesNothingOnThePage)
 
 TEST_F(PropertyEditorFixture, DeletedInstrumentIsNoLongerBound)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TDWElement>();
     auto *name = TEEEZeichenfeld::Add("Name", GetterOf<TDWElement>(&TDWElement::GetDenom),
                                       SetterOf<TDWElement>(&TDWElement::SetDenom));
     TEEListing::EndPage(page);
@@ -333,7 +333,7 @@ TEST_F(PropertyEditorFixture, DeletedInstrumentIsNoLongerBound)
     TPropertyEditor::HideEditor();
     EXPECT_EQ(name->Field->text(), "Geist");
 
-    TEEListing *empty = TEEListing::Create();
+    TEEListing *empty = TEEListing::Create<TProbe>();
     TEEListing::EndPage(empty);
     TProbe plain;
     TPropertyEditor::ShowListing(empty, &plain);
@@ -343,7 +343,7 @@ TEST_F(PropertyEditorFixture, DeletedInstrumentIsNoLongerBound)
 
 TEST_F(PropertyEditorFixture, SwitchingObjectsStoresAPendingEditInTheOldObject)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *name = TEEEZeichenfeld::Add("Name", Get(&TProbe::Text), Set(&TProbe::Text));
     TEEListing::EndPage(page);
     TProbe first, second;
@@ -359,7 +359,7 @@ TEST_F(PropertyEditorFixture, SwitchingObjectsStoresAPendingEditInTheOldObject)
 
 TEST_F(PropertyEditorFixture, ShowingNoPageReportsAndKeepsTheCurrentPage)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     TEEListing::EndPage(page);
     TProbe obj;
     TPropertyEditor::ShowListing(page, &obj);
@@ -371,7 +371,7 @@ TEST_F(PropertyEditorFixture, ShowingNoPageReportsAndKeepsTheCurrentPage)
 
 TEST_F(PropertyEditorFixture, RefreshAndHideActOnlyOnAVisiblePanel)
 {
-    TEEListing *page = TEEListing::Create();
+    TEEListing *page = TEEListing::Create<TProbe>();
     auto *e = TEEEIntFeld::Add("Zahl", Get(&TProbe::Int), Set(&TProbe::Int));
     TEEListing::EndPage(page);
     TProbe obj;

@@ -77,11 +77,11 @@ TEST_F(InterfaceSheetTest, TilesStackWithCaptionsAndInformationLines)
         const char *Caption;
         const char *Info;
     } expected[] = {
-        {pkCom, "Serielle Schnittstelle", "COM5 | 115200 |"},
-        {pkUDP, "IP/UDP Socket", "192.168.2.8 /15005 | 192.168.2.7 /15005 |"},
+        {pkCom, "Serielle Schnittstelle", "COM5 | 115200"},
+        {pkUDP, "IP/UDP Socket", "192.168.2.8 /15005 | 192.168.2.7 /15005"},
         {pkURL, "URL-Anfrage", "http://user:***@10.0.0.2/dw"},
-        {pkTCPServer, "IP/TCP Server", "0.0.0.0 /8008 | "},
-        {pkTCPConn, "IP/TCP Verbindung", "127.0.0.1 /15005 | 127.0.0.1 /8008 |"},
+        {pkTCPServer, "IP/TCP Server", "0.0.0.0 /8008"},
+        {pkTCPConn, "IP/TCP Verbindung", "127.0.0.1 /15005 | 127.0.0.1 /8008"},
     };
     ASSERT_EQ(TPortBox::PortBoxList.size(), 5u);
     for (int i = 0; i < 5; ++i) {
@@ -171,7 +171,7 @@ TEST_F(InterfaceSheetTest, SettingsFieldsWriteIntoTheInterface)
     EXPECT_EQ(com->Databit, 7);
     EXPECT_EQ(com->Stopbit, 2);
     EXPECT_EQ(com->PortName, "/dev/ttyUSB3");
-    EXPECT_EQ(TPortBox::PortBoxList[0]->InfoLabel->text(), QStringLiteral("/dev/ttyUSB3 | 9600 |"));
+    EXPECT_EQ(TPortBox::PortBoxList[0]->InfoLabel->text(), QStringLiteral("/dev/ttyUSB3 | 9600"));
     // A baud rate that is no number is not stored.
     Sheet->ComboBoxBaudrate->setEditText(QStringLiteral("fast"));
     Finish(Sheet->ComboBoxPort->lineEdit());
@@ -265,8 +265,10 @@ TEST_F(InterfaceSheetTest, StatusMarksSelectionAndDeleteFollowTheConnection)
     EXPECT_FALSE(badTile->StatusMark->isVisibleTo(badTile));
     EXPECT_TRUE(goodTile->StatusMark->isVisibleTo(goodTile));
 
-    // Disconnected: Delete on a tile removes its interface once the key
-    // event is over, and the tile column closes up.
+    // Disconnected: Delete on the highlighted tile removes its interface
+    // once the key event is over, and the tile column closes up.
+    QTest::mouseClick(goodTile, Qt::LeftButton, {}, QPoint(100, 40));
+    ASSERT_EQ(TPortBox::SelectedPortBox, goodTile);
     QTest::keyClick(goodTile, Qt::Key_Delete);
     EXPECT_EQ(TDWPort::PortList.size(), 2u);
     ASSERT_TRUE(WaitUntil([] { return TDWPort::PortList.size() == 1; }));

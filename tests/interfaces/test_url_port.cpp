@@ -5,6 +5,8 @@
 #include "interfaces/uHttpClient.h"
 #include "interfaces/uURLPort.h"
 
+#include <QByteArray>
+
 #include <chrono>
 
 namespace
@@ -217,6 +219,65 @@ TEST_F(UrlPortTest, FullQueueLosesTheNewestTextAndRaisesSendLoss)
     Port->Disconnect();
 }
 
+TEST_F(UrlPortTest, CredentialsWrittenInTheUrlAreSentWhenTheUserFieldIsEmpty)
+{
+    const auto basic = [](const char *userPw) {
+        return "Basic " + QByteArray(userPw).toBase64().toStdString();
+    };
+    struct Case {
+        const char *UserInfo; // written in the URL
+        const char *User, *Password;
+        std::string Expected; // Authorization header
+    };
+    const Case cases[] = {
+        {"u:secret@", "", "", basic("u:secret")},
+        {"u%40x:p%3Aw%25@", "", "", basic("u@x:p:w%")},
+        {"only@", "", "", basic("only:")},
+        {"u:secret@", "user", "pw", basic("user:pw")}, // the fields win
+        {"", "user", "pw", basic("user:pw")},
+        {"", "", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.UserInfo) + " / " + c.User);
+        TestHttpServer server;
+        Port->Url = "http://" + std::string(c.UserInfo) +
+                    "127.0.0.1:" + std::to_string(server.Port()) + "/dw";
+        Port->Username = c.User;
+        Port->Passwort = c.Password;
+        Port->Connect();
+        ASSERT_TRUE(Port->Connected.load());
+        Port->StartReceive();
+        Port->Send("#1F1;");
+        ASSERT_TRUE(WaitUntil([&] { return server.RequestCount() == 2; }));
+        Port->Disconnect();
+        for (const auto &r : server.Requests()) {
+            EXPECT_EQ(r.Path, "/dw");
+            EXPECT_EQ(r.Authorization, c.Expected) << r.Method;
+        }
+        // Wherever the URL is shown, the password is not.
+        EXPECT_EQ(Port->GetCaption().find("secret"), std::string::npos);
+    }
+}
+
+TEST_F(UrlPortTest, DisconnectWhileRequestsRunLeavesNothingFreedInUse)
+{
+    // The request thread arms and disarms the watchdog around every POST;
+    // disconnecting in the middle of a run of quick requests must not free
+    // the watchdog under it (the sanitizer builds see any such use).
+    for (int round = 0; round < 150; ++round) {
+        Port->Connect();
+        ASSERT_TRUE(Port->Connected.load());
+        for (int i = 0; i < 50; ++i)
+            Port->Send("#1F" + std::to_string(i) + ";");
+        const std::size_t before = Server.RequestCount();
+        Port->StartReceive();
+        ASSERT_TRUE(WaitUntil([&] { return Server.RequestCount() > before + round % 5; }));
+        Port->Disconnect();
+        EXPECT_EQ(Port->Watchdog, nullptr);
+        EXPECT_EQ(Port->Thread, nullptr);
+    }
+}
+
 TEST_F(UrlPortTest, SectionRoundTripClampsTheTimeoutAndCaptionHidesThePassword)
 {
     EnsurePortSections();
@@ -262,4 +323,34 @@ TEST(UrlTexts, MaskTrimAndScheme)
     EXPECT_EQ(THttpClient::EffectiveUrl("HTTP://h"), "HTTP://h");
     EXPECT_TRUE(THttpClient::IsHttpUrl("HTTP://h"));
     EXPECT_FALSE(THttpClient::IsHttpUrl("https://h"));
+}
+
+TEST(UrlTexts, CredentialsTakenOutOfTheUrlAndTheMaskKeptOnEditing)
+{
+    struct Split {
+        const char *In, *Out, *User, *Password;
+    };
+    const Split splits[] = {
+        {"http://u:p@h:1/x", "http://h:1/x", "u", "p"},
+        {"http://u%3A1:p%zz@h/", "http://h/", "u:1", "p%zz"},
+        {"http://h/a@b", "http://h/a@b", "", ""},
+        {"http://u@h", "http://h", "u", ""},
+    };
+    for (const Split &t : splits) {
+        std::string user, password;
+        EXPECT_EQ(SplitUrlCredentials(t.In, user, password), t.Out) << t.In;
+        EXPECT_EQ(user, t.User) << t.In;
+        EXPECT_EQ(password, t.Password) << t.In;
+    }
+    // A URL shown masked and edited: the mask stands for the stored password.
+    const char *stored = "http://u:s3@h/x";
+    const std::pair<const char *, const char *> edits[] = {
+        {"http://u:***@h/x", stored},
+        {"http://u:***@h/y", "http://u:s3@h/y"},
+        {"http://u:new@h/x", "http://u:new@h/x"},
+        {"http://v:***@h/x", "http://v:***@h/x"}, // another user: no stored password
+        {"http://h/x", "http://h/x"},
+    };
+    for (const auto &[edited, out] : edits)
+        EXPECT_EQ(UnmaskUrlCredentials(edited, stored), out) << edited;
 }

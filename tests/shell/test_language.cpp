@@ -169,7 +169,7 @@ TEST_F(Language, SwitchingWhileConnectedChangesEveryTextAndKeepsTheState)
          "Connect",
          "Connected",
          "Serial interface",
-         "Numeric digital display"},
+         "Numeric display"},
         {"MenuItem_zh",
          "zh",
          {"运行", "编辑", "控制台", "终端", "接口"},

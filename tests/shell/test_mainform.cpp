@@ -344,7 +344,10 @@ TEST_F(MainFormTest, AboutBoxOpensOnlyWhileDisconnected)
     // Filled by the first pass of the event loop.
     ASSERT_TRUE(WaitUntil([] { return !TGlobal::SecondInitPending(); }));
     EXPECT_TRUE(FormAbout->MemoVersion->toPlainText().contains(QStringLiteral("V1.6")));
-    EXPECT_EQ(FormAbout->MemoLibs->font().pointSize(), 7);
+    // The library note is a little smaller than the version text, still readable.
+    EXPECT_GE(FormAbout->MemoLibs->font().pointSizeF(), 8.0);
+    EXPECT_LE(FormAbout->MemoLibs->font().pointSizeF(),
+              FormAbout->MemoVersion->font().pointSizeF());
 
     bool shown = false;
     QTimer::singleShot(50, [&] {

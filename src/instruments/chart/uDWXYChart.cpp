@@ -245,7 +245,7 @@ void TDWXYChart::InitEditorListing()
     s.RowsBeforeCurves = [] {
         TEEEEingang *x = TEEEEingang::Add(GetterOf<C>(&TDWElement::GetSource),
                                           SetterOf<C>(&TDWElement::SetSource));
-        x->Label->setText(x->Label->text() + QStringLiteral(" X"));
+        x->SetCaption(x->Label->text() + QStringLiteral(" X"));
         TEEELinie::Add();
     };
     BuildPage(ClassName, ClassKeys, s);

@@ -360,7 +360,7 @@ void TDWTrayIcon::InitEditorListing()
     AddNameAndInputRows<C>();
     TEEEAusgang *out =
         TEEEAusgang::Add(GetterOf<C>(&C::GetOutSource), SetterOf<C>(&C::SetOutSource));
-    out->Label->setText(DWText("udwtrayicon.strayausgangklick", "Ausgang (Klick)"));
+    out->SetCaption(DWText("udwtrayicon.strayausgangklick", "Ausgang (Klick)"));
     OutputRow = out;
     TEEELinie::Add();
     TEEEAuswahlFeld::Add(DWText("udwtrayicon.straytraymodus", "Tray-Modus"),

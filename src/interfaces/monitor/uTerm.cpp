@@ -54,6 +54,10 @@ QTableWidget *MakeList(QWidget *parent, int columns)
     if (columns > 1)
         t->setColumnWidth(1, MarkColumnWidth);
     t->verticalHeader()->setDefaultSectionSize(18);
+    // One frame per row: never wrapped (a wrapped frame would not fit its
+    // 18-pixel row), cut at the right end, the whole frame in the tool tip.
+    t->setWordWrap(false);
+    t->setTextElideMode(Qt::ElideRight);
     int w = ListScrollRoom + 4;
     for (int c = 0; c < columns; ++c)
         w += t->columnWidth(c);
@@ -261,10 +265,16 @@ void TTerm::ShowRows(QTableWidget *list, const std::deque<TRow> &rows, bool mark
             const QString text =
                 c == 0 ? QString::fromStdString(row.Text) : QString(row.Mark ? "x" : "");
             QTableWidgetItem *item = list->item(r, c);
-            if (!item)
-                list->setItem(r, c, new QTableWidgetItem(text));
-            else if (item->text() != text)
+            if (!item) {
+                item = new QTableWidgetItem(text);
+                list->setItem(r, c, item);
+            } else if (item->text() != text) {
                 item->setText(text);
+            } else {
+                continue;
+            }
+            if (c == 0)
+                item->setToolTip(text);
         }
     }
     list->setUpdatesEnabled(true);

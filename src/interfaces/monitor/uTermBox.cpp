@@ -178,7 +178,8 @@ void TTermBox::RemoveFirstRow()
 void TTermBox::Clear()
 {
     FCells.clear();
-    FScrollBar->setValue(1);
+    // An empty range: a disabled bar then draws no thumb.
+    FScrollBar->setRange(1, 1);
     FScrollBar->setEnabled(false);
     FArea->update();
 }
@@ -203,7 +204,7 @@ void TTermBox::SyncScrollBar()
     const int visible = VisibleRows();
     const int rows = Rows();
     if (FCells.empty() || rows <= visible) {
-        FScrollBar->setValue(1);
+        FScrollBar->setRange(1, 1);
         FScrollBar->setEnabled(false);
         return;
     }

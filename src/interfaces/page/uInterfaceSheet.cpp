@@ -24,6 +24,7 @@
 #include "elements/uLangText.h"
 #include "interfaces/page/uPortBox.h"
 #include "interfaces/uComPort.h"
+#include "interfaces/uHttpClient.h"
 #include "interfaces/uTCPConnectionPort.h"
 #include "interfaces/uTCPServerPort.h"
 #include "interfaces/uUDPPort.h"
@@ -45,14 +46,6 @@ const char *const ParityKeys[5][2] = {
     {"uinterfacesheet.sparityspace", "Leerzeichen"},
 };
 const char ParityLetters[] = "NEOMS";
-
-// Message 1126 with the tile it was posted for.
-class TDeleteEvent : public QEvent
-{
-public:
-    explicit TDeleteEvent(TPortBox *tile) : QEvent(MsgInterfDelete), Tile(tile) {}
-    QPointer<TPortBox> Tile;
-};
 
 // A positive number typed into a field: a negative one is made positive.
 bool ParsePositive(const QString &text, int &value)
@@ -77,6 +70,29 @@ protected:
 
 } // namespace
 
+// The tile column inside ScrollBoxPB: as wide as the scroll box's view, so
+// narrower while the vertical scroll bar shows; its tiles and the frame line
+// follow its width, so no tile lies under the scroll bar.
+class TTileColumn : public TClickArea
+{
+public:
+    using TClickArea::TClickArea;
+    // The width new tiles get: the column's width once laid out.
+    int FitWidth = TInterfaceSheet::PanelWidth;
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        TClickArea::resizeEvent(e);
+        FitWidth = std::max(width(), 1);
+        for (TPortBox *b : TPortBox::PortBoxList)
+            if (b->parentWidget() == this)
+                b->resize(FitWidth, b->height());
+        if (InterfaceSheet && InterfaceSheet->Frame)
+            InterfaceSheet->Frame->resize(FitWidth, InterfaceSheet->Frame->height());
+    }
+};
+
 TInterfaceSheet::TInterfaceSheet(QWidget *parent) : QWidget(parent)
 {
     InterfaceSheet = this;
@@ -95,9 +111,10 @@ TInterfaceSheet::TInterfaceSheet(QWidget *parent) : QWidget(parent)
     ScrollBoxPB->setGeometry(0, 0, PanelWidth, 470);
     ScrollBoxPB->setFrameShape(QFrame::NoFrame);
     ScrollBoxPB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    TileColumn = new TClickArea;
+    FColumn = new TTileColumn;
+    TileColumn = FColumn;
     FillBackground(TileColumn, 0xD2EAEC);
-    TileColumn->setMinimumSize(PanelWidth, 1);
+    TileColumn->setMinimumHeight(1);
     ScrollBoxPB->setWidget(TileColumn);
     ScrollBoxPB->setWidgetResizable(true);
     Frame = new TFillShape(TileColumn, 0x808080);
@@ -450,7 +467,7 @@ void TInterfaceSheet::OnEditingDone(QWidget *w, void (TInterfaceSheet::*handler)
 
 void TInterfaceSheet::AttachTile(TDWPort &port)
 {
-    auto *tile = new TPortBox(TileColumn, PortKindOf(&port), PanelWidth);
+    auto *tile = new TPortBox(TileColumn, PortKindOf(&port), FColumn->FitWidth);
     tile->PortRef = &port;
     port.PortBox = tile;
     tile->UpdateInfo();
@@ -475,15 +492,16 @@ void TInterfaceSheet::DetachTile(TDWPort &port)
     }
 }
 
-void TInterfaceSheet::PostDelete(TPortBox *tile)
+void TInterfaceSheet::PostDelete()
 {
-    QCoreApplication::postEvent(this, new TDeleteEvent(tile));
+    QCoreApplication::postEvent(this, new QEvent(MsgInterfDelete));
 }
 
 bool TInterfaceSheet::event(QEvent *e)
 {
     if (e->type() == MsgInterfDelete) {
-        TPortBox::DeleteTile(static_cast<TDeleteEvent *>(e)->Tile.data());
+        // The highlighted tile, whichever tile had the key.
+        TPortBox::DeleteSelected();
         return true;
     }
     return QWidget::event(e);
@@ -543,7 +561,9 @@ void TInterfaceSheet::FillFromPort(int page)
         ComboBoxUDPClientIP->setEditText(QString::fromStdString(p->ClientIp));
         EditUDPClientPort->setText(QString::fromStdString(p->ClientPort));
     } else if (auto *p = dynamic_cast<TURLPort *>(port)) {
-        EditBoxURL->setText(QString::fromStdString(p->Url));
+        // Credentials in the URL are shown masked; editing keeps them
+        // while the mask stands.
+        EditBoxURL->setText(QString::fromStdString(MaskUrlCredentials(p->Url)));
         ComboBoxTimeout->setEditText(QString::number(p->GetTimeout()));
         EditBoxUser->setText(QString::fromStdString(p->Username));
         EditBoxPasswort->setText(QString::fromStdString(p->Passwort));
@@ -742,7 +762,8 @@ void TInterfaceSheet::ParamsURLPortEditingDone()
     if (!p)
         return;
     p->HideStatus();
-    p->Url = EditBoxURL->text().toStdString();
+    p->Url = UnmaskUrlCredentials(EditBoxURL->text().toStdString(), p->Url);
+    EditBoxURL->setText(QString::fromStdString(MaskUrlCredentials(p->Url)));
     int timeout = 0;
     if (ParsePositive(ComboBoxTimeout->currentText(), timeout)) {
         p->SetTimeout(timeout);

@@ -26,8 +26,9 @@ class QTableWidget;
 class TDWPort;
 class TFillShape;
 class TPortBox;
+class TTileColumn;
 
-// Message 1126 posted to the page: delete the interface of a tile.
+// Message 1126 posted to the page: delete the highlighted tile's interface.
 inline constexpr QEvent::Type MsgInterfDelete = QEvent::Type(1126);
 
 class TInterfaceSheet : public QWidget
@@ -100,8 +101,9 @@ public:
     void HideSettings();
     // The page was shown: deselect, refresh the tiles and the lists.
     void PageShown();
-    // Posts the deletion of the tile's interface (Delete key on a tile).
-    void PostDelete(TPortBox *tile);
+    // Posts the deletion of the highlighted tile's interface (Delete key on
+    // a tile); nothing is deleted when no tile is highlighted by then.
+    void PostDelete();
 
     // Range edits: a number of 1 to 999 (0 or no number: 1); shown with "#"
     // when hash is set.
@@ -138,6 +140,7 @@ private:
     };
     std::vector<TTextBinding> FTexts;
     bool FFilling = false; // the page is being filled from an interface
+    TTileColumn *FColumn = nullptr; // TileColumn, with the width of new tiles
 
     TDWPort *Edited() const;
     void FillFromPort(int page);

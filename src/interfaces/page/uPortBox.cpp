@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <map>
 
 #include "core/uTerminal.h"
@@ -145,13 +146,11 @@ TPortBox::TPortBox(QWidget *parent, int kind, int width) : QWidget(parent), Kind
     bold.setBold(true);
     KindLabel->setFont(bold);
     RangeLabel = new QLabel(QStringLiteral("50 - 999"), this);
-    RangeLabel->setGeometry(200, 5, 140, 20);
     RangeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     InfoLabel = new QLabel(this);
-    InfoLabel->setGeometry(55, 30, width - 65, 20);
     StatusMark = new TFillShape(this, StatusOk);
-    StatusMark->setGeometry(width - 6, 0, 6, TileHeight);
     StatusMark->hide();
+    PlaceParts();
     // Clicks on the children select the tile.
     for (QWidget *w : {static_cast<QWidget *>(Icon), static_cast<QWidget *>(KindLabel),
                        static_cast<QWidget *>(RangeLabel), static_cast<QWidget *>(InfoLabel),
@@ -196,15 +195,15 @@ void TPortBox::UpdateInfo()
 {
     std::string info;
     if (auto *p = dynamic_cast<TComPort *>(PortRef))
-        info = p->PortName + " | " + std::to_string(p->Baudrate) + " |";
+        info = p->PortName + " | " + std::to_string(p->Baudrate);
     else if (auto *p = dynamic_cast<TUDPPort *>(PortRef))
-        info = p->Ip + " /" + p->Port + " | " + p->ClientIp + " /" + p->ClientPort + " |";
+        info = p->Ip + " /" + p->Port + " | " + p->ClientIp + " /" + p->ClientPort;
     else if (auto *p = dynamic_cast<TURLPort *>(PortRef))
         info = MaskUrlCredentials(p->Url);
     else if (auto *p = dynamic_cast<TTCPServer *>(PortRef))
-        info = p->Ip + " /" + p->Port + " | ";
+        info = p->Ip + " /" + p->Port;
     else if (auto *p = dynamic_cast<TTCPConnection *>(PortRef))
-        info = p->Ip + " /" + p->Port + " | " + p->ClientIp + " /" + p->ClientPort + " |";
+        info = p->Ip + " /" + p->Port + " | " + p->ClientIp + " /" + p->ClientPort;
     InfoLabel->setText(QString::fromStdString(info));
     if (PortRef && PortRef->FilterActive.load())
         RangeLabel->setText(QString::number(PortRef->FilterLow.load()) + QStringLiteral(" - ") +
@@ -231,16 +230,32 @@ void TPortBox::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton)
         Select();
-    QWidget::mousePressEvent(e);
+    // Taken here: passed on, the press would reach the tile column, which
+    // deselects.
+    e->accept();
+}
+
+void TPortBox::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    PlaceParts();
+}
+
+void TPortBox::PlaceParts()
+{
+    const int w = width();
+    RangeLabel->setGeometry(w - RangeRightGap - 140, 5, 140, 20);
+    InfoLabel->setGeometry(55, 30, std::max(w - 65, 0), 20);
+    StatusMark->setGeometry(w - 6, 0, 6, height());
 }
 
 void TPortBox::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Delete) {
-        // Deleting destroys this tile, so it waits until the key event is
-        // over.
+        // Deletes the highlighted tile (none: nothing), which may be this
+        // one: it waits until the key event is over.
         if (InterfaceSheet)
-            InterfaceSheet->PostDelete(this);
+            InterfaceSheet->PostDelete();
         e->accept();
         return;
     }
@@ -259,18 +274,13 @@ void TPortBox::Deselect()
 
 void TPortBox::DeleteSelected()
 {
-    DeleteTile(SelectedPortBox);
-}
-
-void TPortBox::DeleteTile(TPortBox *tile)
-{
+    TPortBox *tile = SelectedPortBox;
     if (!tile || DeleteRefused())
         return;
     if (InterfaceSheet)
         InterfaceSheet->HideSettings();
     EditedPortBox = nullptr;
-    if (SelectedPortBox == tile)
-        SelectedPortBox = nullptr;
+    SelectedPortBox = nullptr;
     if (tile->PortRef)
         delete tile->PortRef; // destroys the tile
     else

@@ -3,7 +3,8 @@
 // column, showing the kind, an information line, the channel range when the
 // filter is on, a status mark and an icon. Selecting a tile opens its
 // settings page (only highlights it while the hub is connected); the Delete
-// key on a tile posts its deletion to the page.
+// key on a tile posts the deletion of the highlighted tile to the page. A
+// tile takes its mouse presses, so they never reach the column behind it.
 //
 // GUI thread only. A tile is created by its interface's constructor (through
 // PortViewHooks.AttachTile) and destroyed before the interface; the tile
@@ -54,7 +55,8 @@ public:
     static constexpr TColor StatusOk = 0x008000;
     static constexpr TColor StatusFailed = 0x0000FF;
 
-    // A tile of the kind in the tile column (parent), below the last one.
+    // A tile of the kind in the tile column (parent), below the last one;
+    // the column keeps its tiles as wide as itself.
     TPortBox(QWidget *parent, int kind, int width);
     ~TPortBox() override;
 
@@ -80,12 +82,9 @@ public:
     static TPortBox *EditedPortBox;
 
     static void Deselect();
-    // Deletes the highlighted tile's interface, unless the hub is connected
-    // or busy, or a connection test runs.
+    // Deletes the highlighted tile's interface, unless no tile is
+    // highlighted, the hub is connected or busy, or a connection test runs.
     static void DeleteSelected();
-    // Deletes the tile's interface (the tile a Delete key was pressed on),
-    // under the same conditions.
-    static void DeleteTile(TPortBox *tile);
     // Top of the tile: 1 for the first, else the previous top + its height
     // + 1; also sets the frame line's height.
     static int GetTopFor(TPortBox *tile);
@@ -102,8 +101,14 @@ public:
 protected:
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // Room between the range text and the status mark.
+    static constexpr int RangeRightGap = 12;
+    // The range label, the information line and the status mark follow the
+    // tile's width (the column narrows while its scroll bar shows).
+    void PlaceParts();
     void SetColor(TColor c);
     TColor FColor = TileColor;
     static QWidget *FFrame;

@@ -421,7 +421,7 @@ void TDWFileRec::InitEditorListing()
             TEEEEingang::Add(GetterOf<C>(&C::GetColumnSource), SetterOf<C>(&C::SetColumnSource));
         row->HasIndex = true;
         row->Index = i;
-        row->Label->setText(column + QStringLiteral(" %1").arg(i));
+        row->SetCaption(column + QStringLiteral(" %1").arg(i));
         row->hide();
         ColumnRows[static_cast<std::size_t>(i - 2)] = row;
     }
