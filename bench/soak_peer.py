@@ -407,8 +407,11 @@ def main():
         print("  (run shorter than a minute: no figure after the first minute)")
 
     # GUI timers.
+    # The clocked output also needs the receive lock within 50 ms at each
+    # tick (a tick without it sends nothing); the recorder's writes follow
+    # the 400 ms refresh alone.
     for name, times, goal in (("clocked output (10/s)", w.clock_times, 10.0),
-                              ("recorder refresh (2.5/s)", w.rec_steps, 2.5)):
+                              ("recorder writes (400 ms refresh, 2.5/s)", w.rec_steps, 2.5)):
         rates = w.window_rates(times, 0.0 + w.t0, t_end + w.t0)
         if rates:
             print("%s: per 10 s window min %.1f  median %.1f  max %.1f  (%d windows)"
@@ -420,6 +423,8 @@ def main():
     # Recorder.
     whole, rows, numbered, values, problems = check_recorder(w.rec_path)
     missing = sorted(set(range(1, rec_settled + 1)) - set(values))
+    # A value missing from the file was never taken (the recorder's queue
+    # was full, or the datagram was lost) or was taken and not written.
     print("recorder: %d rows, whole %s, numbered without gaps %s, values sent %d "
           "(%d before the settle mark), missing %d, last value %s"
           % (rows, "yes" if whole else "NO", "yes" if numbered else "NO", rec_sent, rec_settled,
