@@ -2,12 +2,14 @@
 // initialisation, the event loop and the shutdown.
 #include "core/uVersion.h"
 #include "shell/uMainForm.h"
+#include "shell/uProcessLimits.h"
 #include "shell/uStartup.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    ApplyProcessLimits();
     QApplication::setApplicationName(QString::fromLatin1(dw::ProgramName));
     QApplication app(argc, argv);
     new TMainForm; // becomes MainForm; freed by GlobalDone

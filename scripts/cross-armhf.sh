@@ -5,8 +5,9 @@
 #
 # Known emulator limit (Debian 12's qemu-user 7.2): it has no TCGETS2 /
 # TCSETS2 ioctl, so the serial test that reads the line settings back
-# through it fails (the serial line itself falls back to the classic
-# terminal settings there). Everything else is expected to pass.
+# through it skips itself and says why (the serial line itself falls back
+# to the classic terminal settings there). Everything else is expected to
+# pass: the exit status is 0 unless a test failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-armhf}

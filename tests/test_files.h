@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <linux/capability.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -67,4 +69,45 @@ private:
     __user_cap_header_struct Header{};
     __user_cap_data_struct Saved[2]{};
     bool Lowered = false;
+};
+
+// While it lives, this process may write no file beyond `bytes` (a file-size
+// limit as `ulimit -f` sets it), and SIGXFSZ is ignored as the program
+// ignores it: such a write fails with EFBIG. Keep it short: the test's own
+// output to a file fails meanwhile as well.
+class TFileSizeLimit
+{
+public:
+    explicit TFileSizeLimit(rlim_t bytes)
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, &FSavedAction);
+        ::getrlimit(RLIMIT_FSIZE, &FSaved);
+        rlimit r = FSaved;
+        r.rlim_cur = bytes;
+        Active = ::setrlimit(RLIMIT_FSIZE, &r) == 0;
+    }
+    ~TFileSizeLimit()
+    {
+        Lift();
+        ::sigaction(SIGXFSZ, &FSavedAction, nullptr);
+    }
+    TFileSizeLimit(const TFileSizeLimit &) = delete;
+    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
+
+    // Ends the limit early (the signal stays ignored until the end).
+    void Lift()
+    {
+        if (Active)
+            ::setrlimit(RLIMIT_FSIZE, &FSaved);
+        Active = false;
+    }
+
+    bool Active = false;
+
+private:
+    rlimit FSaved{};
+    struct sigaction FSavedAction = {};
 };

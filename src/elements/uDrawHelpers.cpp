@@ -1,7 +1,12 @@
 #include "elements/uDrawHelpers.h"
 
+#include "files/uFileRead.h"
+
+#include <QBuffer>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QPainter>
 #include <QPalette>
 #include <QWidget>
@@ -331,6 +336,43 @@ void ResampleBitmap(const QImage &source, QImage &dest)
         dest = out;
     else
         dest = out.convertToFormat(dest.format());
+}
+
+// ---- picture files ----------------------------------------------------------------------------
+
+QImage ReadPictureFile(const QString &path, bool *tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
+    if (path.isEmpty())
+        return {};
+    // Only a regular file, with the read bounded (a device or FIFO named
+    // here must not hold up the program); the name's suffix is the first
+    // guess of the format, the content decides.
+    QByteArray bytes;
+    if (ReadRegularFile(path.toStdString(), bytes) != TFileReadResult::Ok)
+        return {};
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLatin1());
+    reader.setDecideFormatFromContent(true);
+    // The header tells the size before anything is decoded.
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > MaxPicturePixels) {
+        if (tooLarge)
+            *tooLarge = true;
+        return {};
+    }
+    // The decoder's own bound (Qt's default refuses a 36-megapixel photo) is
+    // set to the same number of pixels at up to 8 bytes each; it still stops
+    // formats that do not tell their size beforehand.
+    constexpr int LimitMB = int((MaxPicturePixels * 8) >> 20);
+    const int before = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(LimitMB);
+    QImage img = reader.read();
+    QImageReader::setAllocationLimit(before);
+    if (img.isNull() || img.width() <= 0 || img.height() <= 0)
+        return {};
+    return img;
 }
 
 // ---- text <-> memory stream -----------------------------------------------------------------

@@ -1,7 +1,8 @@
 #pragma once
 // Drawing helpers shared by the widgets and the instruments: colour and font
 // mapping to Qt, text measuring, colour blends, an area-averaging bitmap
-// resampler and the text <-> memory stream conversions.
+// resampler, reading picture files within a size bound and the text <->
+// memory stream conversions.
 
 #include "core/uTypes.h"
 
@@ -73,6 +74,18 @@ int GetTextHeight(const TDWFont &font);
 // Fills `dest` (already sized) with `source` scaled to its size by area
 // averaging. A source or destination without pixels leaves dest untouched.
 void ResampleBitmap(const QImage &source, QImage &dest);
+
+// ---- picture files --------------------------------------------------------------
+
+// Pictures of more pixels than this are refused before they are decoded: a
+// 64-megapixel photo still loads, a small file that would unpack to
+// gigabytes (a decompression bomb) does not.
+inline constexpr qint64 MaxPicturePixels = qint64(8192) * 8192;
+
+// Reads a picture file (PNG, BMP, JPEG, ... by content) at its own size. Null
+// when it cannot be read, or when it has more than MaxPicturePixels (then
+// `tooLarge`, when given, is set). GUI thread.
+QImage ReadPictureFile(const QString &path, bool *tooLarge = nullptr);
 
 // ---- text <-> memory stream ----------------------------------------------------
 

@@ -90,6 +90,8 @@ void ApplyHandlePositions()
             t.Handle->UpdateBounds();
     }
     TEditPanel::UpdateSelectionFrames();
+    // A page still shown (arrow keys) shows the places the instruments took.
+    TPropertyEditor::RefreshValues();
 }
 
 TEditPanel *PanelOf(TSheet *sheet)

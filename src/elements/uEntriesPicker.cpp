@@ -466,7 +466,7 @@ void TEEEArrayViewer::LoadValue(TFileObject *obj)
         return;
     SelectIndex();
     if (GetCaption)
-        SetLabelText(Label, QString::fromStdString(GetCaption(obj)));
+        Label->setText(QString::fromStdString(GetCaption(obj)));
     SelectIndex();
     const std::vector<double> x = GetXValues ? GetXValues(obj) : std::vector<double>{};
     SelectIndex();

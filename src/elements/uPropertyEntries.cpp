@@ -132,6 +132,26 @@ void TEEEdit::focusOutEvent(QFocusEvent *e)
 }
 
 // ---------------------------------------------------------------------------
+// TEELabel
+
+TEELabel::TEELabel(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void TEELabel::setText(const QString &text)
+{
+    QLabel::setText(text);
+    adjustSize();
+}
+
+void TEELabel::showEvent(QShowEvent *e)
+{
+    QLabel::showEvent(e);
+    adjustSize();
+}
+
+// ---------------------------------------------------------------------------
 // TEESwatch
 
 TEESwatch::TEESwatch(QWidget *parent) : QWidget(parent) {}
@@ -198,10 +218,10 @@ void TEEEintrag::KeepCaption(const QString &caption, int maxChars)
     FKeptCaption = caption.left(maxChars);
 }
 
-void TEEEintrag::ShowCaption(QLabel *label, const QString &caption)
+void TEEEintrag::ShowCaption(TEELabel *label, const QString &caption)
 {
     KeepCaption(caption);
-    SetLabelText(label, caption);
+    label->setText(caption);
 }
 
 void TEEEintrag::SetPanelColor(TColor c)
@@ -212,25 +232,18 @@ void TEEEintrag::SetPanelColor(TColor c)
     setAutoFillBackground(true);
 }
 
-QLabel *TEEEintrag::MakeLabel(int left, int top, int width, int height, const QString &text,
-                              bool bold)
+TEELabel *TEEEintrag::MakeLabel(int left, int top, int width, int height, const QString &text,
+                                bool bold)
 {
-    auto *label = new QLabel(this);
-    label->setTextFormat(Qt::PlainText);
+    auto *label = new TEELabel(this);
     label->setGeometry(left, top, width, height);
     if (bold) {
         QFont f = label->font();
         f.setBold(true);
         label->setFont(f);
     }
-    SetLabelText(label, text);
-    return label;
-}
-
-void TEEEintrag::SetLabelText(QLabel *label, const QString &text)
-{
     label->setText(text);
-    label->adjustSize();
+    return label;
 }
 
 TEEEdit *TEEEintrag::MakeField(int left, int top, int width, int height, const QString &initial)
@@ -295,7 +308,7 @@ TEEEIndexTitel *TEEEIndexTitel::Add(const QString &caption)
 void TEEEIndexTitel::LoadValue(TFileObject *)
 {
     SelectIndex();
-    SetLabelText(Label, FKeptCaption + QString::number(EEIndex));
+    Label->setText(FKeptCaption + QString::number(EEIndex));
 }
 
 // ---------------------------------------------------------------------------
@@ -518,7 +531,7 @@ TEEEAusgang *TEEEAusgang::Add(TGetter<std::string> getOutput, TSetter<std::strin
         e->GetInput = std::move(getOutput);
         e->SetInput = std::move(setOutput);
         e->EqLabel->setGeometry(OutputLook.EqLeft, 10, OutputLook.EqWidth, 20);
-        SetLabelText(e->EqLabel, QString::fromLatin1(OutputLook.Eq));
+        e->EqLabel->setText(QString::fromLatin1(OutputLook.Eq));
     }
     e->ShowLook(true);
     return e;
@@ -546,8 +559,8 @@ void TEEEPaarFeld::ApplyTexts(const QString &caption, const QString &caption1,
     ShowCaption(Label, caption);
     FKept1 = caption1.left(10);
     FKept2 = caption2.left(10);
-    SetLabelText(Label1, caption1);
-    SetLabelText(Label2, caption2);
+    Label1->setText(caption1);
+    Label2->setText(caption2);
 }
 
 template <class Fields, class T> void TEEENumZwei<Fields, T>::LoadValue(TFileObject *obj)
@@ -677,7 +690,7 @@ void TEEEDoppelFeld::StoreValue(QObject *) {}
 void TEEEDoppelFeld::ApplyTexts(const QString &caption1, const QString &caption2)
 {
     ShowCaption(Label1, caption1);
-    SetLabelText(Label2, caption2);
+    Label2->setText(caption2);
 }
 
 template <class T>

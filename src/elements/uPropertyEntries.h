@@ -24,6 +24,7 @@
 #include "elements/uDialogSeam.h"
 #include "files/uFileObject.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
@@ -36,7 +37,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QTableWidget;
 class TEEListing;
 class TEESubListing;
@@ -71,6 +71,24 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+};
+
+// The caption of an entry: it measures every text it is given, so a caption
+// is never cut to the size of an earlier one, whoever sets it (a builder that
+// numbers its rows sets the captions directly).
+class TEELabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TEELabel(QWidget *parent);
+    // Shows `text` and sizes the label to it. Hides QLabel::setText so that a
+    // caller holding the entry's label comes here.
+    void setText(const QString &text);
+
+protected:
+    // A text given past setText (through a QLabel pointer) is measured when
+    // the label is shown.
+    void showEvent(QShowEvent *e) override;
 };
 
 // A colour rectangle that reacts to a click.
@@ -126,7 +144,7 @@ protected:
 
     void KeepCaption(const QString &caption, int maxChars = 32);
     // Keeps the caption and shows it in `label`.
-    void ShowCaption(QLabel *label, const QString &caption);
+    void ShowCaption(TEELabel *label, const QString &caption);
     // With an object and a getter: publishes the index, reads the value and
     // hands it to `show`.
     template <class T, class Show>
@@ -148,11 +166,10 @@ protected:
         set(obj, value);
         return obj;
     }
-    QLabel *MakeLabel(int left, int top, int width, int height, const QString &text,
-                      bool bold = false);
+    TEELabel *MakeLabel(int left, int top, int width, int height, const QString &text,
+                        bool bold = false);
     TEEEdit *MakeField(int left, int top, int width, int height, const QString &initial);
     TRibbonButton *MakeArrowButton();
-    static void SetLabelText(QLabel *label, const QString &text);
 
     QString FKeptCaption;
     bool FFillsPage = false;
@@ -165,7 +182,7 @@ class TEEETitel : public TEEEintrag
 {
 public:
     static TEEETitel *Add(const QString &caption);
-    QLabel *Label = nullptr;
+    TEELabel *Label = nullptr;
 
 protected:
     explicit TEEETitel(bool bold = true);
@@ -198,7 +215,7 @@ public:
                                 TSetter<bool> setActive);
     void LoadValue(TFileObject *obj) override;
 
-    QLabel *Label = nullptr;
+    TEELabel *Label = nullptr;
     QCheckBox *Check = nullptr;
     TGetter<bool> GetActive;
     TSetter<bool> SetActive;
@@ -226,7 +243,7 @@ public:
                                 TSetter<std::string> setText);
     void LoadValue(TFileObject *obj) override;
 
-    QLabel *Label = nullptr;
+    TEELabel *Label = nullptr;
     TEEEdit *Field = nullptr;
     TGetter<std::string> GetText;
     TSetter<std::string> SetText;
@@ -245,7 +262,7 @@ public:
                                     TGetter<bool> getActive, TSetter<bool> setActive);
     void LoadValue(TFileObject *obj) override;
 
-    QLabel *Label = nullptr;
+    TEELabel *Label = nullptr;
     TEEEdit *Field = nullptr;
     QCheckBox *Check = nullptr;
     TGetter<std::string> GetText;
@@ -268,7 +285,7 @@ template <bool Output> class TEEEExprUAuswahl : public TEEEZeichenUAuswahl
 public:
     static TEEEExprUAuswahl *Add(TGetter<std::string> getExpr, TSetter<std::string> setExpr,
                                  TGetter<bool> getActive, TSetter<bool> setActive);
-    QLabel *EqLabel = nullptr;
+    TEELabel *EqLabel = nullptr;
 
 protected:
     TEEEExprUAuswahl();
@@ -288,8 +305,8 @@ public:
     // gives it after every Add, since Add puts the usual one back.
     void SetCaption(const QString &caption) { ShowCaption(Label, caption); }
 
-    QLabel *Label = nullptr;
-    QLabel *EqLabel = nullptr;
+    TEELabel *Label = nullptr;
+    TEELabel *EqLabel = nullptr;
     TEEEdit *Field = nullptr;
     TGetter<std::string> GetInput;
     TSetter<std::string> SetInput;
@@ -315,10 +332,10 @@ public:
 class TEEEPaarFeld : public TEEEintrag
 {
 public:
-    QLabel *Label = nullptr;
-    QLabel *Label1 = nullptr;
+    TEELabel *Label = nullptr;
+    TEELabel *Label1 = nullptr;
     TEEEdit *Field1 = nullptr;
-    QLabel *Label2 = nullptr;
+    TEELabel *Label2 = nullptr;
     TEEEdit *Field2 = nullptr;
 
     // Reads the field that finished its edit and stores it when valid.
@@ -370,7 +387,7 @@ using TEEERealPaar = TEEENumPaar<double>;
 class TEEEEinfachFeld : public TEEEintrag
 {
 public:
-    QLabel *Label = nullptr;
+    TEELabel *Label = nullptr;
     TEEEdit *Field = nullptr;
 
     virtual void StoreValue(QObject *sender);
@@ -401,9 +418,9 @@ using TEEERealFeld = TEEENumFeld<double>;
 class TEEEDoppelFeld : public TEEEintrag
 {
 public:
-    QLabel *Label1 = nullptr;
+    TEELabel *Label1 = nullptr;
     TEEEdit *Field1 = nullptr;
-    QLabel *Label2 = nullptr;
+    TEELabel *Label2 = nullptr;
     TEEEdit *Field2 = nullptr;
 
     // Reads both fields and stores each valid one.
@@ -441,7 +458,7 @@ public:
     void LoadValue(TFileObject *obj) override;
     virtual void StoreValue(QObject *sender);
 
-    QLabel *Label = nullptr;
+    TEELabel *Label = nullptr;
     QCheckBox *Check = nullptr;
     TGetter<bool> Get;
     TSetter<bool> Set;
@@ -471,7 +488,7 @@ public:
     static TEEEFarbe *Add(const QString &caption, TGetter<TColor> get, TSetter<TColor> set);
     void LoadValue(TFileObject *obj) override;
 
-    QLabel *Label = nullptr;
+    TEELabel *Label = nullptr;
     TEEEdit *Field = nullptr;
     TEESwatch *Swatch = nullptr;
     TRibbonButton *Arrow = nullptr;
@@ -493,7 +510,7 @@ public:
     static TEEEFont *Add(const QString &caption, TGetter<TDWFont> get, TSetter<TDWFont> set);
     void LoadValue(TFileObject *obj) override;
 
-    QLabel *Label = nullptr;
+    TEELabel *Label = nullptr;
     TEEEdit *NameField = nullptr;
     TEEEdit *SizeField = nullptr;
     TEESwatch *Swatch = nullptr;
@@ -516,7 +533,7 @@ class TEEEFileNameEntry : public TEEEintrag
 public:
     void LoadValue(TFileObject *obj) override;
 
-    QLabel *Label = nullptr;
+    TEELabel *Label = nullptr;
     TEEEdit *Field = nullptr;
     TRibbonButton *Arrow = nullptr;
     std::string CurrentFile;
@@ -576,7 +593,7 @@ public:
                                TSetter<int> set);
     void LoadValue(TFileObject *obj) override;
 
-    QLabel *Label = nullptr;
+    TEELabel *Label = nullptr;
     QComboBox *Box = nullptr;
     TGetter<int> Get;
     TSetter<int> Set;
@@ -593,7 +610,7 @@ class TEEESubLister : public TEEEintrag
 public:
     static TEEESubLister *Add(const QString &caption);
 
-    QLabel *Label = nullptr;
+    TEELabel *Label = nullptr;
     TRibbonButton *Arrow = nullptr;
     TEESubListing *SubPage = nullptr;
 
@@ -614,8 +631,8 @@ public:
                                TSetter<TColor> setColor);
     void LoadValue(TFileObject *obj) override;
 
-    QLabel *Label = nullptr;
-    QLabel *EqLabel = nullptr;
+    TEELabel *Label = nullptr;
+    TEELabel *EqLabel = nullptr;
     TEEEdit *Field = nullptr;
     TEESwatch *Swatch = nullptr;
     TRibbonButton *Arrow = nullptr;
@@ -643,7 +660,7 @@ public:
                                 TGetter<std::vector<double>> getYValues);
     void LoadValue(TFileObject *obj) override;
 
-    QLabel *Label = nullptr;
+    TEELabel *Label = nullptr;
     QTableWidget *Grid = nullptr;
     // The two columns, header text first.
     QStringList Column1;

@@ -6,7 +6,6 @@
 
 #include <QChildEvent>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -123,8 +122,7 @@ void TSheetBckgnd::LoadPicture()
     if (!PicFile.empty()) {
         const std::string path =
             SheetHooks.MakeAbsolutePath ? SheetHooks.MakeAbsolutePath(PicFile) : PicFile;
-        QImageReader reader(QString::fromStdString(path));
-        img = reader.read();
+        img = ReadPictureFile(QString::fromStdString(path));
     }
     if (img.isNull()) {
         Picture = QImage();
@@ -176,8 +174,12 @@ void TSheetBckgnd::UpdateEditor()
 
 void TSheetBckgnd::Repaint()
 {
-    if (Sheet)
-        Sheet->Surface()->update();
+    if (!Sheet)
+        return;
+    Sheet->Surface()->update();
+    // The edit panel draws the background under its grid.
+    if (Sheet->EditPanel)
+        Sheet->EditPanel->update();
 }
 
 void TSheetBckgnd::SetBckColor(TColor c)

@@ -1,6 +1,7 @@
 #include "files/uLineIO.h"
 
-#include <QFile>
+#include "files/uFileRead.h"
+
 #include <QString>
 
 std::vector<std::string> SplitLines(std::string_view bytes)
@@ -38,11 +39,10 @@ bool ReadLinesFromFile(const std::string &fileName, std::vector<std::string> &li
             onlyControls = false;
     if (onlyControls)
         return false;
-    QFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Only a regular file, with the read bounded: a device or a FIFO given
+    // as a project or settings file must not hold up the program.
+    QByteArray bytes;
+    if (ReadRegularFile(fileName, bytes) != TFileReadResult::Ok)
         return false;
     std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     // Editors may put a UTF-8 byte order mark in front of the first line.

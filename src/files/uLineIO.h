@@ -13,8 +13,9 @@
 std::vector<std::string> SplitLines(std::string_view bytes);
 
 // Reads the whole file into lines. False when the name is empty or holds only
-// characters below code 33, or when the file cannot be opened or read; the
-// lines are then left empty.
+// characters below code 33, or when the file cannot be opened or read, is no
+// regular file or is larger than MaxUserFileBytes; the lines are then left
+// empty.
 bool ReadLinesFromFile(const std::string &fileName, std::vector<std::string> &lines);
 
 // s without its trailing characters of code below 33.

@@ -2,18 +2,22 @@
 // One picture an instrument shows from a file the user picks: the file name
 // as stored in the project, the picture loaded from it, the program's
 // built-in picture that stands in while no file picture is there, and
-// whether the last load failed.
+// whether the last load failed (unreadable, or refused for its size: see
+// ReadPictureFile). A picture-file row of a page shows that state.
 //
 // Stored names are relative to the project directory where the picker could
 // make them so; loading resolves a relative name against the project
 // directory (the working directory while the project has none), so a
 // project keeps its pictures wherever the program is started.
 //
-// Threads: GUI thread only (setters, drawing).
+// Threads: GUI thread only (setters, drawing, page rows).
 
 #include <QImage>
+#include <QString>
 
 #include <string>
+
+class QWidget;
 
 class TPictureSlot
 {
@@ -35,17 +39,26 @@ public:
     const QImage &Shown() const { return FPicture.isNull() ? BuiltIn : FPicture; }
     // The last SetFile had a name and could not read a picture from it.
     bool LoadFailed() const { return FLoadFailed; }
+    // ... because the picture has too many pixels to be loaded.
+    bool TooLarge() const { return FTooLarge; }
 
     // The built-in stand-in picture.
     QImage BuiltIn;
 
     // A stored name as the path it is loaded from.
     static std::string ResolvePath(const std::string &name);
-    // Reads a picture file (PNG, BMP, JPEG, ... by content); null on failure.
-    static QImage LoadImage(const std::string &path);
+    // Reads a picture file (PNG, BMP, JPEG, ... by content); null on failure
+    // and for a picture too large to load (then `tooLarge` is set).
+    static QImage LoadImage(const std::string &path, bool *tooLarge = nullptr);
 
 private:
     std::string FFileName;
     QImage FPicture;
     bool FLoadFailed = false;
+    bool FTooLarge = false;
 };
+
+// Shows on a picture-file row of a property page whether the slot's file
+// loaded: red, with a tip that says why, when it did not (`failedTip` for a
+// file that cannot be read); plain otherwise.
+void ShowPictureFileStatus(QWidget *row, const TPictureSlot &slot, const QString &failedTip);

@@ -9,11 +9,54 @@
 
 #include "core/uLossFlags.h"
 
-TLinkThread::TLinkThread(int waitMs) : ReceiveWaitMs(waitMs)
+// ---------------------------------------------------------------- TPortThread
+
+TPortThread::~TPortThread()
+{
+    Join();
+}
+
+bool TPortThread::StartChecked()
+{
+    std::lock_guard<std::mutex> lk(FLock);
+    if (FStarted)
+        return true;
+    pthread_attr_t attr;
+    if (::pthread_attr_init(&attr) != 0)
+        return false;
+    (void)::pthread_attr_setstacksize(&attr, StackSize);
+    const int rc = ::pthread_create(&FThread, &attr, &TPortThread::Run, this);
+    ::pthread_attr_destroy(&attr);
+    if (rc != 0)
+        return false;
+    FStarted = true;
+    FRunning = true;
+    return true;
+}
+
+void TPortThread::Join()
+{
+    std::lock_guard<std::mutex> lk(FLock);
+    if (!FRunning)
+        return;
+    ::pthread_join(FThread, nullptr);
+    FRunning = false;
+}
+
+void *TPortThread::Run(void *self)
+{
+    static_cast<TPortThread *>(self)->Execute();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- TLinkThread
+
+TLinkThread::TLinkThread(int waitMs, bool wakeFd) : ReceiveWaitMs(waitMs)
 {
     // Without it a wait still ends after ReceiveWaitMs (and a socket's
     // shutdown wakes it).
-    FWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd)
+        FWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 TLinkThread::~TLinkThread()

@@ -1,27 +1,46 @@
 #pragma once
-// Base of the connection threads of the serial, UDP and TCP interfaces: a
-// QThread with a 4 MiB stack that is created not running and stopped by
-// request (its Terminated flag), a wake-up of whatever it waits on, and a
-// join. Also the common part of the interfaces that own one such thread.
+// Base of the connection threads of the serial, UDP, TCP and URL
+// interfaces: a plain POSIX thread with a 4 MiB stack that is created not
+// running and stopped by request (its Terminated flag), a wake-up of
+// whatever it waits on, and a join. Also the common part of the interfaces
+// that own one such thread.
+//
+// These threads run no event loop, and they are no QThread on purpose: a
+// QThread makes an event dispatcher of its own when it starts, and with it a
+// wake-up descriptor (an eventfd or a pipe) per thread. A server with many
+// clients would spend its open files on them (and GLib aborts the program
+// when it cannot make one). A port thread costs its stack and the
+// descriptors its link needs, nothing else. What a port thread hands to the
+// GUI thread it posts (queued events), as before.
+//
+// Threads: StartChecked/StartOnce and Join are called by the thread that
+// owns the object (the GUI thread, or the accept thread for a server's
+// clients), guarded by an internal mutex all the same; RequestStop from any
+// thread.
 
 #include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string_view>
 
+#include <pthread.h>
 #include <sys/types.h>
-
-#include <QThread>
 
 #include "interfaces/uDWPort.h"
 #include "interfaces/uSockets.h"
 #include "interfaces/uWriteAll.h"
 
-class TPortThread : public QThread
+class TPortThread
 {
 public:
-    static constexpr unsigned StackSize = 4u * 1024u * 1024u;
+    static constexpr std::size_t StackSize = 4u * 1024u * 1024u;
 
-    TPortThread() { setStackSize(StackSize); }
+    TPortThread() = default;
+    // Joins a thread that was started and not joined yet; owners join
+    // before freeing, while the derived object is whole.
+    virtual ~TPortThread();
+    TPortThread(const TPortThread &) = delete;
+    TPortThread &operator=(const TPortThread &) = delete;
 
     // Told to stop; the loop tests it at least once per receive call.
     std::atomic<bool> Terminated{false};
@@ -29,39 +48,28 @@ public:
     void RequestStop() { Terminated.store(true, std::memory_order_release); }
     bool StopRequested() const { return Terminated.load(std::memory_order_acquire); }
 
-    // Starts the thread; false when the system could not create it.
-    bool StartChecked()
-    {
-        start();
-        return isRunning() || isFinished();
-    }
+    // Starts the thread; false when the system could not create it (then it
+    // did not run, and a later start may try again). Once it has run,
+    // starting again does nothing and answers true.
+    bool StartChecked();
     // Starts the thread unless it was started before: it runs once.
-    void StartOnce()
-    {
-        if (!isRunning() && !isFinished())
-            StartChecked();
-    }
+    void StartOnce() { (void)StartChecked(); }
 
     // Waits until the thread has ended (at once when it never ran). Once it
     // returns, everything the thread did is visible to the caller.
-    void Join()
-    {
-        wait();
-        (void)FDone.load(std::memory_order_acquire);
-    }
+    void Join();
 
 protected:
     // The thread's loop.
     virtual void Execute() = 0;
 
 private:
-    void run() final
-    {
-        Execute();
-        FDone.store(true, std::memory_order_release);
-    }
+    static void *Run(void *self);
 
-    std::atomic<bool> FDone{false};
+    std::mutex FLock; // guards the three fields below
+    pthread_t FThread{};
+    bool FStarted = false; // created once (it runs only once)
+    bool FRunning = false; // created and not joined yet
 };
 
 // A connection thread with one link (serial line or socket) that the
@@ -81,8 +89,10 @@ private:
 class TLinkThread : public TPortThread
 {
 public:
-    // waitMs: how long one wait for data lasts at most.
-    explicit TLinkThread(int waitMs);
+    // waitMs: how long one wait for data lasts at most. wakeFd: make an
+    // eventfd for WakeUp; without it a wait ends after waitMs, or at once
+    // when the link's own descriptor is shut down (sockets).
+    explicit TLinkThread(int waitMs, bool wakeFd = true);
     ~TLinkThread() override;
 
     TPortLock Lock;
@@ -180,8 +190,9 @@ template <class TSocket> class TSocketThread : public TLinkThread
 {
 public:
     explicit TSocketThread(int waitMs) : TLinkThread(waitMs) {}
-    // Takes over an accepted connection.
-    TSocketThread(int waitMs, int acceptedFd) : TLinkThread(waitMs), Socket(acceptedFd) {}
+    // Takes over an accepted connection. Its wake-up is the shutdown of the
+    // socket alone: a server's client costs one descriptor, its socket.
+    TSocketThread(int waitMs, int acceptedFd) : TLinkThread(waitMs, false), Socket(acceptedFd) {}
 
     TSocket Socket;
 

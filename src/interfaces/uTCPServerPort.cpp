@@ -1,6 +1,8 @@
 #include "interfaces/uTCPServerPort.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <new>
 #include <thread>
 
@@ -14,6 +16,9 @@ TFLSet *TTCPServer::FileSetDecl = nullptr;
 namespace
 {
 constexpr int AcceptWaitMs = 1000;
+// Pause before the next accept when the process or the system is out of
+// descriptors (or memory): the connection waits in the backlog meanwhile.
+constexpr int AcceptRetryMs = 100;
 } // namespace
 
 // ------------------------------------------------------------ client thread
@@ -77,6 +82,12 @@ void TTCPScanner::Stop()
 
 void TTCPScanner::AddClient(int fd)
 {
+    if (OwnerPort->ClientCount() >= TTCPServer::MaxClients) {
+        // Full: the client is closed at once (a reset, by the zero linger
+        // the connection takes over from the listening socket).
+        ::close(fd);
+        return;
+    }
     uTCPServerPort::TTCPThread *t = nullptr;
     try {
         t = new uTCPServerPort::TTCPThread(OwnerPort, fd);
@@ -105,8 +116,13 @@ void TTCPScanner::Execute()
         if (!Socket.CanAccept(AcceptWaitMs) || StopRequested())
             continue;
         const int fd = Socket.Accept();
-        if (fd >= 0)
+        if (fd >= 0) {
             AddClient(fd);
+            continue;
+        }
+        const int err = Socket.LastError();
+        if (err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM)
+            std::this_thread::sleep_for(std::chrono::milliseconds(AcceptRetryMs));
     }
     OwnerPort->MonitorPortClosed();
 }

@@ -1,8 +1,20 @@
 #pragma once
-// TCP server interface: listens on a local address and port and accepts any
-// number of clients. Each client has its own thread, which cuts the
-// client's byte stream into command frames (a frame split across reads is
-// kept); every outgoing command text is written to every client.
+// TCP server interface: listens on a local address and port and accepts up
+// to MaxClients clients at a time; a client beyond that is closed at once.
+// Each client has its own thread (a plain thread without an event loop, see
+// TPortThread), which cuts the client's byte stream into command frames (a
+// frame split across reads is kept); every outgoing command text is written
+// to every client. A client costs its thread and one descriptor, its
+// socket. When accepting fails for want of descriptors (EMFILE, ENFILE) or
+// memory, the accept thread waits a moment and tries again; the connection
+// waits in the backlog meanwhile.
+//
+// Threads: the accept thread (TTCPScanner) adds clients; each client thread
+// moves itself from Clients to Finished when it ends; the accept thread and
+// Disconnect (GUI thread) join and free the finished ones; the transmit
+// thread's Send iterates Clients. ClientsLock guards both lists, and is
+// held while Send hands a text to a client, so no client is freed
+// meanwhile.
 
 #include <atomic>
 #include <mutex>
@@ -67,6 +79,9 @@ class TTCPServer : public TDWPort
 {
 public:
     using TClientThread = uTCPServerPort::TTCPThread;
+
+    // Clients connected at a time at most.
+    static constexpr int MaxClients = 100;
 
     TTCPServer();
     ~TTCPServer() override;

@@ -7,6 +7,7 @@
 
 #include "core/uLossFlags.h"
 #include "core/uNumText.h"
+#include "elements/uDrawHelpers.h"
 #include "elements/uDynaFunctionManager.h"
 #include "files/uFileSet.h"
 #include "instruments/chart/uDWTimeChart.h"
@@ -14,13 +15,13 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QLineSeries>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <filesystem>
+#include <random>
 #include <set>
 
 namespace
@@ -233,7 +234,7 @@ protected:
     }
     static std::vector<QPointF> Points(TDWChartBase *c, int curve)
     {
-        const QList<QPointF> &p = c->View->Points[curve];
+        const TCurvePoints &p = c->View->Points[curve];
         return {p.begin(), p.end()};
     }
 
@@ -250,19 +251,28 @@ TEST_F(Charts, TimeChartSamplesAtTheDutycycle)
     Connect();
     Send("#5F3;#6F4;");
     ASSERT_TRUE(WaitUntil(
-        [&] { return c->View->Points[1].size() >= 10 && c->View->Points[0].last().y() == 3; }));
+        [&] { return c->View->Points[1].size() >= 10 && c->View->Points[0].back().y() == 3; }));
     const std::vector<QPointF> p = Points(c, 0);
-    ASSERT_EQ(c->View->Series[0]->count(), c->View->Points[0].size());
     // Seconds of run time, one sample per dutycycle (each may come late).
     for (std::size_t i = 1; i < p.size(); ++i) {
         EXPECT_GT(p[i].x(), p[i - 1].x());
         EXPECT_GE(p[i].x() - p[i - 1].x(), 0.03);
     }
-    EXPECT_EQ(c->View->Points[1].last().y(), 8);
+    EXPECT_EQ(c->View->Points[1].back().y(), 8);
+    // Both curves are painted in their colours.
+    const QImage img = c->View->grab().toImage();
+    for (const int curve : {0, 1}) {
+        bool seen = false;
+        const QRgb want = ColorToQColor(c->CurveColors[curve]).rgb();
+        for (int y = 0; y < img.height() && !seen; ++y)
+            for (int x = 0; x < img.width() && !seen; ++x)
+                seen = img.pixel(x, y) == want;
+        EXPECT_TRUE(seen) << curve;
+    }
     // Only the curves in use are drawn.
-    EXPECT_TRUE(c->View->Points[2].isEmpty());
-    EXPECT_TRUE(c->View->Series[1]->isVisible());
-    EXPECT_FALSE(c->View->Series[2]->isVisible());
+    EXPECT_TRUE(c->View->Points[2].empty());
+    EXPECT_TRUE(c->View->CurveStyle(1).Active);
+    EXPECT_FALSE(c->View->CurveStyle(2).Active);
 }
 
 TEST_F(Charts, TimeWindowJumpsByWholeWidthsAndWaitsWhileZoomed)
@@ -275,7 +285,7 @@ TEST_F(Charts, TimeWindowJumpsByWholeWidthsAndWaitsWhileZoomed)
     EXPECT_DOUBLE_EQ(c->View->XMin(), c->WindowMin);
 
     // Zoom by dragging with the left button: the window stays, the shift waits.
-    QWidget *vp = c->View->viewport();
+    QWidget *vp = c->View;
     const QRectF plot = c->View->PlotRect();
     QTest::mousePress(vp, Qt::LeftButton, {}, plot.center().toPoint() - QPoint(30, 20));
     QTest::mouseRelease(vp, Qt::LeftButton, {}, plot.center().toPoint() + QPoint(30, 20));
@@ -297,7 +307,7 @@ TEST_F(Charts, TimeWindowJumpsByWholeWidthsAndWaitsWhileZoomed)
 TEST_F(Charts, WheelZoomAndPanTools)
 {
     TDWTimeChart *c = TimeChart();
-    QWidget *vp = c->View->viewport();
+    QWidget *vp = c->View;
     const QPointF at = c->View->PlotRect().center();
     auto wheel = [&](Qt::KeyboardModifiers mods) {
         QWheelEvent e(at, vp->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, mods,
@@ -379,7 +389,7 @@ TEST_F(Charts, DateModeMarksUseTheStepFormats)
     Connect();
     ASSERT_TRUE(WaitUntil([&] { return c->View->Points[0].size() >= 2; }));
     const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    EXPECT_NEAR(c->View->Points[0].last().x(), now, 10);
+    EXPECT_NEAR(c->View->Points[0].back().x(), now, 10);
     EXPECT_NEAR(c->View->XMin(), c->StartDateTime, 1E-6);
     // 20 s in 5 intervals: marks every 5 s as minutes.seconds.
     const std::vector<std::string> texts = Texts(c->View->AxisMarks(0));
@@ -507,8 +517,8 @@ TEST_F(Charts, XYPointsOverLoopback)
     ASSERT_TRUE(WaitUntil([&] { return Points(c, 0) == std::vector<QPointF>{{6, 9}}; }));
 
     c->SetLineVisible(false);
-    for (QLineSeries *s : c->View->Series)
-        EXPECT_EQ(s->pen().style(), Qt::NoPen);
+    for (int i = 0; i < TDWChartView::MaxCurves; ++i)
+        EXPECT_FALSE(c->View->CurveStyle(i).Line) << i;
     EXPECT_EQ(c->GetLineVisible(), false);
 }
 
@@ -530,7 +540,7 @@ TEST_F(Charts, XYSharedChannelAndReceiveLoss)
     EXPECT_TRUE(LossFlags.RecvLoss.load());
     c->Refresh();
     EXPECT_EQ(c->View->Points[0].size(), 1000);
-    EXPECT_EQ(c->View->Points[0].last(), QPointF(998, 998));
+    EXPECT_EQ(c->View->Points[0].back(), QPointF(998, 998));
 
     // The value reset empties every curve.
     c->ResetToInit();
@@ -562,38 +572,212 @@ TEST_F(Charts, CompileStateColours)
 namespace
 {
 
-TEST(ChartMarks, ThinnedCurvesKeepWhatThePlotShows)
+// Over weeks of running a curve never holds more than its limit: the point
+// beyond it drops the oldest 5,000, and what stays is kept in order at two
+// doubles a point.
+TEST_F(Charts, XYCurvesKeepTheNewestPointsUpToTheLimit)
 {
-    // Few points: handed over as they are.
-    const QList<QPointF> few = {{0, 1}, {5, 2}, {9, 3}};
-    EXPECT_EQ(TDWChartView::Thinned(few, 0, 10, 100), few);
+    TDWXYChart *c = XYChart("#6", "#5");
+    TDynaFunctionManager::CompileAndInit();
+    ASSERT_TRUE(Frame("#5F1;"));
+    const std::size_t limit = TCurvePoints::MaxPoints, trim = TCurvePoints::TrimPoints;
+    const TCurvePoints &p = c->View->Points[0];
+    long long x = 0;
+    // X jumps to and fro across the plot, as a multiplexed sensor sends it.
+    auto feed = [&](std::size_t n) {
+        while (n > 0) {
+            const std::size_t batch = std::min<std::size_t>(n, 900);
+            for (std::size_t k = 0; k < batch; ++k, ++x)
+                Frame("#6F" + std::to_string(x % 2 ? x : -x) + ";");
+            c->Refresh();
+            n -= batch;
+        }
+    };
+    const struct {
+        std::size_t add, size;
+        long long first; // the x of the oldest point kept, its sign dropped
+    } steps[] = {{limit, limit, 0},
+                 {1, limit + 1 - trim, trim},
+                 {trim - 1, limit, trim},
+                 {2 * trim + 7, limit - trim + 7, 4 * trim}};
+    for (const auto &s : steps) {
+        feed(s.add);
+        ASSERT_EQ(p.size(), s.size) << x;
+        EXPECT_EQ(std::llabs(std::llround(p[0].x())), s.first);
+        EXPECT_EQ(std::llabs(std::llround(p.back().x())), x - 1);
+        EXPECT_LE(p.Bytes(), 2 * sizeof(double) * limit * 2);
+    }
+    // Every later point follows its predecessor.
+    for (std::size_t i = 1; i < p.size(); ++i)
+        ASSERT_EQ(std::llabs(std::llround(p[i].x())), std::llabs(std::llround(p[i - 1].x())) + 1)
+            << i;
+    // "clear" gives the memory back.
+    c->ClearCurves();
+    EXPECT_EQ(p.Bytes(), 0u);
+}
 
-    // 10,000 points over 10 columns, with runs left and right of the view.
-    QList<QPointF> dense;
-    for (int i = -500; i < 10500; ++i)
-        dense.append(QPointF(i * 0.001, std::sin(i * 0.01)));
-    dense[5000].setY(7); // a spike inside the view
-    dense[100].setY(-9); // and one left of it
-    const QList<QPointF> thin = TDWChartView::Thinned(dense, 0, 10, 10);
-    EXPECT_LE(thin.size(), 4 * 12);
-    EXPECT_EQ(thin.first(), dense.first());
-    EXPECT_EQ(thin.last(), dense.last());
-    EXPECT_TRUE(thin.contains(dense[5000]));
-    EXPECT_FALSE(thin.contains(dense[100]));
-    // Order is kept.
-    for (qsizetype i = 1; i < thin.size(); ++i)
-        EXPECT_GT(thin[i].x(), thin[i - 1].x());
-    // Every column keeps its lowest and highest point.
-    for (int col = 0; col < 10; ++col) {
-        double lo = 1E9, hi = -1E9, tlo = 1E9, thi = -1E9;
-        for (const QPointF &p : dense)
-            if (p.x() >= col && p.x() < col + 1)
-                lo = std::min(lo, p.y()), hi = std::max(hi, p.y());
-        for (const QPointF &p : thin)
-            if (p.x() >= col && p.x() < col + 1)
-                tlo = std::min(tlo, p.y()), thi = std::max(thi, p.y());
-        EXPECT_EQ(tlo, lo) << col;
-        EXPECT_EQ(thi, hi) << col;
+TEST_F(Charts, TimeChartCurvesKeepTheNewestPointsUpToTheLimit)
+{
+    TDWTimeChart *c = TimeChart();
+    c->SetCurveQty(2);
+    const TCurvePoints &p = c->View->Points[1];
+    double t = 0;
+    auto sample = [&](std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k, t += 1) {
+            c->SampleBuffer.Put({t, 1.0, t});
+            if (k % 90 == 89 || k + 1 == n)
+                c->Refresh();
+        }
+    };
+    sample(TCurvePoints::MaxPoints);
+    ASSERT_EQ(p.size(), TCurvePoints::MaxPoints);
+    sample(1);
+    ASSERT_EQ(p.size(), TCurvePoints::MaxPoints + 1 - TCurvePoints::TrimPoints);
+    EXPECT_EQ(p[0], QPointF(5000, 5000));
+    EXPECT_EQ(p.back(), QPointF(100000, 100000));
+}
+
+} // namespace
+
+namespace
+{
+
+// A picture drawn in many small slices (as paints do when a redraw is
+// large), or point by point as refreshes bring them, is the picture drawn in
+// one go; a removal of points makes it start over.
+TEST(ChartPicture, SlicesAndAppendsDrawTheSamePicture)
+{
+    TCurvePoints points;
+    for (int i = 0; i < 3000; ++i) // X jumps across the plot and beyond it
+        points.Append(std::fmod(i * 7.3, 23.0) - 1.5, 5 + 6 * std::sin(i * 0.37));
+    points.Append(std::nan(""), 3); // a gap in the line
+    for (int i = 0; i < 50; ++i)
+        points.Append(i * 0.4, 1E300 * (i % 2 ? 1 : -1));
+    const QSize size(180, 120);
+    const TCurveMapping map = TCurveMapping::Of(0, 20, 0, 10, size);
+    const std::vector<TCurveStyle> styles = {
+        {0xFFFF0000, 1, true, true}, {0xFF0000FF, 3, true, true}, {0xFF00AA00, 1, false, true}};
+    for (const TCurveStyle &style : styles) {
+        SCOPED_TRACE(style.Width + (style.Line ? 0 : 100));
+        TCurvePicture whole, sliced;
+        whole.Start(size, 0xFFFFFFFF, {90}, {60}, 0xFF808080);
+        sliced.Start(size, 0xFFFFFFFF, {90}, {60}, 0xFF808080);
+        EXPECT_GT(whole.Draw(0, points, style, map, 1LL << 40), 0);
+        int slices = 0;
+        while (!sliced.Complete(0, points)) {
+            sliced.Draw(0, points, style, map, 50);
+            ASSERT_LT(++slices, 1000000);
+        }
+        EXPECT_GT(slices, 100);
+        EXPECT_EQ(sliced.Image(), whole.Image());
+        // Something of the curve is there (thin lines do not cover everything).
+        int coloured = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                coloured += whole.Image().pixelColor(x, y).rgb() == style.Color;
+        EXPECT_GT(coloured, 500);
+        if (style.Width == 1)
+            EXPECT_LT(coloured, size.width() * size.height());
+    }
+    // Points appended one refresh at a time give the same picture.
+    TCurvePoints growing;
+    TCurvePicture once, step;
+    once.Start(size, 0xFFFFFFFF, {}, {}, 0);
+    step.Start(size, 0xFFFFFFFF, {}, {}, 0);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        growing.Append(points[i].x(), points[i].y());
+        if (i % 37 == 0)
+            step.Draw(0, growing, styles[0], map, 1LL << 40);
+    }
+    step.Draw(0, growing, styles[0], map, 1LL << 40);
+    once.Draw(0, points, styles[0], map, 1LL << 40);
+    EXPECT_EQ(step.Image(), once.Image());
+    // Dropped points: the picture no longer holds the curve.
+    EXPECT_TRUE(step.Holds(0, growing));
+    growing.Clear();
+    EXPECT_FALSE(step.Holds(0, growing));
+    step.Draw(0, growing, styles[0], map, 1LL << 40);
+    EXPECT_FALSE(step.Valid());
+}
+
+} // namespace
+
+namespace
+{
+
+// Pixels of the colour in the rows of the view that show y0..y1 on Y axis 1.
+int PixelsInBand(TDWChartView *v, TColor colour, double y0, double y1)
+{
+    v->DrawCurves(); // what the paints show once a large redraw is through
+    const QImage img = v->grab().toImage();
+    double lo = 0, hi = 0;
+    v->VisibleRange(1, lo, hi);
+    const QRectF plot = v->PlotRect();
+    auto row = [&](double y) {
+        return static_cast<int>(plot.top() + (hi - y) / (hi - lo) * (plot.height() - 1));
+    };
+    const QRgb want = ColorToQColor(colour).rgb();
+    int n = 0;
+    for (int y = row(y1); y <= row(y0); ++y)
+        for (int x = static_cast<int>(plot.left()); x < plot.right(); ++x)
+            n += img.pixel(x, y) == want;
+    return n;
+}
+
+// The points a full curve drops leave the plot at once; the newer stay.
+TEST_F(Charts, DroppedPointsLeaveThePlot)
+{
+    TDWXYChart *c = XYChart("#6", "#5");
+    c->resize(400, 300);
+    TDynaFunctionManager::CompileAndInit();
+    const TColor colour = c->CurveColors[0];
+    auto feed = [&](int n, int y) {
+        ASSERT_TRUE(Frame("#5F" + std::to_string(y) + ";"));
+        for (int k = 0; k < n; ++k) {
+            Frame("#6F" + std::to_string(2 + (k * 7) % 17) + ";"); // X jumps about
+            if (k % 900 == 899 || k + 1 == n)
+                c->Refresh();
+        }
+    };
+    feed(TCurvePoints::TrimPoints, 9);
+    feed(TCurvePoints::MaxPoints - TCurvePoints::TrimPoints, 1);
+    EXPECT_GT(PixelsInBand(c->View, colour, 8.5, 9.5), 100);
+    EXPECT_GT(PixelsInBand(c->View, colour, 0.5, 1.5), 100);
+    feed(1, 1);
+    EXPECT_EQ(PixelsInBand(c->View, colour, 8.5, 9.5), 0);
+    EXPECT_GT(PixelsInBand(c->View, colour, 0.5, 1.5), 100);
+}
+
+} // namespace
+
+namespace
+{
+
+// Y marks: the time chart divides the axis range into its intervals; the XY
+// chart keeps multiples of a step counted from 0, chosen so that the range
+// holds about as many intervals.
+TEST_F(Charts, YMarksOfBothCharts)
+{
+    SetSettingsDecimalSeparator('.');
+    TDWTimeChart *t = TimeChart();
+    TDWXYChart *xy = XYChart("#6", "#5");
+    const struct {
+        TDWChartBase *chart;
+        double min, max;
+        int intervals;
+        std::vector<std::string> marks;
+    } cases[] = {
+        {t, -1, 11, 5, {"-1", "1.4", "3.8", "6.2", "8.6", "11"}},
+        {xy, -1, 11, 5, {"0", "2", "4", "6", "8", "10"}},
+        {xy, 0, 1000, 5, {"0", "200", "400", "600", "800", "1000"}},
+        {xy, 0, 40, 3, {"0", "13.333333333333", "26.666666666667", "40"}},
+    };
+    for (const auto &c : cases) {
+        c.chart->SetScaleYMax(1E6);
+        c.chart->SetScaleYMin(c.min);
+        c.chart->SetScaleYMax(c.max);
+        c.chart->SetSpacingY(c.intervals);
+        EXPECT_EQ(Texts(c.chart->View->AxisMarks(1)), c.marks) << c.min << ".." << c.max;
     }
 }
 
@@ -602,54 +786,30 @@ TEST(ChartMarks, ThinnedCurvesKeepWhatThePlotShows)
 namespace
 {
 
-// Points appended in refreshes of any size, with runs of one column split
-// across refreshes, a change of the view between them and the oldest points
-// dropped: the series always holds what thinning the whole curve gives.
-TEST_F(Charts, AppendedPointsAreThinnedLikeTheWholeCurve)
+// A drop of the oldest points starts the picture over; while a large one is
+// drawn over several paints, the paints keep showing the last complete
+// picture instead of a half-drawn one.
+TEST_F(Charts, ADropKeepsTheLastPictureUntilTheNewOneIsComplete)
 {
-    TDWTimeChart *c = TimeChart();
+    TDWXYChart *c = XYChart("#6", "#5");
+    c->resize(400, 300);
     TDWChartView *v = c->View;
-    v->SetXBounds(0, 20);
-    const auto columns = [&] { return std::max(1, static_cast<int>(v->PlotRect().width())); };
-    ASSERT_GT(columns(), 10);
-    QList<QPointF> &p = v->Points[0];
-    double x = -1;
-    int step = 0;
-    const auto expectWhole = [&](const char *when) {
-        double x0 = 0, x1 = 0;
-        v->VisibleRange(0, x0, x1);
-        EXPECT_EQ(v->Series[0]->points(), TDWChartView::Thinned(p, x0, x1, columns()))
-            << when << " after " << p.size() << " points";
-    };
-    for (const int chunk : {1, 7, 3000, 1, 1, 250, 9999, 2, 40000, 13, 5000}) {
-        for (int k = 0; k < chunk; ++k, ++step) {
-            // Dense, with spikes and a flat stretch; it runs past the view's right end.
-            x += 0.0006;
-            p.append(QPointF(x, step % 997 == 0 ? 50.0 : (step / 3000) % 2 ? 1.0 : std::sin(x)));
-        }
-        v->PublishAppended(0);
-        expectWhole("append");
-    }
-    // Zoomed: the next append starts over for the new view.
-    v->ZoomAt(v->PlotRect().center(), 0.5);
-    for (int k = 0; k < 500; ++k) {
-        x += 0.0006;
-        p.append(QPointF(x, std::cos(x)));
-    }
-    v->PublishAppended(0);
-    expectWhole("zoom");
-    v->RestoreView();
-    expectWhole("restore");
-    // The oldest points dropped: a whole publish.
-    p.remove(0, 5000);
-    v->Publish(0);
-    expectWhole("trim");
-    for (int k = 0; k < 77; ++k) {
-        x += 0.0006;
-        p.append(QPointF(x, 2));
-    }
-    v->PublishAppended(0);
-    expectWhole("append after trim");
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(0, 1);
+    TCurvePoints &p = v->Points[0];
+    // Every line crosses the whole plot; the oldest 5,000 in the upper part.
+    for (std::size_t k = 0; k < TCurvePoints::MaxPoints; ++k)
+        p.Append(k % 2 ? 20 : 0, k < TCurvePoints::TrimPoints ? 8 + 2 * u(rng) : 6 * u(rng));
+    v->CurvesChanged();
+    v->DrawCurves();
+    const QRect plot = v->PlotRect().toRect();
+    const QImage before = v->grab(plot).toImage();
+    p.Append(10, 5);
+    v->CurvesChanged();
+    EXPECT_EQ(v->grab(plot).toImage(), before);
+    v->DrawCurves();
+    EXPECT_EQ(PixelsInBand(v, c->CurveColors[0], 8.2, 9.8), 0);
+    EXPECT_GT(PixelsInBand(v, c->CurveColors[0], 0.2, 5.8), 1000);
 }
 
 } // namespace

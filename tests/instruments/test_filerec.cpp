@@ -11,6 +11,7 @@
 #include "core/uNumText.h"
 #include "files/uFileSet.h"
 #include "files/uPaths.h"
+#include "files/uRecordPath.h"
 #include "instruments/control/filerec/uDWFileRec.h"
 #include "test_files.h"
 
@@ -192,18 +193,64 @@ TEST_F(FileRec, FullQueueRaisesReceiveLoss)
     EXPECT_EQ(Normalised(FileText(), ';', true), expected);
 }
 
-TEST_F(FileRec, UnbufferedWritingPutsEachBatchOnDiskAtTheNextRefresh)
+TEST_F(FileRec, UnbufferedWritingPutsEachBatchOnDiskWhenItsRefreshEnds)
 {
     R->SetSource("#5");
     R->WriteBuffered = false;
     CompileAndConnectUdp(nullptr);
     Frame("#5F1;");
     R->Refresh();
-    Frame("#5F2;");
-    R->Refresh();
+    // No further value and no disconnect needed.
     EXPECT_EQ(Normalised(FileText(), ';', true), "HEADER\n1 1\n");
+    Frame("#5F2;");
+    Frame("#5F3;");
+    R->Refresh();
+    EXPECT_EQ(Normalised(FileText(), ';', true), "HEADER\n1 1\n2 2\n3 3\n");
     Terminal.Disconnect();
-    EXPECT_EQ(Normalised(FileText(), ';', true), "HEADER\n1 1\n2 2\n");
+    EXPECT_EQ(Normalised(FileText(), ';', true), "HEADER\n1 1\n2 2\n3 3\n");
+}
+
+TEST_F(FileRec, AFileSizeLimitStopsTheRecordingWithWholeRows)
+{
+    R->SetSource("#5");
+    R->Ordinal = false;
+    for (const bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+        R->WriteBuffered = buffered;
+        R->ResetToInit();
+        CompileAndConnectUdp(nullptr);
+        // Buffered, even the header may not be written yet.
+        const std::size_t start = RecordHeaderLine().size() + 1;
+        {
+            // Room for 5 rows and a half: 5 rows of "1234567.5\n".
+            TFileSizeLimit limit(start + 55);
+            ASSERT_TRUE(limit.Active);
+            for (int i = 0; i < 8; ++i) {
+                Frame("#5F1234567.5;");
+                R->Refresh();
+            }
+            Terminal.Disconnect();
+        }
+        // Stopped and shown; the file holds whole rows.
+        EXPECT_FALSE(R->FileOpen());
+        EXPECT_NE(R->FileError, "");
+        EXPECT_EQ(R->FileLabel->styleSheet(), QStringLiteral("color: #BD2222;"));
+        bool shown = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                shown = shown || box->text().contains(QStringLiteral("rec.dat"));
+        EXPECT_TRUE(shown);
+        std::string rows;
+        for (int i = 0; i < 5; ++i)
+            rows += "1234567.5\n";
+        EXPECT_EQ(Normalised(FileText(), ';', true), "HEADER\n" + rows);
+        // The next start, without the limit, records again.
+        CompileAndConnectUdp(nullptr);
+        Frame("#5F2;");
+        Terminal.Disconnect();
+        EXPECT_EQ(Normalised(FileText(), ';', true), "HEADER\n" + rows + "HEADER\n2\n");
+        EXPECT_TRUE(R->FileError.empty());
+    }
 }
 
 TEST_F(FileRec, FileThatCannotBeWrittenIsShownAndTheQueueDrained)

@@ -10,9 +10,11 @@
 #include "instruments/display/uDWInOut.h"
 #include "instruments/display/uDWLUT.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace
 {
@@ -136,6 +138,21 @@ TEST_F(Lut, StatusTexts)
         // The value page's caption reads the file again and never claims a
         // usable table for an unusable one.
         EXPECT_EQ(t->GetTableCaption(), std::string("Wertetabelle: ") + c.status);
+    }
+}
+
+TEST_F(Lut, ADeviceAFifoOrAFolderIsNotRead)
+{
+    // Each would hold up the compile: /dev/zero never ends, a FIFO that
+    // nobody writes blocks the open.
+    ASSERT_EQ(::mkfifo(Dir.filePath("table.fifo").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_TRUE(QDir(Dir.path()).mkdir("folder"));
+    for (const std::string name : {"/dev/zero", "table.fifo", "folder"}) {
+        SCOPED_TRACE(name);
+        auto *t = Make<TDWLUT>("TDWLUT");
+        t->SetFileName(name);
+        EXPECT_FALSE(t->PrepareLUT());
+        EXPECT_EQ(t->StatusText, "Fehler beim Öffnen der Datei.");
     }
 }
 

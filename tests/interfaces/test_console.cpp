@@ -196,3 +196,67 @@ TEST_F(ConsoleTest, LineBreaksAndTheLineLimit)
     Console->SetActive(false);
     EXPECT_FALSE(Console->Put("SWeg"));
 }
+
+TEST_F(ConsoleTest, ALineWithoutBreakIsBrokenForTheViewAndRecordedAsReceived)
+{
+    Connect();
+    // 300 texts of 200 characters and never a break: 60,000 characters.
+    std::string sent;
+    for (int i = 0; i < 300; ++i) {
+        std::string piece(200, char('a' + i % 26));
+        piece[0] = '<';
+        sent += piece;
+        ASSERT_TRUE(Peer.SendText("#0S" + piece + ";"));
+        if (i % 50 == 49) {
+            ASSERT_TRUE(WaitUntil([&] { return Console->Text().size() > 200 * i; }));
+        }
+    }
+    ASSERT_TRUE(WaitUntil([&] { return Recorded().size() >= sent.size(); })) << Recorded().size();
+
+    // The view's lines stay short; together they hold everything.
+    QString joined;
+    for (const QString &line : Console->Text().split(QLatin1Char('\n'))) {
+        EXPECT_LE(line.size(), TCons::MaxLineLength);
+        joined += line;
+    }
+    EXPECT_EQ(joined.toStdString(), " " + sent);
+    // The file has the text unbroken.
+    const std::string file = Recorded();
+    const std::size_t headerEnd = file.find('\n') + 1;
+    EXPECT_TRUE(std::regex_match(file.substr(0, headerEnd), std::regex(Header)));
+    EXPECT_TRUE(file.substr(headerEnd) == sent) << file.substr(0, 300);
+
+    // A break starts a fresh line; the next long run is broken again.
+    ASSERT_TRUE(Peer.SendText("#0S\\nkurz;"));
+    ASSERT_TRUE(WaitUntil([&] { return Console->Text().endsWith(QStringLiteral("\nkurz")); }));
+}
+
+TEST_F(ConsoleTest, AFileSizeLimitStopsTheRecordingWithWholeLines)
+{
+    Connect();
+    ASSERT_TRUE(Peer.SendText("#0SErste\\n;"));
+    ASSERT_TRUE(WaitUntil([&] { return RecordedMatches(Header + "Erste\n"); })) << Recorded();
+    const std::size_t start = Recorded().size();
+    {
+        // Room for about two and a half of the lines below.
+        TFileSizeLimit limit(start + 50);
+        ASSERT_TRUE(limit.Active);
+        for (int i = 0; i < 10 && Console->Recording; ++i) {
+            ASSERT_TRUE(Peer.SendText("#0SZeile " + std::to_string(i) + " 0123456789;"));
+            ASSERT_TRUE(Peer.SendText("#0S\\n;"));
+            WaitUntil([&] { return Console->Text().contains(QString::number(i) + " 0123"); });
+            Settle(120);
+        }
+        WaitUntil([&] { return !Messages.Messages.empty(); });
+    }
+    // Stopped with a message; the file ends with the last whole line.
+    EXPECT_FALSE(Console->Recording);
+    EXPECT_EQ(RecIndicator, 0xB4B4B4u);
+    ASSERT_EQ(Messages.Messages.size(), 1u);
+    EXPECT_TRUE(Messages.Messages[0].contains(Dir.filePath("c.txt")));
+    EXPECT_TRUE(RecordedMatches(Header + "Erste\nZeile 0 0123456789\nZeile 1 0123456789\n"))
+        << Recorded();
+    // The program goes on showing.
+    ASSERT_TRUE(Peer.SendText("#0SWeiter;"));
+    ASSERT_TRUE(WaitUntil([&] { return Console->Text().contains("Weiter"); }));
+}

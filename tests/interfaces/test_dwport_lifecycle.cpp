@@ -76,7 +76,7 @@ public:
     void StartReceive() override
     {
         if (Thread)
-            Thread->start();
+            Thread->StartOnce();
     }
     bool ConnectionLost() override { return Lost; }
     void Send(std::string_view text) override

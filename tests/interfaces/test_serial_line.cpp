@@ -92,6 +92,15 @@ TEST(SerialLine, ConfigureSetsRateAndFrameFormat)
     ASSERT_FALSE(pty.slaveName.empty());
     TSerialLine line;
     ASSERT_TRUE(line.Open(pty.slaveName));
+    // The settings are read back through termios2. A system without that
+    // call (an emulator running a 32-bit ARM build) cannot show them: the
+    // line itself falls back to the classic call there.
+    {
+        termios2 probe{};
+        if (::ioctl(line.Handle(), TCGETS2, &probe) != 0 && (errno == ENOSYS || errno == ENOTTY))
+            GTEST_SKIP() << "no TCGETS2 on this system (errno " << errno
+                         << "): the settings cannot be read back";
+    }
     // Also as where the termios2 call is missing: the classic call sets the
     // standard rates and refuses the others.
     for (const bool classic : {false, true})

@@ -177,8 +177,8 @@ struct TCensusRow {
 const std::vector<TCensusRow> Census = {
     {"TDWAnalogDisp", {{"Painter", true}, {"NameLine", true}, {"InValueLabel", true}}},
     {"TDWNumericDisp", {{"ValueLabel", true}, {"NameLabel", true}}},
-    {"TDWTimeChart", {{"QChartView", true}}},
-    {"TDWXYChart", {{"QChartView", true}}},
+    {"TDWTimeChart", {{"ChartView", true}}},
+    {"TDWXYChart", {{"ChartView", true}}},
     {"TDWRemoteLabel", {{"TextLabel", true}}},
     {"TDWStringSend", {{"EditFrame", false}, {"EditBox", false}, {"SendButton", true}}},
     {"TDWButton", {{"PushButton", true}}},

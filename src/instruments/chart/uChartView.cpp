@@ -3,14 +3,11 @@
 #include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
 
-#include <QChart>
 #include <QDateTime>
-#include <QImage>
-#include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
-#include <QValueAxis>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -76,31 +73,9 @@ QString Padded(int v, int width)
 }
 } // namespace
 
-// The chart is handed to the constructor: a chart set later would release
-// (and leak) the one the view makes for itself.
-TDWChartView::TDWChartView(QWidget *parent) : QChartView(new QChart(), parent)
+TDWChartView::TDWChartView(QWidget *parent) : QWidget(parent)
 {
-    setFrameShape(QFrame::NoFrame);
-    setRenderHint(QPainter::Antialiasing, false);
-    setRubberBand(QChartView::NoRubberBand);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FChart = chart();
-    FChart->legend()->hide();
-    FChart->setBackgroundVisible(false);
-    FChart->setPlotAreaBackgroundVisible(false);
-    FChart->setMargins(QMargins(0, 0, 0, 0));
-    FChart->setBackgroundRoundness(0);
-    FChart->setAnimationOptions(QChart::NoAnimation);
-
-    FAxisX = new QValueAxis(FChart);
-    FChart->addAxis(FAxisX, Qt::AlignBottom);
-    FAxisX->setVisible(false);
-    for (int i = 0; i < MaxYAxes; ++i) {
-        FAxesY[i] = new QValueAxis(FChart);
-        FChart->addAxis(FAxesY[i], Qt::AlignLeft);
-        FAxesY[i]->setVisible(false);
-    }
+    setAttribute(Qt::WA_OpaquePaintEvent);
     for (int k = 0; k <= MaxYAxes; ++k) {
         TAxis &a = Axes[k];
         a.Visible = k <= 1;
@@ -112,17 +87,8 @@ TDWChartView::TDWChartView(QWidget *parent) : QChartView(new QChart(), parent)
                                             const TFixedIntervalChartSource *source, double x,
                                             double zoom) { FormatMark(text, source, x, zoom); };
     }
-    for (int i = 0; i < MaxCurves; ++i) {
-        auto *s = new QLineSeries(FChart);
-        s->setPointsVisible(true);
-        s->setMarkerSize(2);
-        FChart->addSeries(s);
-        s->attachAxis(FAxisX);
-        s->attachAxis(FAxesY[0]);
-        FCurveAxis[i] = 1;
-        s->setVisible(i == 0);
-        Series[i] = s;
-    }
+    FCurveAxis.fill(1);
+    FStyles[0].Active = true;
     FBand = new QRubberBand(QRubberBand::Rectangle, this);
     ApplyView();
 }
@@ -221,28 +187,21 @@ void TDWChartView::VisibleRange(int axis, double &min, double &max) const
 
 void TDWChartView::ApplyView()
 {
-    FAxisX->setRange(FVX0, FVX1);
-    for (int i = 1; i <= MaxYAxes; ++i) {
-        double mn = 0, mx = 1;
-        VisibleRange(i, mn, mx);
-        FAxesY[i - 1]->setRange(mn, mx);
-    }
     UpdateLayout();
-    // Thinned curves depend on the visible X range and the plot's width.
-    const QRectF shown(FVX0, 0, FVX1 - FVX0, FPlot.width());
-    if (shown != FThinnedFor) {
-        FThinnedFor = shown;
-        for (int i = 0; i < MaxCurves; ++i)
-            if (Points[i].size() > qsizetype(PointsPerColumn) * std::max(1.0, FPlot.width()) ||
-                FPublished[i] != Series[i]->count())
-                Publish(i);
-    }
-    viewport()->update();
+    FPicture.Invalidate();
+    FShown = QImage();
+    update();
 }
 
 void TDWChartView::AxesChanged()
 {
     ApplyView();
+}
+
+void TDWChartView::CurvesChanged()
+{
+    // The paint finds out what is new, or that points were removed.
+    update(FPlot.toAlignedRect());
 }
 
 // ---- axes and curves ------------------------------------------------------------------
@@ -260,139 +219,34 @@ void TDWChartView::SetCurveAxis(int curve, int n)
     n = std::clamp(n, 1, MaxYAxes);
     if (FCurveAxis[curve] == n)
         return;
-    QLineSeries *s = Series[curve];
-    s->detachAxis(FAxesY[FCurveAxis[curve] - 1]);
-    s->attachAxis(FAxesY[n - 1]);
     FCurveAxis[curve] = n;
+    ApplyView();
 }
 
 void TDWChartView::SetCurveLook(int curve, TColor color, int width, bool line)
 {
     if (curve < 0 || curve >= MaxCurves)
         return;
-    const QColor c = ColorToQColor(color);
-    QPen pen(c);
-    pen.setWidth(width);
-    pen.setStyle(line ? Qt::SolidLine : Qt::NoPen);
-    Series[curve]->setPen(pen);
-    Series[curve]->setBrush(QBrush(c));
-    // Points are small filled squares without outline.
-    QImage marker(2, 2, QImage::Format_ARGB32_Premultiplied);
-    marker.fill(c);
-    Series[curve]->setLightMarker(marker);
+    TCurveStyle &s = FStyles[curve];
+    s.Color = ColorToQColor(color).rgb();
+    s.Width = std::max(width, 1);
+    s.Line = line;
+    ApplyView();
 }
 
 void TDWChartView::SetCurveActive(int curve, bool active)
 {
-    if (curve >= 0 && curve < MaxCurves)
-        Series[curve]->setVisible(active);
+    if (curve < 0 || curve >= MaxCurves || FStyles[curve].Active == active)
+        return;
+    FStyles[curve].Active = active;
+    ApplyView();
 }
 
 void TDWChartView::SetColors(TColor outside, TColor plot)
 {
     FOutside = outside;
     FPlotColor = plot;
-    viewport()->update();
-}
-
-void TDWChartView::TThinning::Feed(const QList<QPointF> &points)
-{
-    const double scale = Columns / (X1 - X0);
-    // Column of a point; points left and right of the view share one key each.
-    auto column = [&](double x) -> long long {
-        if (!(x >= X0))
-            return -1;
-        if (x > X1)
-            return Columns + 1LL;
-        return static_cast<long long>((x - X0) * scale);
-    };
-    const qsizetype n = points.size();
-    for (; Next < n; ++Next) {
-        const QPointF &p = points[Next];
-        const long long key = column(p.x());
-        if (First >= 0 && key == Key) {
-            if (p.y() < points[Lo].y())
-                Lo = Next;
-            if (p.y() > points[Hi].y())
-                Hi = Next;
-            Last = Next;
-            continue;
-        }
-        if (First >= 0)
-            AppendOpen(points, Closed);
-        Key = key;
-        First = Lo = Hi = Last = Next;
-    }
-}
-
-void TDWChartView::TThinning::AppendOpen(const QList<QPointF> &points, QList<QPointF> &out) const
-{
-    if (First < 0)
-        return;
-    // The run's first and last point, and inside the view its lowest and
-    // highest, in their order.
-    qsizetype keep[4] = {First, Lo, Hi, Last};
-    if (Key < 0 || Key > Columns)
-        keep[1] = keep[2] = First;
-    std::sort(std::begin(keep), std::end(keep));
-    for (int k = 0; k < 4; ++k)
-        if (k == 0 || keep[k] != keep[k - 1])
-            out.append(points[keep[k]]);
-}
-
-QList<QPointF> TDWChartView::Thinned(const QList<QPointF> &points, double x0, double x1,
-                                     int columns)
-{
-    if (points.size() <= qsizetype(PointsPerColumn) * columns || !Usable(x0, x1) || columns < 1)
-        return points;
-    TThinning t;
-    t.X0 = x0;
-    t.X1 = x1;
-    t.Columns = columns;
-    t.Feed(points);
-    QList<QPointF> out = std::move(t.Closed);
-    t.AppendOpen(points, out);
-    return out;
-}
-
-void TDWChartView::Publish(int curve)
-{
-    if (curve < 0 || curve >= MaxCurves)
-        return;
-    FThinningValid[curve] = false;
-    PublishAppended(curve);
-}
-
-void TDWChartView::PublishAppended(int curve)
-{
-    if (curve < 0 || curve >= MaxCurves)
-        return;
-    // Qt draws every point it is given and recomputes the whole outline of a
-    // series on each change; a curve with more points than the plot has
-    // pixel columns is handed over thinned to what the plot can show.
-    const QList<QPointF> &points = Points[curve];
-    const int columns = std::max(1, static_cast<int>(FPlot.width()));
-    FPublished[curve] = points.size();
-    if (points.size() <= qsizetype(PointsPerColumn) * columns || !Usable(FVX0, FVX1)) {
-        FThinningValid[curve] = false;
-        Series[curve]->replace(points);
-        return;
-    }
-    TThinning &t = FThinning[curve];
-    if (!FThinningValid[curve] || t.X0 != FVX0 || t.X1 != FVX1 || t.Columns != columns ||
-        t.Next > points.size()) {
-        t = TThinning();
-        t.X0 = FVX0;
-        t.X1 = FVX1;
-        t.Columns = columns;
-        FThinningValid[curve] = true;
-    }
-    t.Feed(points);
-    // The open run goes out with the closed ones and is taken back after.
-    const qsizetype closed = t.Closed.size();
-    t.AppendOpen(points, t.Closed);
-    Series[curve]->replace(t.Closed);
-    t.Closed.resize(closed);
+    ApplyView();
 }
 
 std::vector<TChartMark> TDWChartView::AxisMarks(int axis) const
@@ -551,35 +405,112 @@ void TDWChartView::UpdateLayout()
     const QRectF plot(left, top, std::max(1, width() - left - right),
                       std::max(1, height() - top - bottom));
     FPlot = plot;
-    FChart->setPlotArea(plot);
 }
 
 void TDWChartView::resizeEvent(QResizeEvent *e)
 {
-    QChartView::resizeEvent(e);
+    QWidget::resizeEvent(e);
     ApplyView();
 }
 
-void TDWChartView::drawBackground(QPainter *p, const QRectF &rect)
+double TDWChartView::PlotX(double fraction) const
 {
-    p->fillRect(rect, ColorToQColor(FOutside));
-    p->fillRect(FPlot, ColorToQColor(FPlotColor));
-    p->setPen(QPen(ColorToQColor(GridColor), 0));
+    return FPlot.left() + fraction * (FPlot.width() - 1);
+}
+
+double TDWChartView::PlotY(double fraction) const
+{
+    return FPlot.top() + (1 - fraction) * (FPlot.height() - 1);
+}
+
+void TDWChartView::StartPicture()
+{
+    const QSize size = FPlot.size().toSize();
+    std::vector<int> columns, rows;
+    double mn = 0, mx = 0;
     if (Axes[0].Grid) {
-        double mn = 0, mx = 0;
         VisibleRange(0, mn, mx);
-        for (const TChartMark &m : AxisMarks(0)) {
-            const double px = FPlot.left() + (m.Value - mn) / (mx - mn) * FPlot.width();
-            p->drawLine(QPointF(px, FPlot.top()), QPointF(px, FPlot.bottom()));
-        }
+        for (const TChartMark &m : AxisMarks(0))
+            columns.push_back(
+                static_cast<int>(std::lround(PlotX((m.Value - mn) / (mx - mn)) - FPlot.left())));
     }
     if (Axes[1].Grid) {
-        double mn = 0, mx = 0;
         VisibleRange(1, mn, mx);
-        for (const TChartMark &m : AxisMarks(1)) {
-            const double py = FPlot.bottom() - (m.Value - mn) / (mx - mn) * FPlot.height();
-            p->drawLine(QPointF(FPlot.left(), py), QPointF(FPlot.right(), py));
+        for (const TChartMark &m : AxisMarks(1))
+            rows.push_back(
+                static_cast<int>(std::lround(PlotY((m.Value - mn) / (mx - mn)) - FPlot.top())));
+    }
+    FPicture.Start(size, ColorToQColor(FPlotColor).rgb(), columns, rows,
+                   ColorToQColor(GridColor).rgb());
+}
+
+bool TDWChartView::UpdatePicture(long long budget)
+{
+    const bool valid = FPicture.Valid() && FPicture.Image().size() == FPlot.size().toSize();
+    bool holds = valid;
+    for (int i = 0; i < MaxCurves && holds; ++i)
+        holds = FPicture.Holds(i, Points[i]);
+    if (!holds) {
+        // Points were dropped from a picture of this view: it stays on show
+        // until the new one is complete.
+        if (valid && FShown.isNull())
+            FShown = FPicture.Image();
+        StartPicture();
+    }
+    const QSize size = FPicture.Image().size();
+    double x0 = 0, x1 = 0;
+    VisibleRange(0, x0, x1);
+    bool done = true;
+    for (int i = 0; i < MaxCurves; ++i) {
+        if (!FStyles[i].Active)
+            continue;
+        if (budget > 0) {
+            double y0 = 0, y1 = 0;
+            VisibleRange(FCurveAxis[i], y0, y1);
+            budget = FPicture.Draw(i, Points[i], FStyles[i],
+                                   TCurveMapping::Of(x0, x1, y0, y1, size), budget);
         }
+        done = done && FPicture.Complete(i, Points[i]);
+    }
+    return done;
+}
+
+void TDWChartView::DrawCurves()
+{
+    while (!UpdatePicture(PaintBudget)) {
+    }
+    FShown = QImage();
+}
+
+void TDWChartView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ColorToQColor(FOutside));
+    const bool done = UpdatePicture(PaintBudget);
+    if (done)
+        FShown = QImage();
+    p.drawImage(FPlot.topLeft(), FShown.isNull() ? FPicture.Image() : FShown);
+    double leftX = FPlot.left() - 1, rightX = FPlot.right();
+    for (int i = 1; i <= MaxYAxes; ++i) {
+        if (!Axes[i].Visible)
+            continue;
+        if (Axes[i].Left) {
+            DrawYAxis(p, i, leftX, true);
+            leftX -= AxisWidth(i);
+        } else {
+            DrawYAxis(p, i, rightX, false);
+            rightX += AxisWidth(i);
+        }
+    }
+    DrawXAxis(p);
+    // A picture too large for one paint goes on in the next one; the event
+    // loop handles input in between.
+    if (!done && !FMorePosted) {
+        FMorePosted = true;
+        QTimer::singleShot(0, this, [this] {
+            FMorePosted = false;
+            update(FPlot.toAlignedRect());
+        });
     }
 }
 
@@ -598,7 +529,7 @@ void TDWChartView::DrawYAxis(QPainter &p, int axis, double lineX, bool left) con
     double lastEdge = 1E9;
     int widest = 0;
     for (const TChartMark &m : AxisMarks(axis)) {
-        const double py = FPlot.bottom() - (m.Value - mn) / (mx - mn) * FPlot.height();
+        const double py = PlotY((m.Value - mn) / (mx - mn));
         p.setPen(QPen(col, 0));
         p.drawLine(QPointF(lineX, py), QPointF(lineX + dir * TickLength, py));
         const QString t = QString::fromStdString(m.Text);
@@ -634,14 +565,14 @@ void TDWChartView::DrawXAxis(QPainter &p) const
     const TAxis &a = Axes[0];
     const QColor col = ColorToQColor(a.Color);
     p.setPen(QPen(col, 0));
-    p.drawLine(QPointF(FPlot.left(), FPlot.bottom()), QPointF(FPlot.right(), FPlot.bottom()));
+    p.drawLine(QPointF(FPlot.left() - 1, FPlot.bottom()), QPointF(FPlot.right(), FPlot.bottom()));
     double mn = 0, mx = 0;
     VisibleRange(0, mn, mx);
     const QFont font = DWFontToQFont(a.MarkFont);
     const QFontMetrics fm(font);
     double lastEdge = -1E9;
     for (const TChartMark &m : AxisMarks(0)) {
-        const double px = FPlot.left() + (m.Value - mn) / (mx - mn) * FPlot.width();
+        const double px = PlotX((m.Value - mn) / (mx - mn));
         p.setPen(QPen(col, 0));
         p.drawLine(QPointF(px, FPlot.bottom()), QPointF(px, FPlot.bottom() + TickLength));
         const QString t = QString::fromStdString(m.Text);
@@ -663,23 +594,6 @@ void TDWChartView::DrawXAxis(QPainter &p) const
                            FPlot.bottom() + TickLength + Gap + fm.height() + Gap + tm.ascent()),
                    title);
     }
-}
-
-void TDWChartView::drawForeground(QPainter *p, const QRectF &)
-{
-    double leftX = FPlot.left(), rightX = FPlot.right();
-    for (int i = 1; i <= MaxYAxes; ++i) {
-        if (!Axes[i].Visible)
-            continue;
-        if (Axes[i].Left) {
-            DrawYAxis(*p, i, leftX, true);
-            leftX -= AxisWidth(i);
-        } else {
-            DrawYAxis(*p, i, rightX, false);
-            rightX += AxisWidth(i);
-        }
-    }
-    DrawXAxis(*p);
 }
 
 // ---- mouse tools ----------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
-// The plot of the two chart instruments. Qt Charts draws the curves; this
-// view owns the axis model and draws the rest itself, because Qt's axes
-// round their mark texts and ignore the program's decimal separator.
+// The plot of the two chart instruments, drawn by the view itself: plot
+// background, grid, curves, axes, mark texts and titles (the mark texts
+// follow the program's decimals and decimal separator).
 //
 // Axis model: axis 0 is the X axis at the bottom; Y axes 1..6 share the
 // plot, each mapping its own range (Min..Max) onto the full plot height.
@@ -14,33 +14,31 @@
 // pans horizontally). While zoomed, a change of the X bounds is kept and
 // shown again by the restoring click.
 //
-// Curves: each curve keeps its points in Points[i]; Publish hands a curve's
-// points to its series in one replace (Qt recomputes a series' geometry on
-// every change, so points are never added one by one). A curve with more
-// points than the plot can show is handed over thinned; after points were
-// only appended, PublishAppended thins just the new ones (and the run of
-// the last column they may continue), so a refresh costs time in
-// proportion to its new points, not to the points the curve holds.
+// Curves: each curve keeps its points in Points[i] (two doubles a point, at
+// most TCurvePoints::MaxPoints). The plot area is a picture kept between
+// paints (TCurvePicture): after points were appended, a paint draws only the
+// new segments onto it; a change of the view, the look or a removal of
+// points starts the picture over, drawn in slices of PaintBudget work units
+// per paint so that the GUI keeps answering while a large redraw runs.
+// After a removal the last complete picture stays on show until the new
+// one is complete.
 //
 // Everything here runs on the GUI thread.
 
 #include "core/uTypes.h"
+#include "instruments/chart/uCurvePicture.h"
+#include "instruments/chart/uCurvePoints.h"
 #include "instruments/chart/uFixedIntervalChartSource.h"
 
-#include <QChartView>
-#include <QList>
-#include <QPointF>
 #include <QString>
+#include <QWidget>
 
 #include <array>
 #include <string>
 
-class QChart;
-class QLineSeries;
 class QRubberBand;
-class QValueAxis;
 
-class TDWChartView : public QChartView
+class TDWChartView : public QWidget
 {
 public:
     static constexpr int MaxYAxes = 6;
@@ -66,12 +64,12 @@ public:
     explicit TDWChartView(QWidget *parent);
 
     std::array<TAxis, MaxYAxes + 1> Axes;
-    std::array<QList<QPointF>, MaxCurves> Points;
-    std::array<QLineSeries *, MaxCurves> Series{};
+    std::array<TCurvePoints, MaxCurves> Points;
     // Date-time texts per step (date-time format texts, literals quoted).
     std::array<QString, 8> DateFormats;
 
-    QChart *Chart() const { return FChart; }
+    // Work units (about a pixel each) a paint spends on the curve picture.
+    static constexpr long long PaintBudget = 20'000'000;
 
     // ---- extent and view ----
     void SetXBounds(double min, double max);
@@ -102,35 +100,16 @@ public:
     void SetCurveLook(int curve, TColor color, int width, bool line);
     void SetCurveActive(int curve, bool active);
     void SetColors(TColor outside, TColor plot);
-    // Hands the points of curve i to its series.
-    void Publish(int curve);
-    // The same after points were only appended to Points[i] since the last
-    // publish (nothing removed or changed): thins only what is new.
-    void PublishAppended(int curve);
+    [[nodiscard]] const TCurveStyle &CurveStyle(int curve) const { return FStyles[curve]; }
+    // Points were appended to, trimmed from or cleared in Points: the next
+    // paint draws what is new (or starts the picture over after a removal).
+    void CurvesChanged();
     // Re-applies the view after axis settings changed and repaints.
     void AxesChanged();
-
-    // At most about PointsPerColumn points per pixel column of the plot
-    // (x0..x1 over `columns` columns): in each run of consecutive points that
-    // fall into one column, its first, last, lowest and highest point; of a
-    // run outside x0..x1 its first and last. Fewer points come back as they are.
-    static constexpr int PointsPerColumn = 4;
-    static QList<QPointF> Thinned(const QList<QPointF> &points, double x0, double x1, int columns);
-
-    // Thinning of one curve so far: the points of the closed runs, and the
-    // run of one column that the next point may still continue.
-    struct TThinning {
-        double X0 = 0, X1 = 0;
-        int Columns = 0;
-        QList<QPointF> Closed;
-        qsizetype Next = 0; // points fed so far
-        long long Key = 0;  // column of the open run
-        qsizetype First = -1, Lo = 0, Hi = 0, Last = 0;
-        // Feeds points[Next..) into the runs.
-        void Feed(const QList<QPointF> &points);
-        // Appends the points kept of the open run to out.
-        void AppendOpen(const QList<QPointF> &points, QList<QPointF> &out) const;
-    };
+    // Brings the curve picture up to date at once, whatever it costs
+    // (benchmarks, and a caller that renders the view offscreen).
+    void DrawCurves();
+    [[nodiscard]] const QImage &CurvePicture() const { return FPicture.Image(); }
 
     // Date-time text of epoch seconds in local time by a format text.
     static QString FormatDateTime(const QString &format, double epochSeconds);
@@ -139,8 +118,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
-    void drawBackground(QPainter *p, const QRectF &rect) override;
-    void drawForeground(QPainter *p, const QRectF &rect) override;
+    void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
@@ -153,15 +131,26 @@ private:
     void ApplyView();
     void UpdateLayout();
     int AxisWidth(int axis) const;
+    // Widget coordinates of a fraction of the plot's width / height (the
+    // curve picture's pixel centres run from 0 to 1).
+    double PlotX(double fraction) const;
+    double PlotY(double fraction) const;
+    // Starts the curve picture over when it must; then draws up to `budget`.
+    // True when every curve is in it.
+    bool UpdatePicture(long long budget);
+    void StartPicture();
     void DrawYAxis(QPainter &p, int axis, double lineX, bool left) const;
     void DrawXAxis(QPainter &p) const;
     void FormatMark(std::string &text, const TFixedIntervalChartSource *source, double x,
                     double zoom) const;
 
-    QChart *FChart = nullptr;
-    QValueAxis *FAxisX = nullptr;
-    std::array<QValueAxis *, MaxYAxes> FAxesY{};
     std::array<int, MaxCurves> FCurveAxis{};
+    std::array<TCurveStyle, MaxCurves> FStyles{};
+    TCurvePicture FPicture;
+    // The last complete picture, shown while one that starts over after a
+    // drop of points is being drawn (null otherwise).
+    QImage FShown;
+    bool FMorePosted = false;
     QRubberBand *FBand = nullptr;
     TColor FOutside = 0xF0F0F0;
     TColor FPlotColor = 0xFFFFFF;
@@ -171,11 +160,6 @@ private:
     bool FZoomed = false;
     double FVX0 = 0, FVX1 = 20, FFY0 = 0, FFY1 = 1;
     QRectF FPlot;
-    QRectF FThinnedFor;
-    std::array<qsizetype, MaxCurves> FPublished{};
-    // Valid while a curve was last handed over thinned.
-    std::array<TThinning, MaxCurves> FThinning;
-    std::array<bool, MaxCurves> FThinningValid{};
     enum { dmNone, dmZoom, dmPan } FDrag = dmNone;
     bool FPanHorizontal = false;
     QPoint FDragStart, FDragLast;

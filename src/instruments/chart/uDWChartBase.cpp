@@ -8,7 +8,6 @@
 #include "instruments/uInstrumentHelpers.h"
 
 #include <QLabel>
-#include <QLineSeries>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -90,6 +89,7 @@ TDWChartBase::TDWChartBase(QWidget *owner) : TDWElement(owner)
     WantsRefresh = true;
 
     View = new TDWChartView(this);
+    View->setObjectName(QStringLiteral("ChartView"));
     View->SetColors(0xF0F0F0, FCurveBackColor);
     View->show();
     for (int i = 0; i < MaxCurves; ++i)
@@ -221,10 +221,9 @@ void TDWChartBase::ApplyCurveLook(int curve)
 
 void TDWChartBase::ClearCurves()
 {
-    for (int i = 0; i < MaxCurves; ++i) {
-        View->Points[i].clear();
-        View->Publish(i);
-    }
+    for (TCurvePoints &p : View->Points)
+        p.Clear();
+    View->CurvesChanged();
 }
 
 void TDWChartBase::ApplyCurveQty()

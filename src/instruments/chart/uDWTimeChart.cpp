@@ -130,24 +130,15 @@ double TDWTimeChart::SampleTime() const
 
 void TDWTimeChart::Refresh()
 {
-    // The refresh flag stays set: the chart refreshes on every tick.
-    std::array<bool, MaxCurves> changed{};
+    // The refresh flag stays set: the chart refreshes on every tick. Each
+    // curve drops its oldest points itself when it is full.
     const int n = std::min(CurveQty, SampleBuffer.Width() - 1);
     if (SampleBuffer.SwapBuffers()) {
         const double *row = nullptr;
         while (SampleBuffer.Get(row))
-            for (int i = 1; i <= n; ++i) {
-                View->Points[i - 1].append(QPointF(row[0], row[i]));
-                changed[i - 1] = true;
-            }
-    }
-    for (int i = 0; i < MaxCurves; ++i) {
-        if (View->Points[i].size() > MaxPoints) {
-            View->Points[i].remove(0, TrimPoints);
-            View->Publish(i);
-        } else if (changed[i]) {
-            View->PublishAppended(i);
-        }
+            for (int i = 1; i <= n; ++i)
+                View->Points[i - 1].Append(row[0], row[i]);
+        View->CurvesChanged();
     }
 
     // The window jumps by whole widths, as many as it fell behind; while the

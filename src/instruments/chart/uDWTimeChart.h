@@ -2,10 +2,9 @@
 // The time chart: up to 10 curves over time. Its own tick thread samples the
 // chart's input and the curve inputs every dutycycle seconds while the hub is
 // connected and queues one row per sample; the 400 ms refresh appends the
-// queued rows to the curves (one replace per curve) and moves the time
-// window on by whole widths. None of its inputs is a channel reader: they are
-// evaluated only when sampled. The control input is a reader (see
-// TDWChartBase).
+// queued rows to the curves (each keeps at most 100,000 points, dropping
+// the oldest 5,000) and moves the time window on by whole widths. None of its inputs is a channel
+// reader: they are evaluated only when sampled. The control input is a reader (see TDWChartBase).
 //
 // Threads: the tick thread runs Sample: it takes the receive lock once per
 // input (Terminal.EvaluateLocked), puts the row into SampleBuffer (own lock)
@@ -30,9 +29,6 @@ class TDWTimeChart : public TDWChartBase
 public:
     explicit TDWTimeChart(QWidget *owner);
     ~TDWTimeChart() override;
-
-    static constexpr int MaxPoints = 100000;
-    static constexpr int TrimPoints = 5000;
 
     double Dutycycle = 0.2;
     bool UseTimeDate = false;

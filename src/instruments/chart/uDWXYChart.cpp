@@ -105,35 +105,28 @@ void TDWXYChart::Refresh()
         return;
     const int w = PointBuffer.Width();
     const int n = std::min(CurveQty, w - 2);
-    std::array<QList<QPointF>, MaxCurves> fresh;
-    std::array<bool, MaxCurves> changed{};
-    std::array<bool, MaxCurves> cleared{};
+    // Points of this refresh; "clear" keeps those queued before it, "reset"
+    // drops them.
+    std::array<std::vector<QPointF>, MaxCurves> fresh;
     const double *row = nullptr;
     while (PointBuffer.Get(row)) {
         const double flag = row[w - 1];
         if (flag == RowPoint) {
             for (int i = 0; i < n; ++i)
-                fresh[i].append(QPointF(row[0], row[i + 1]));
+                fresh[i].emplace_back(row[0], row[i + 1]);
             continue;
         }
-        // "clear" keeps the points queued before it, "reset" drops them.
         for (int i = 0; i < MaxCurves; ++i) {
-            View->Points[i].clear();
+            View->Points[i].Clear();
             if (flag == RowReset)
                 fresh[i].clear();
-            changed[i] = cleared[i] = true;
         }
     }
-    for (int i = 0; i < MaxCurves; ++i) {
-        if (!fresh[i].isEmpty()) {
-            View->Points[i].append(fresh[i]);
-            changed[i] = true;
-        }
-        if (cleared[i])
-            View->Publish(i);
-        else if (changed[i])
-            View->PublishAppended(i);
-    }
+    // Each curve drops its oldest points itself when it is full.
+    for (int i = 0; i < MaxCurves; ++i)
+        for (const QPointF &p : fresh[i])
+            View->Points[i].Append(p.x(), p.y());
+    View->CurvesChanged();
 }
 
 void TDWXYChart::ResetToInit()

@@ -2,8 +2,9 @@
 // The XY chart: every new value of its X input adds one point to each curve
 // in use, with the values its Y inputs hold at that moment (the Y inputs
 // only store what they receive). Points are queued on the receiving thread
-// and appended by the 400 ms refresh, one replace per curve; the point lists
-// grow until "clear", "reset" or the value reset empties them.
+// and appended by the 400 ms refresh; each curve keeps at most 100,000
+// points, dropping the oldest 5,000 when full, until "clear", "reset" or the
+// value reset empties it.
 //
 // Threads: ReceiveValue and the queueing part of the control words run on
 // the receiving thread under the hub's receive lock; they write PointBuffer

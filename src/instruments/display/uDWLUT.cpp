@@ -4,11 +4,11 @@
 #include "elements/uDrawHelpers.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
+#include "files/uFileRead.h"
 #include "files/uFileSet.h"
 #include "files/uPaths.h"
 #include "instruments/uInstrumentHelpers.h"
 
-#include <QFile>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -207,12 +207,14 @@ bool TDWLUT::LoadLUTFile()
         StatusText = StatusNoFile().toStdString();
         return false;
     }
-    QFile f(QString::fromStdString(MakeAbsolutePath(FileName)));
-    if (!f.open(QIODevice::ReadOnly) || f.size() > MaxTableFileBytes) {
+    // Only a regular file, and never more than the bound: a device or a
+    // FIFO named here must not hold up the compile.
+    QByteArray bytes;
+    if (ReadRegularFile(MakeAbsolutePath(FileName), bytes, MaxTableFileBytes) !=
+        TFileReadResult::Ok) {
         StatusText = StatusOpenError().toStdString();
         return false;
     }
-    const QByteArray bytes = f.readAll();
     TLutTable t;
     if (!ParseLutText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                       t)) {

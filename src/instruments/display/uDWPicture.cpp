@@ -2,6 +2,7 @@
 
 #include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uLangText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileObject.h"
@@ -58,12 +59,26 @@ protected:
         if (img.isNull() || r.isEmpty())
             return;
         QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(r, img);
+        p.drawImage(r.topLeft(), Scaled(img, r.size()));
     }
 
 private:
+    // The picture at the drawn size, scaled once per picture and size: a
+    // large photo is not scaled down again for every paint.
+    const QImage &Scaled(const QImage &img, const QSize &size)
+    {
+        if (img.size() == size)
+            return img;
+        if (img.cacheKey() != FCacheKey || size != FCache.size()) {
+            FCache = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            FCacheKey = img.cacheKey();
+        }
+        return FCache;
+    }
+
     TDWPicture *Owner;
+    QImage FCache;
+    qint64 FCacheKey = 0;
 };
 } // namespace
 
@@ -250,6 +265,7 @@ void TDWPicture::SetInitValue(double v)
 {
     TDWElement::SetInitValue(v);
     Refresh();
+    SyncEditComp();
 }
 
 int TDWPicture::GetViewMode() const
@@ -293,6 +309,7 @@ std::string TDWPicture::GetPicFile() const
 {
     if (EEIndex < 1 || EEIndex > MaxPictures)
         return {};
+    ShowFileStatus(EEIndex);
     return Pictures[EEIndex - 1].FileName();
 }
 
@@ -301,13 +318,23 @@ void TDWPicture::SetPicFile(const std::string &name)
     const int i = EEIndex;
     if (i < 1 || i > MaxPictures)
         return;
-    // A file that cannot be read leaves the picture empty, without a message.
+    // A file that cannot be read leaves the picture empty; its row says so.
     (void)Pictures[i - 1].SetFile(name);
     PicturePanel->update();
     ResizePicture(i);
     AdjustSize();
     UpdateSelectionFrames();
+    ShowFileStatus(i);
     SyncEditComp();
+}
+
+void TDWPicture::ShowFileStatus(int i) const
+{
+    if (TPropertyEditor::BoundObject() != this)
+        return;
+    ShowPictureFileStatus(
+        FileRows[static_cast<std::size_t>(i - 1)].data(), Pictures[i - 1],
+        RegisterLangText("udwpicture.spicloadfailed", "Die Bilddatei kann nicht geladen werden."));
 }
 
 void TDWPicture::SetFont(const TDWFont &f)

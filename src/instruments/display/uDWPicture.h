@@ -88,5 +88,9 @@ public:
     static QPointer<QWidget> SizeRow;
 
 private:
+    // Marks the file row of picture i (1 .. 10) when its file did not load
+    // and the page shows this instrument.
+    void ShowFileStatus(int i) const;
+
     TDWFont FFont;
 };

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 
 TCons *Cons = nullptr;
 
@@ -92,12 +93,12 @@ TCons::TCons(TConsoleSheet *sheet) : Sheet(sheet)
                      "Die Aufzeichnungsdatei kann nicht geschrieben werden:");
     RegisterLangText("ucons.sfile", "Datei");
     ApplyView();
+    MeasureOpenLine();
 }
 
 TCons::~TCons()
 {
-    if (File.isOpen())
-        File.close();
+    (void)File.Close();
     if (Cons == this)
         Uninstall();
 }
@@ -117,8 +118,8 @@ void TCons::Flush()
         while (ConsQueue.Get(text))
             Emit(text);
     }
-    if (Recording && !File.flush())
-        RecFailed(File.fileName());
+    if (Recording && !File.Flush())
+        RecFailed(FRecPath);
     if (!FPending.isEmpty() && Sheet) {
         QPlainTextEdit *m = Sheet->Memo1;
         QTextCursor c(m->document());
@@ -157,28 +158,52 @@ void TCons::WriteText(std::string_view piece)
     if (RecActive.load())
         RecWrite(piece);
     if (Active.load())
-        FPending += QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
+        AppendShown(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())));
+}
+
+void TCons::AppendShown(const QString &s)
+{
+    qsizetype at = 0;
+    while (s.size() - at > MaxLineLength - FOpenLength) {
+        qsizetype take = std::max<qsizetype>(MaxLineLength - FOpenLength, 0);
+        // Never between the two halves of a character outside the BMP.
+        if (take > 0 && s[at + take - 1].isHighSurrogate())
+            --take;
+        FPending += QStringView(s).mid(at, take);
+        FPending += QLatin1Char('\n');
+        FOpenLength = 0;
+        at += take;
+    }
+    FPending += QStringView(s).mid(at);
+    FOpenLength += s.size() - at;
+}
+
+void TCons::MeasureOpenLine()
+{
+    FOpenLength = Sheet ? Sheet->Memo1->document()->lastBlock().length() - 1 : 0;
 }
 
 void TCons::NewLine()
 {
     if (RecActive.load())
         RecWrite("\n");
-    if (Active.load())
+    if (Active.load()) {
         FPending += QLatin1Char('\n'); // the view drops its oldest lines beyond 201
+        FOpenLength = 0;
+    }
 }
 
 void TCons::RecWrite(std::string_view s)
 {
     if (!Recording)
         return;
-    if (File.write(s.data(), static_cast<qint64>(s.size())) != static_cast<qint64>(s.size()))
-        RecFailed(File.fileName());
+    if (!File.Write(s))
+        RecFailed(FRecPath);
 }
 
 void TCons::RecFailed(const QString &path)
 {
-    File.close();
+    (void)File.Close(); // cut back to whole lines already
     Recording = false;
     UpdateIndicators();
     // Shown after the current work (a connect, a timer tick) has finished.
@@ -193,6 +218,7 @@ void TCons::Clear()
     if (Sheet)
         Sheet->Memo1->setPlainText(QStringLiteral(" "));
     FPending.clear();
+    MeasureOpenLine();
     ConsQueue.Clear();
 }
 
@@ -248,11 +274,9 @@ void TCons::RecStart()
     if (Recording)
         return;
     const QString path = QString::fromStdString(RecPath());
-    File.setFileName(path);
+    FRecPath = path;
     const bool append = FileStarted;
-    const QIODevice::OpenMode mode =
-        QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
-    if (!File.open(mode)) {
+    if (!File.Open(path.toStdString(), !append)) {
         RecFailed(path);
         return;
     }
@@ -261,7 +285,7 @@ void TCons::RecStart()
     header += RecordHeaderLine();
     header += '\n';
     RecWrite(header);
-    if (Recording && !File.flush())
+    if (Recording && !File.Flush())
         RecFailed(path);
     if (Recording)
         FileStarted = true;
@@ -272,7 +296,7 @@ void TCons::RecStop()
     if (!Recording)
         return;
     Flush();
-    File.close(); // a failure to close is ignored
+    (void)File.Close(); // a failure to close is ignored
     Recording = false;
 }
 

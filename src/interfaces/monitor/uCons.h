@@ -6,10 +6,14 @@
 //
 // A text may hold line breaks as the two characters "\n" or as real carriage
 // returns or line feeds. The view keeps the last 200 completed lines and the
-// open line. The recording file gets a header line at each start of
-// recording; the first start in a program run (or after another file was
-// chosen) truncates it, later starts append. A file that cannot be opened or
-// written shows as not recording and one message tells the user.
+// open line; a line longer than MaxLineLength characters is broken there
+// for the view only (a device that never sends a break must not make the
+// view's one line grow without end). The recording file keeps the text
+// exactly as received. It gets a header line at each start of recording;
+// the first start in a program run (or after another file was chosen)
+// truncates it, later starts append. A file that cannot be opened or
+// written (disk full, a file-size limit) shows as not recording, keeps
+// whole lines only, and one message tells the user.
 //
 // Threads: Put runs on the receiving threads inside the hub's receive lock
 // and only appends to ConsQueue (own lock); Active and RecActive are atomics
@@ -17,8 +21,8 @@
 
 #include "core/uBuffers.h"
 #include "core/uTypes.h"
+#include "files/uRecordFile.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QWidget>
 
@@ -48,6 +52,8 @@ class TCons
 public:
     // Completed lines kept in the view (plus the open one).
     static constexpr int MaxLines = 200;
+    // Longest line the view shows; longer ones continue on the next line.
+    static constexpr int MaxLineLength = 4096;
 
     explicit TCons(TConsoleSheet *sheet);
     ~TCons();
@@ -114,11 +120,18 @@ private:
     void RecWrite(std::string_view s);
     void RecFailed(const QString &path);
     void ApplyView();
+    // Adds shown text to FPending, breaking the open line at MaxLineLength.
+    void AppendShown(const QString &s);
+    // Length of the view's open line, from the view itself.
+    void MeasureOpenLine();
 
     QPointer<TConsoleSheet> Sheet;
-    QFile File;
+    TRecordFile File;
+    QString FRecPath; // the file File writes to
     // View text gathered during one Flush and applied in one go.
     QString FPending;
+    // Characters on the view's open line, FPending included.
+    qsizetype FOpenLength = 0;
     TDWFont FFont{"Lucida Console", 0, 0xECFFFF, 0};
     TColor FBackColor = 0x474747;
 };

@@ -7,6 +7,7 @@
 #include "instruments/control/bitmap/uBmpPictures.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,6 +35,71 @@ void TBmpImage::paintEvent(QPaintEvent *)
     p.drawImage(0, 0, FPicture);
 }
 
+// ---- caption ----------------------------------------------------------------------------
+
+TBmpCaption::TBmpCaption(QWidget *parent) : QLabel(parent) {}
+
+QFont TBmpCaption::FittedFont() const
+{
+    QFont f = font();
+    const int room = width() - 2 * Inset;
+    if (text().isEmpty() || room <= 0)
+        return f;
+    // Point sizes where the font has them, else pixel sizes (6 points are
+    // 8 pixels at 96 dpi).
+    const bool points = f.pointSizeF() > 0;
+    const double floor = points ? MinPoints : MinPoints * 4 / 3;
+    double size = points ? f.pointSizeF() : f.pixelSize();
+    while (QFontMetrics(f).horizontalAdvance(text()) > room && size - 0.5 >= floor) {
+        size -= 0.5;
+        if (points)
+            f.setPointSizeF(size);
+        else
+            f.setPixelSize(int(size));
+    }
+    return f;
+}
+
+int TBmpCaption::DrawFlags(const QFont &font) const
+{
+    // Wraps between words; a word that is wider than the caption on its own
+    // wraps where it must.
+    int flags = int(alignment()) | Qt::TextWordWrap;
+    const QFontMetrics fm(font);
+    const int room = width() - 2 * Inset;
+    for (const QString &word : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (fm.horizontalAdvance(word) > room)
+            flags |= Qt::TextWrapAnywhere;
+    return flags;
+}
+
+QRect TBmpCaption::TextRect() const
+{
+    if (text().isEmpty())
+        return {};
+    const QFont f = FittedFont();
+    const QRect area = rect().adjusted(Inset, Inset, -Inset, -Inset);
+    return QFontMetrics(f).boundingRect(area, DrawFlags(f), text()).intersected(area);
+}
+
+void TBmpCaption::paintEvent(QPaintEvent *)
+{
+    const QRect r = TextRect();
+    if (r.isEmpty())
+        return;
+    const QFont f = FittedFont();
+    const QColor ink = palette().color(QPalette::WindowText);
+    const QColor plate = ink.lightness() < 128 ? QColor(255, 255, 255, 215) : QColor(0, 0, 0, 170);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(plate);
+    p.drawRoundedRect(QRectF(r.adjusted(-Inset, -1, Inset, 1)), 3, 3);
+    p.setFont(f);
+    p.setPen(ink);
+    p.drawText(rect().adjusted(Inset, Inset, -Inset, -Inset), DrawFlags(f), text());
+}
+
 // ---- instrument -------------------------------------------------------------------------
 
 TDWBmpElement::TDWBmpElement(QWidget *owner, std::initializer_list<const char *> builtIns,
@@ -51,7 +117,7 @@ TDWBmpElement::TDWBmpElement(QWidget *owner, std::initializer_list<const char *>
         pic.Image->SetPicture(pic.Slot.Shown());
         pic.Image->resize(pic.Slot.Shown().size());
     }
-    Overlay = new QLabel(this);
+    Overlay = new TBmpCaption(this);
     Overlay->setObjectName(QStringLiteral("Overlay"));
     Overlay->setAlignment(captionAlignment);
     Overlay->setGeometry(6, 6, std::max(0, width() - 12), std::max(0, height() - 12));
@@ -100,25 +166,12 @@ void TDWBmpElement::SetFileImage(int i, const std::string &name)
 
 void TDWBmpElement::ShowFileStatus(int i) const
 {
-    auto *row =
-        dynamic_cast<TEEEFileNameEntry *>(PageRows().Files[static_cast<std::size_t>(i)].data());
-    if (!row || TPropertyEditor::BoundObject() != this)
+    if (TPropertyEditor::BoundObject() != this)
         return;
-    const bool failed = Pic(i).Slot.LoadFailed();
-    const QString tip =
-        failed ? RegisterLangText("udwcontrols.sdwbmploadfailed",
-                                  "Die Bilddatei kann nicht geladen werden; das Standardbild "
-                                  "wird gezeigt.")
-               : QString();
-    QPalette pal = row->palette();
-    if (failed) {
-        pal.setColor(QPalette::WindowText, Qt::red);
-        pal.setColor(QPalette::Text, Qt::red);
-    }
-    for (QWidget *w : {static_cast<QWidget *>(row->Label), static_cast<QWidget *>(row->Field)}) {
-        w->setPalette(pal);
-        w->setToolTip(tip);
-    }
+    ShowPictureFileStatus(PageRows().Files[static_cast<std::size_t>(i)].data(), Pic(i).Slot,
+                          RegisterLangText("udwcontrols.sdwbmploadfailed",
+                                           "Die Bilddatei kann nicht geladen werden; das "
+                                           "Standardbild wird gezeigt."));
 }
 
 void TDWBmpElement::PanelResize(QWidget *)

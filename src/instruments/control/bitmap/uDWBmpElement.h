@@ -10,7 +10,8 @@
 //   width; a size set from elsewhere (the size setter, a resize in edit
 //   mode) is set back at once by PanelResize.
 // - Overlay: a transparent label over the inner area takes every pointer
-//   event and shows the caption (name and output, ArrowCaption).
+//   event and shows the caption (name and output, ArrowCaption), fitted
+//   into the inner area and drawn on a plate (TBmpCaption).
 // - Marked pictures: picture k may be shown beside picture 0 when the
 //   instrument has no picture-0 file of its own or has a file for k.
 //
@@ -20,6 +21,7 @@
 #include "instruments/uPictureSlot.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -27,7 +29,6 @@
 #include <initializer_list>
 #include <string>
 
-class QLabel;
 class QMouseEvent;
 class TFLSet;
 
@@ -47,6 +48,30 @@ private:
     QImage FPicture;
 };
 
+// The caption over the pictures (the overlay): placed by its alignment and
+// fitted into its area: the font shrinks down to MinPoints until the text
+// fits on one line, beyond that the text wraps. It is drawn on a plate in a
+// colour against the text's, so that it reads over any picture.
+class TBmpCaption : public QLabel
+{
+public:
+    static constexpr double MinPoints = 6.0;
+    // Distance of the text from the caption's edges (room for the plate).
+    static constexpr int Inset = 2;
+
+    explicit TBmpCaption(QWidget *parent);
+    // The font the text is drawn in.
+    QFont FittedFont() const;
+    // The area the text takes inside the caption (empty without text).
+    QRect TextRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    int DrawFlags(const QFont &font) const;
+};
+
 class TDWBmpElement : public TDWControl
 {
     Q_OBJECT
@@ -64,7 +89,7 @@ public:
         QPointer<QWidget> Size;
     };
 
-    QLabel *Overlay = nullptr;
+    TBmpCaption *Overlay = nullptr;
     bool ShowDenom = false;
     bool ShowSource = false;
     bool Hovering = false;

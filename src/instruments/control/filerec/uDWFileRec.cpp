@@ -160,12 +160,6 @@ void TDWFileRec::RecordRow()
 void TDWFileRec::Refresh()
 {
     TDWElement::Refresh();
-    if (FileOpen() && !WriteBuffered) {
-        // Puts what the last refresh wrote on disk.
-        CloseFile();
-        if (FileError.empty())
-            OpenFile(false);
-    }
     if (!RowBuffer.SwapBuffers())
         return;
     // Every row is taken out, also when the file is not open.
@@ -178,6 +172,9 @@ void TDWFileRec::Refresh()
     }
     if (!text.empty())
         WriteToFile(text);
+    // Unbuffered: the batch is in the file when the refresh ends.
+    if (!WriteBuffered && FileOpen() && !RecordFile.Flush())
+        WriteFailed();
 }
 
 void TDWFileRec::StreamStart()
@@ -203,6 +200,8 @@ void TDWFileRec::StreamStart()
     }
     if (FileOpen())
         WriteToFile(RecordHeaderLine(QDateTime::currentDateTime()) + "\n");
+    if (!WriteBuffered && FileOpen() && !RecordFile.Flush())
+        WriteFailed();
 
     FRecording.store(!Disabled && ColumnsCompiled(), std::memory_order_release);
 }
@@ -231,8 +230,14 @@ void TDWFileRec::CloseFile()
 
 void TDWFileRec::WriteToFile(const std::string &text)
 {
-    if (RecordFile.Write(text))
-        return;
+    if (!RecordFile.Write(text))
+        WriteFailed();
+}
+
+void TDWFileRec::WriteFailed()
+{
+    // The file holds whole rows only and is closed; the rest of this
+    // connection's rows are taken out of the queue and dropped.
     ShowFileError(RecordFile.LastError);
     RecordFile.Close();
 }

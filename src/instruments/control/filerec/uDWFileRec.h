@@ -12,8 +12,11 @@
 // the queue was emptied and the start time set); the format the receiving
 // thread reads is fixed at StreamStart.
 //
-// A file that cannot be opened or written is shown on the instrument and in
-// a message box; the queue is drained all the same.
+// A file that cannot be opened or written (disk full, a file-size limit) is
+// shown on the instrument and in a message box and keeps whole rows only;
+// the queue is drained all the same. Unbuffered, each refresh's rows are in
+// the file when the refresh ends; buffered, they are written in blocks of
+// TRecordFile::BufferBytes and at the stop.
 
 #include "core/uBuffers.h"
 #include "elements/uDWControls.h"
@@ -123,6 +126,7 @@ private:
     void CloseFile();
     // Writes text to the open file; a failure closes it and is shown.
     void WriteToFile(const std::string &text);
+    void WriteFailed();
     void ShowFileError(const std::string &error);
     void ClearFileError();
     void UpdateFileLabel();

@@ -5,9 +5,7 @@
 
 #include <QDateTime>
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 
 namespace
 {
@@ -84,39 +82,4 @@ void AppendRecordLine(std::string &out, const TKombiArrayExtendBuffer &rows, std
                 out[i] = ' ';
     }
     out += '\n';
-}
-
-bool TRecordFile::Open(const std::string &path, bool rewrite)
-{
-    Close();
-    const char *mode = rewrite ? "wb" : "ab";
-    for (int attempt = 0; attempt < 2 && !FFile; ++attempt)
-        FFile = std::fopen(path.c_str(), mode);
-    if (!FFile) {
-        LastError = std::strerror(errno);
-        return false;
-    }
-    LastError.clear();
-    return true;
-}
-
-bool TRecordFile::Close()
-{
-    if (!FFile)
-        return true;
-    const bool ok = std::fclose(FFile) == 0;
-    if (!ok)
-        LastError = std::strerror(errno);
-    FFile = nullptr;
-    return ok;
-}
-
-bool TRecordFile::Write(std::string_view text)
-{
-    if (!FFile)
-        return false;
-    if (std::fwrite(text.data(), 1, text.size(), FFile) == text.size())
-        return true;
-    LastError = std::strerror(errno);
-    return false;
 }

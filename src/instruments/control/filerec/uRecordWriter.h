@@ -1,7 +1,7 @@
 #pragma once
 // The file side of the file recorder, without widgets: the text of one
-// recorded row and the recording file itself. The recorder uses both on the
-// GUI thread only.
+// recorded row (the file itself is a TRecordFile, which keeps rows whole
+// when a write fails). The recorder uses both on the GUI thread only.
 //
 // A line holds, joined by the separator (";" in csv mode, else a blank): the
 // row number, the timestamp, then one field per column: a number in the
@@ -10,9 +10,9 @@
 // stays one line), or nothing for an empty column.
 
 #include "core/uBuffers.h"
+#include "files/uRecordFile.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -36,29 +36,3 @@ std::string FormatRecordTimestamp(double t, int timeMode);
 // numbered `rowNumber`, and a line feed.
 void AppendRecordLine(std::string &out, const TKombiArrayExtendBuffer &rows, std::int64_t rowNumber,
                       const TRecordFormat &format);
-
-// The recording file: opened for rewriting (created or emptied) or for
-// appending, written in UTF-8 bytes as given.
-class TRecordFile
-{
-public:
-    TRecordFile() = default;
-    ~TRecordFile() { Close(); }
-    TRecordFile(const TRecordFile &) = delete;
-    TRecordFile &operator=(const TRecordFile &) = delete;
-
-    // Opens `path`; a failed open is tried once more. False when both
-    // failed (LastError says why).
-    [[nodiscard]] bool Open(const std::string &path, bool rewrite);
-    // Flushes and closes; false when what was buffered could not be
-    // written.
-    bool Close();
-    bool IsOpen() const { return FFile != nullptr; }
-    // Writes the text (through the runtime's buffer); false (LastError set)
-    // when it could not be written.
-    [[nodiscard]] bool Write(std::string_view text);
-    std::string LastError;
-
-private:
-    std::FILE *FFile = nullptr;
-};

@@ -310,6 +310,8 @@ void TDWAnalogDisp::AfterBoundsChange()
     SyncEditComp();
     if (EditModeHooks.UpdateSelectionFrames)
         EditModeHooks.UpdateSelectionFrames();
+    // The page shows the size the instrument has now.
+    TPropertyEditor::RefreshValues();
 }
 
 void TDWAnalogDisp::NameChanged()
@@ -434,7 +436,6 @@ void TDWAnalogDisp::SetOrientation(int o)
     PanelResize(this);
     RestoreScaleSize();
     AfterBoundsChange();
-    TPropertyEditor::RefreshValues();
 }
 
 void TDWAnalogDisp::SetDecimal(int d)

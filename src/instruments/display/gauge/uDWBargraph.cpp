@@ -183,10 +183,11 @@ void TDWBargraph::PanelResize(QWidget *)
 
 void TDWBargraph::AfterLayoutChange()
 {
+    // The handle takes the new bounds first; the frames are placed around it.
+    SyncEditComp();
     if (EditModeHooks.UpdateSelectionFrames)
         EditModeHooks.UpdateSelectionFrames();
     TPropertyEditor::RefreshValues();
-    SyncEditComp();
 }
 
 // ---- keys -------------------------------------------------------------------------------

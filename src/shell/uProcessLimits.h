@@ -1,0 +1,15 @@
+#pragma once
+// Process-wide limits the program sets for itself before anything else
+// runs (the program block calls it first, on the main thread, before any
+// other thread exists).
+//
+// - The soft limit of open files is raised to the hard limit: every
+//   connection of an interface, every client of a TCP server and every file
+//   is a descriptor, and the usual soft limit of 1024 is soon reached. A
+//   TCP server bounds its clients in any case.
+// - SIGXFSZ is ignored: a write beyond a file-size limit (ulimit -f, a
+//   quota) then fails with EFBIG like any other failed write, and the
+//   recording that made it stops with a message instead of the program
+//   ending.
+
+void ApplyProcessLimits();

@@ -1,0 +1,295 @@
+// The real program under the limits of the system it runs on: a file-size
+// limit while it records, a low limit of open files while many TCP clients
+// connect, and project entries that name a device or a FIFO instead of a
+// file. Each time the program goes on running (a clock instrument keeps
+// answering over UDP on 127.0.0.1) and ends cleanly on SIGTERM.
+
+#include "e2e_program.h"
+#include "test_loopback.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+constexpr int StartLimitMs = 180000;
+constexpr int ReplyLimitMs = 30000;
+
+// A UDP interface to the peer and a clock that sends #7 = 2 * #5 every half
+// second to every interface.
+std::string UdpAndClock(int localPort, int peerPort)
+{
+    return "DWUDPPORT\n"
+           "ip \"127.0.0.1\"\n"
+           "port \"" +
+           std::to_string(localPort) +
+           "\"\n"
+           "clientIp \"127.0.0.1\"\n"
+           "clientPort \"" +
+           std::to_string(peerPort) +
+           "\"\n"
+           "DWSHEET\n"
+           "name \"Grenzen\"\n"
+           "DWCLOCK\n"
+           "inSource \"#5*2\"\n"
+           "outSource \"#7\"\n"
+           "position x=0 y=100\n"
+           "interval 0,5\n";
+}
+
+// Collects datagrams until `frame` has come, or the limit passed.
+bool WaitForFrame(UdpPeer &peer, const std::string &frame, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        std::string d;
+        if (peer.Receive(d, 100) && d == frame)
+            return true;
+    }
+    return false;
+}
+
+// The program answers: a new value on #5 comes back doubled on #7.
+bool Answers(UdpPeer &peer, int localPort, int value)
+{
+    peer.SendTo(localPort, "#5F" + std::to_string(value) + ";");
+    return WaitForFrame(peer, "#7F" + std::to_string(2 * value) + ";", ReplyLimitMs);
+}
+
+// Soft and hard limit of open files of a running process.
+std::pair<std::string, std::string> OpenFileLimits(qint64 pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("Max open files", 0) == 0) {
+            std::istringstream fields(line.substr(14));
+            std::string soft, hard;
+            fields >> soft >> hard;
+            return {soft, hard};
+        }
+    return {};
+}
+
+const char *const Settings = "DWGLOBALGENERAL\ndecimalSeparator point\n";
+
+// A TCP client on 127.0.0.1 that never waits to connect: a connection the
+// server has not taken yet stays pending.
+class TcpClient
+{
+public:
+    TcpClient() : Fd(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)) {}
+    ~TcpClient()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    TcpClient(const TcpClient &) = delete;
+    TcpClient &operator=(const TcpClient &) = delete;
+
+    bool Connect(int port)
+    {
+        const sockaddr_in a = Loopback(port);
+        return ::connect(Fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0 ||
+               errno == EINPROGRESS;
+    }
+    // Reads until `text` has come; false when the limit passed or the
+    // server closed the connection first.
+    bool WaitFor(const std::string &text, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (Got.find(text) == std::string::npos) {
+            if (t.elapsed() > ms)
+                return false;
+            if (!Readable(Fd, 100))
+                continue;
+            char buf[4096];
+            const ssize_t n = ::recv(Fd, buf, sizeof buf, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN))
+                return false;
+            if (n > 0)
+                Got.append(buf, std::size_t(n));
+        }
+        return true;
+    }
+
+    int Fd;
+    std::string Got;
+};
+
+} // namespace
+
+TEST(E2ELimits, AFileSizeLimitStopsTheRecordingsWithWholeLinesNotTheProgram)
+{
+    UdpPeer peer;
+    ASSERT_GT(peer.Port(), 0);
+    const int localPort = FreeLoopbackPort(SOCK_DGRAM);
+    ASSERT_GT(localPort, 0);
+    constexpr rlim_t Limit = 2048;
+    const std::string project = "DWGENERAL\n"
+                                "consoleActive true\n"
+                                "consoleRecActive true\n"
+                                "consoleRecFile \"log.txt\"\n" +
+                                UdpAndClock(localPort, peer.Port()) +
+                                "DWFILEREC\n"
+                                "source \"#5\"\n"
+                                "file \"rec.dat\"\n"
+                                "writeBuffered false\n";
+    Program app;
+    app.Proc.setChildProcessModifier([] {
+        rlimit r{};
+        ::getrlimit(RLIMIT_FSIZE, &r);
+        r.rlim_cur = Limit;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    });
+    ASSERT_TRUE(app.Start(
+        {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
+        {{QStringLiteral("dashwerk.settings"), Settings}, {QStringLiteral("p.dash"), project}}))
+        << app.Errors();
+    ASSERT_TRUE(WaitForFrame(peer, "#7F0;", StartLimitMs)) << app.Errors();
+
+    // Far more than the limit lets through, in both files.
+    for (int i = 1; i <= 400 && app.Running(); ++i) {
+        peer.SendTo(localPort, "#5F" + std::to_string(1000 + i) + ";");
+        peer.SendTo(localPort, "#0SZeile " + std::to_string(1000 + i) + "\\n;");
+        if (i % 20 == 0) {
+            std::string ignored;
+            peer.Receive(ignored, 100);
+        }
+    }
+    ASSERT_TRUE(Answers(peer, localPort, 21)) << app.Errors();
+    ASSERT_TRUE(app.Running());
+    app.Stop();
+
+    // Each file stopped short of the limit, after its last whole line.
+    const std::string rec = app.Read(QStringLiteral("rec.dat"));
+    const std::string log = app.Read(QStringLiteral("log.txt"));
+    EXPECT_GT(rec.size(), Limit - 40);
+    EXPECT_LE(rec.size(), Limit);
+    EXPECT_GT(log.size(), Limit - 40);
+    EXPECT_LE(log.size(), Limit);
+    const std::string header = R"(--- \d\d\.\d\d\.\d{4} \d\d:\d\d\.\d\d ---\n)";
+    EXPECT_TRUE(std::regex_match(rec, std::regex(header + R"((\d+ 1\d\d\d\n)+)"))) << rec;
+    EXPECT_TRUE(std::regex_match(log, std::regex(header + R"((Zeile 1\d\d\d\n)+)"))) << log;
+}
+
+TEST(E2ELimits, TheSoftLimitOfOpenFilesIsRaisedToTheHardOne)
+{
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    const rlim_t hard = std::min<rlim_t>(own.rlim_max, 4096);
+    ASSERT_GT(hard, 256u);
+    Program app;
+    app.Proc.setChildProcessModifier([hard] {
+        const rlimit r{256, hard};
+        ::setrlimit(RLIMIT_NOFILE, &r);
+    });
+    ASSERT_TRUE(app.Start({}, {{QStringLiteral("dashwerk.settings"), Settings}})) << app.Errors();
+    ASSERT_TRUE(app.WaitUntilStarted()) << app.Errors();
+    const auto [soft, hardNow] = OpenFileLimits(app.Proc.processId());
+    EXPECT_EQ(hardNow, std::to_string(hard));
+    EXPECT_EQ(soft, std::to_string(hard));
+    app.Stop();
+}
+
+TEST(E2ELimits, ManyTcpClientsUnderALowLimitOfOpenFilesDoNotEndTheProgram)
+{
+    UdpPeer peer;
+    ASSERT_GT(peer.Port(), 0);
+    const int localPort = FreeLoopbackPort(SOCK_DGRAM);
+    const int serverPort = FreeLoopbackPort(SOCK_STREAM);
+    ASSERT_GT(localPort, 0);
+    ASSERT_GT(serverPort, 0);
+    const std::string project = "DWTCPSERVER\n"
+                                "ip \"127.0.0.1\"\n"
+                                "port \"" +
+                                std::to_string(serverPort) + "\"\n" +
+                                UdpAndClock(localPort, peer.Port());
+    // Soft and hard, so the program cannot raise it: about 140 descriptors
+    // are left once it runs, enough for the clients a server takes only if
+    // a client costs no more than its socket. (An accept that finds no
+    // descriptor at all is shown by the interface tests: under the
+    // sanitizers the checker itself needs a descriptor now and then.)
+    Program app;
+    app.Proc.setChildProcessModifier([] {
+        const rlimit r{160, 160};
+        ::setrlimit(RLIMIT_NOFILE, &r);
+    });
+    ASSERT_TRUE(app.Start(
+        {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
+        {{QStringLiteral("dashwerk.settings"), Settings}, {QStringLiteral("p.dash"), project}}))
+        << app.Errors();
+    ASSERT_TRUE(WaitForFrame(peer, "#7F0;", StartLimitMs)) << app.Errors();
+
+    // More clients than a server takes.
+    std::vector<std::unique_ptr<TcpClient>> clients;
+    for (int i = 0; i < 150; ++i) {
+        clients.push_back(std::make_unique<TcpClient>());
+        ASSERT_TRUE(clients.back()->Connect(serverPort)) << i;
+    }
+    ASSERT_TRUE(Answers(peer, localPort, 3)) << app.Errors();
+    // The first clients are served: the clock's frames reach them.
+    EXPECT_TRUE(clients.front()->WaitFor("#7F6;", ReplyLimitMs));
+
+    // Most leave; a newcomer is served.
+    clients.resize(10);
+    ASSERT_TRUE(Answers(peer, localPort, 4)) << app.Errors();
+    auto late = std::make_unique<TcpClient>();
+    ASSERT_TRUE(late->Connect(serverPort));
+    EXPECT_TRUE(late->WaitFor("#7F8;", ReplyLimitMs));
+    ASSERT_TRUE(app.Running());
+    clients.clear();
+    late.reset();
+    app.Stop();
+}
+
+TEST(E2ELimits, ADeviceOrFifoNamedInTheProjectDoesNotHoldUpTheStart)
+{
+    UdpPeer peer;
+    ASSERT_GT(peer.Port(), 0);
+    const int localPort = FreeLoopbackPort(SOCK_DGRAM);
+    ASSERT_GT(localPort, 0);
+    Program app;
+    ASSERT_TRUE(app.Dir.isValid());
+    ASSERT_EQ(::mkfifo(app.Path(QStringLiteral("pipe")).toLocal8Bit().constData(), 0600), 0);
+    // A table, the sheet's background and a picture, each a FIFO that
+    // nobody writes or a device without end.
+    std::string project = UdpAndClock(localPort, peer.Port());
+    project.replace(project.find("name \"Grenzen\"\n"), 15, "name \"Grenzen\"\npicFile \"pipe\"\n");
+    project += "DWLUT\n"
+               "denom \"Rohr\"\n"
+               "filename \"pipe\"\n"
+               "DWLUT\n"
+               "denom \"Null\"\n"
+               "filename \"/dev/zero\"\n"
+               "position x=0 y=50\n"
+               "DWPICTURE\n"
+               "position x=200 y=0\n"
+               "picQty 2\n"
+               "picFile1 \"pipe\"\n"
+               "picFile2 \"/dev/zero\"\n";
+    ASSERT_TRUE(app.Start(
+        {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
+        {{QStringLiteral("dashwerk.settings"), Settings}, {QStringLiteral("p.dash"), project}}))
+        << app.Errors();
+    ASSERT_TRUE(WaitForFrame(peer, "#7F0;", StartLimitMs)) << app.Errors();
+    EXPECT_TRUE(Answers(peer, localPort, 5));
+    app.Stop();
+}
