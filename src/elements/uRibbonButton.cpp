@@ -116,6 +116,9 @@ void TRibbonButton::paintEvent(QPaintEvent *)
     if (!PicBitmap.isNull()) {
         const int x = AlignHorz ? PicLeft : (w - PicBitmap.width()) / 2;
         QPainter p(&b);
+        // A disabled button shows its picture faded and its caption grey.
+        if (!isEnabled())
+            p.setOpacity(0.35);
         p.drawImage(x, PicTop, PicBitmap);
     }
 
@@ -130,11 +133,24 @@ void TRibbonButton::paintEvent(QPaintEvent *)
             x = (w - tw) / 2;
             y = TextTop;
         }
-        CanvasTextOut(b, x, y, CaptionText, f, clBlack);
+        CanvasTextOut(b, x, y, CaptionText, f, isEnabled() ? clBlack : clGray);
     }
     DrawBitmap = b;
     QPainter p(this);
     p.drawImage(0, 0, DrawBitmap);
+}
+
+void TRibbonButton::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::EnabledChange)
+        return;
+    if (!isEnabled()) {
+        MouseDown = false;
+        ReturnDown = false;
+        CurrentColors = NormalColors;
+    }
+    update();
 }
 
 void TRibbonButton::resizeEvent(QResizeEvent *e)

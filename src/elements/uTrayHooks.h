@@ -7,6 +7,8 @@
 // Threads: set once on the GUI thread at start-up, called on the GUI thread
 // only (tray clicks, property setters, instrument destruction).
 
+#include <QString>
+
 #include <functional>
 
 struct TTrayHooks {
@@ -18,6 +20,10 @@ struct TTrayHooks {
     // A click on the tray icon while tray mode is on: show the main window
     // and bring it to the front.
     std::function<void()> TrayShowWindow;
+    // Tray mode was refused because the desktop has no system tray: tells
+    // the user once the window can show it (not in the middle of a project
+    // being loaded). Unset, the instrument shows the message at once.
+    std::function<void(const QString &text)> NoTrayMessage;
 };
 
 extern TTrayHooks TrayHooks;

@@ -1,5 +1,7 @@
 #include "interfaces/uHttpClient.h"
 
+#include "core/uNumText.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -83,24 +85,13 @@ TUserInfo FindUserInfo(std::string_view url)
     return u;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string PercentDecode(std::string_view s)
 {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+            const int hi = HexDigitValue(s[i + 1]), lo = HexDigitValue(s[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out += static_cast<char>(hi * 16 + lo);
                 i += 2;

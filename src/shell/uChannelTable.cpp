@@ -2,6 +2,7 @@
 
 #include "core/uTerminal.h"
 #include "elements/uDWControls.h"
+#include "elements/uDrawHelpers.h"
 #include "elements/uDynaFunctionManager.h"
 #include "elements/uEditMode.h"
 #include "elements/uLangText.h"
@@ -25,6 +26,7 @@ constexpr int RowWidth = 400;
 constexpr int RowHeight = 25;
 constexpr int ListTop = 26;     // first input row, below the input title
 constexpr int EmptyBottom = 25; // bottom of an empty input list
+constexpr TColor ContainerColor = 0xF0F0F0;
 
 const char *const InputTitleKey = "uchanneltable.schtverwein";
 const char *const OutputTitleKey = "uchanneltable.schtverwaus";
@@ -141,8 +143,15 @@ TChannelTable::TChannelTable(QWidget *area, QWidget *box) : Area(area)
     Scroll->setFrameShape(QFrame::NoFrame);
     Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Scroll->setWidgetResizable(false);
+    // The container's colour below the last row too (the viewport would
+    // take the silver of the window).
+    QPalette pal = Scroll->palette();
+    pal.setColor(QPalette::Window, ColorToQColor(ContainerColor));
+    Scroll->setPalette(pal);
+    Scroll->viewport()->setPalette(pal);
+    Scroll->viewport()->setAutoFillBackground(true);
     layout->addWidget(Scroll);
-    Content = new TColorPanel(nullptr, 0xF0F0F0);
+    Content = new TColorPanel(nullptr, ContainerColor);
     Content->setObjectName(QStringLiteral("ChannelContent"));
     Content->resize(RowWidth, 2 * RowHeight + 2);
     Scroll->setWidget(Content);
@@ -189,6 +198,10 @@ void TChannelTable::Show()
     Outputs.Arrange(bottom + 28);
     Content->resize(RowWidth, Outputs.Bottom(bottom + 27));
     if (Area) {
+        // The working area ends where the column begins: the sheet's scroll
+        // bars and its tab strip stay beside the column.
+        if (MainForm && Area->parentWidget() == MainForm)
+            MainForm->SetWorkingAreaRightGap(Area->width());
         Area->show();
         Area->raise();
     }
@@ -199,6 +212,8 @@ void TChannelTable::Hide()
     FSelected = nullptr;
     if (Area)
         Area->hide();
+    if (MainForm)
+        MainForm->SetWorkingAreaRightGap(0);
 }
 
 void TChannelTable::Select(TChannelSet *row)
@@ -228,8 +243,10 @@ void HideChannelTable()
 {
     if (ChannelTable)
         ChannelTable->Hide();
-    else if (MainForm && MainForm->PanelChannelArea)
+    else if (MainForm && MainForm->PanelChannelArea) {
         MainForm->PanelChannelArea->hide();
+        MainForm->SetWorkingAreaRightGap(0);
+    }
 }
 
 namespace

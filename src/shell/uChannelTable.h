@@ -6,7 +6,8 @@
 // row per output channel. A click on a row selects every instrument that
 // reads (input row) or sends on (output row) the channel; a hidden part of
 // an instrument stands for the instrument that owns it. The table is rebuilt
-// each time it is shown.
+// each time it is shown; while it shows, the working area ends where its
+// column begins, so the sheet's scroll bars and tab strip lie beside it.
 //
 // Threads: GUI thread only. It is shown on the edit page, where the hub is
 // disconnected, so its compile does not meet the receive lock.

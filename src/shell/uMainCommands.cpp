@@ -22,6 +22,7 @@
 #include "shell/uStartup.h"
 #include "shell/uWindowModes.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -225,10 +226,25 @@ template <class Button> void OnClick(Button *b, TMainForm *form, void (*command)
 
 } // namespace
 
+void UpdateCommandStates(TMainForm *form)
+{
+    if (!form)
+        return;
+    const bool idle = !Terminal.Connected.load();
+    for (TRibbonButton *b : {form->BitBtnEntf, form->BitBtnCom, form->BitBtnUDP,
+                             form->BitBtnTCPServ, form->BitBtnTCPConn, form->BitBtnURL})
+        if (b)
+            b->setEnabled(idle);
+    for (const char *name : {"MenuItem_Settings", "MenuItem_About"})
+        if (auto *item = form->findChild<QAction *>(QString::fromLatin1(name)))
+            item->setEnabled(idle);
+}
+
 void Wire(TMainForm *form)
 {
     if (!form)
         return;
+    UpdateCommandStates(form);
     OnClick(form->ButtonValReset, form, &ResetValues);
     OnClick(form->ButtonValReset1, form, &ReceiveSimulationClick);
     OnClick(form->ButtonValReset2, form, &SendSimulationClick);

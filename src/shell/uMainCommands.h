@@ -43,6 +43,11 @@ void ShowHelp(const char *textKey);
 // table in place of the property editor.
 void ShowChannelList();
 
+// Commands that cannot act while the hub is connected are disabled then:
+// adding and removing interfaces, the settings dialog and the About box.
+// Called whenever the connection status the window shows changes.
+void UpdateCommandStates(TMainForm *form);
+
 // Connects the ribbon and mode-bar controls of the main window to their
 // commands (start-up).
 void Wire(TMainForm *form);

@@ -14,6 +14,7 @@
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
 #include "shell/uEmbeddedModal.h"
+#include "shell/uMainCommands.h"
 #include "shell/uRibbonGlyphs.h"
 #include "shell/uRunSheet.h"
 #include "shell/uStartup.h"
@@ -189,6 +190,18 @@ void TMainForm::Unanchor(QWidget *w)
     FAnchored.erase(std::remove_if(FAnchored.begin(), FAnchored.end(),
                                    [w](const TAnchored &a) { return a.W == w; }),
                     FAnchored.end());
+}
+
+void TMainForm::SetWorkingAreaRightGap(int gap)
+{
+    gap = std::max(gap, 0);
+    if (gap == FRightGap || !Panel1)
+        return;
+    FRightGap = gap;
+    for (auto &a : FAnchored)
+        if (a.W == Panel1)
+            a.Right = gap;
+    LayoutAnchored();
 }
 
 void TMainForm::LayoutAnchored()
@@ -734,6 +747,7 @@ void TMainForm::ShowStatus(TColor brush, const QString &caption, bool aliveVisib
     ConnectStatus3->SetBrushColor(brush);
     StatusLabel->setText(caption);
     Alive->setVisible(aliveVisible);
+    MainCommands::UpdateCommandStates(this);
 }
 
 void TMainForm::closeEvent(QCloseEvent *e)

@@ -180,6 +180,13 @@ public:
     // its column itself).
     void Unanchor(QWidget *w);
 
+    // The working area Panel1 ends this many pixels before the right edge
+    // of the window (the width of a column shown beside it; 0: none), so
+    // that the column lies beside the sheet's scroll bars and tab strip, not
+    // on them.
+    int WorkingAreaRightGap() const { return FRightGap; }
+    void SetWorkingAreaRightGap(int gap);
+
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -234,6 +241,7 @@ private:
         int Left, Top, Right, Bottom; // distances at design size
     };
     std::vector<TAnchored> FAnchored;
+    int FRightGap = 0;
 };
 
 // What the page switching asks of the units around the pages. Each is set by

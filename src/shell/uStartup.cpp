@@ -48,6 +48,7 @@ namespace
 {
 
 bool SecondInitDue = false;
+bool SecondInitBusy = false;
 // The connection status shown last (0 disconnected, 1 connecting, 2 connected).
 int ShownStatus = 0;
 // Set while one guarded pass of the event loop runs.
@@ -542,7 +543,14 @@ void TGlobal::SecondInit()
     if (!SecondInitDue)
         return;
     SecondInitDue = false;
+    SecondInitBusy = true;
     RunSteps(TStartupPhase::SecondInit);
+    SecondInitBusy = false;
+}
+
+bool TGlobal::SecondInitRunning()
+{
+    return SecondInitBusy;
 }
 
 void GlobalClose()

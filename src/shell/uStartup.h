@@ -68,4 +68,7 @@ public:
     static void SecondInit();
     // SecondInit is still to run.
     static bool SecondInitPending();
+    // SecondInit is running (a project it loads may let timers run
+    // meanwhile).
+    static bool SecondInitRunning();
 };

@@ -2,16 +2,26 @@
 
 #include "elements/uColorShapes.h"
 #include "elements/uLangText.h"
+#include "elements/uRibbonButton.h"
+#include "elements/uSheet.h"
 #include "elements/uTrayHooks.h"
+#include "files/uFileLoad.h"
 #include "shell/uEmbeddedModal.h"
 #include "shell/uMainForm.h"
 #include "shell/uProjectCommands.h"
+#include "shell/uRunSheet.h"
 #include "shell/uStartup.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QEvent>
+#include <QLayout>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
+
+#include <functional>
 
 TWindowModeRecord WindowMode;
 
@@ -26,7 +36,8 @@ void PlaceWorkingArea(int top)
 {
     TMainForm *f = MainForm;
     f->Unanchor(f->Panel1);
-    f->Panel1->setGeometry(0, top, f->width(), std::max(0, f->height() - top));
+    f->Panel1->setGeometry(0, top, std::max(0, f->width() - f->WorkingAreaRightGap()),
+                           std::max(0, f->height() - top));
     f->Anchor(f->Panel1, AllSides);
 }
 
@@ -72,6 +83,101 @@ void HideModeBar(QWidget *bar)
     MoveAlive(MainForm->Menue, MainForm->Menue->width() - 36, 6, true);
 }
 
+// While a mode bar floats at the top right, every sheet's vertical scroll
+// bar starts below it: a gap as high as the bar sits above the scroll bar,
+// so its arrow and the top of its track stay reachable.
+const QString BarGapName = QStringLiteral("ModeBarGap");
+
+void FitBarGap(TSheet *sheet, int height)
+{
+    auto *gap = sheet->findChild<QWidget *>(BarGapName);
+    if (!gap && height > 0) {
+        gap = new QWidget;
+        gap->setObjectName(BarGapName);
+        sheet->addScrollBarWidget(gap, Qt::AlignTop);
+        // The scroll bar takes all the height the gap leaves.
+        gap->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        if (auto *box = qobject_cast<QBoxLayout *>(gap->parentWidget()->layout()))
+            box->setStretchFactor(sheet->verticalScrollBar(), 1);
+    }
+    if (!gap)
+        return;
+    gap->setFixedHeight(std::max(height, 0));
+    gap->setVisible(height > 0);
+    if (QLayout *l = gap->parentWidget()->layout()) {
+        l->invalidate();
+        l->activate();
+    }
+}
+
+int BarGapHeight()
+{
+    if (!MainForm)
+        return 0;
+    if (WindowMode.Mode == wmFullWindow)
+        return MainForm->FullWindowMenu->height();
+    if (WindowMode.Mode == wmFullScreen)
+        return MainForm->FullScreenMenu->height();
+    return 0;
+}
+
+void FitBarGaps()
+{
+    const int h = BarGapHeight();
+    for (TSheet *sheet : SheetList)
+        FitBarGap(sheet, h);
+}
+
+// Sheets made while a mode bar shows (a project loaded from the command
+// line after "-fullwindow") get their gap once they are complete.
+class TSheetWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::ChildAdded && WindowMode.Mode != wmNormal)
+            QTimer::singleShot(0, this, [] { FitBarGaps(); });
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+// Start-up is settled once the first pass of the event loop has run and no
+// project is being loaded: a load lets timers run while its progress shows,
+// and what is asked for meanwhile must not act in its middle.
+bool StartSettled()
+{
+    return !ProjectLoading && !TGlobal::SecondInitPending() && !TGlobal::SecondInitRunning();
+}
+
+// Runs `action` once start-up is settled and, with `painted`, also no dialog
+// of the window is open and the window has been put on the screen.
+void WhenSettled(bool painted, std::function<void()> action)
+{
+    const bool ready =
+        StartSettled() && (!painted || !ModalFormManager || !ModalFormManager->isVisible()) &&
+        (!painted || !MainForm || !MainForm->isVisible() || MainForm->isMinimized() ||
+         (MainForm->windowHandle() && MainForm->windowHandle()->isExposed()));
+    if (ready) {
+        action();
+        return;
+    }
+    if (MainForm)
+        QTimer::singleShot(20, MainForm,
+                           [painted, action = std::move(action)] { WhenSettled(painted, action); });
+}
+
+bool NoTrayMessagePending = false;
+
+// The buttons of commands that cannot act in the current mode are disabled.
+void UpdateModeCommands()
+{
+    if (MainForm && MainForm->ButtonFullScreen)
+        MainForm->ButtonFullScreen->setEnabled(!WindowMode.HiddenToTray);
+}
+
 // Watches the main window while tray mode is on: minimising restores it at
 // once, the application losing the focus hides it.
 class TTrayWatch : public QObject
@@ -90,10 +196,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
+        // Only a shown window: taking the minimised state off a hidden one
+        // maps it again, and the window manager would take it back as an
+        // icon on the task bar.
         if (e->type() == QEvent::WindowStateChange && WindowMode.HiddenToTray &&
             watched == MainForm && MainForm->isMinimized())
             QTimer::singleShot(0, MainForm, [] {
-                if (WindowMode.HiddenToTray && MainForm->isMinimized())
+                if (WindowMode.HiddenToTray && MainForm->isMinimized() && MainForm->isVisible())
                     MainForm->setWindowState(MainForm->windowState() & ~Qt::WindowMinimized);
             });
         return QObject::eventFilter(watched, e);
@@ -109,6 +218,7 @@ void EnterFullWindow()
     WindowMode.Mode = wmFullWindow;
     HideTopPanel();
     ShowModeBar(MainForm->FullWindowMenu);
+    FitBarGaps();
 }
 
 void LeaveFullWindow()
@@ -120,6 +230,7 @@ void LeaveFullWindow()
     WindowMode.Mode = wmNormal;
     ShowTopPanel();
     HideModeBar(MainForm->FullWindowMenu);
+    FitBarGaps();
 }
 
 void EnterFullScreen()
@@ -137,6 +248,7 @@ void EnterFullScreen()
     // meet half way).
     f->setWindowState(Qt::WindowFullScreen);
     ShowModeBar(f->FullScreenMenu);
+    FitBarGaps();
 }
 
 void LeaveFullScreen()
@@ -153,6 +265,7 @@ void LeaveFullScreen()
     }
     ShowTopPanel();
     HideModeBar(f->FullScreenMenu);
+    FitBarGaps();
 }
 
 void MaximizeMainForm()
@@ -163,30 +276,47 @@ void MaximizeMainForm()
 
 void MinimizeApplication()
 {
-    if (MainForm)
-        MainForm->setWindowState(MainForm->windowState() | Qt::WindowMinimized);
+    // From the command line the project is loaded after this: minimising
+    // waits for the load, since a project in tray mode starts hidden in the
+    // tray instead. An iconify request in flight while the window hides
+    // would leave it as an icon on the task bar.
+    WhenSettled(false, [] {
+        if (MainForm && !WindowMode.HiddenToTray)
+            MainForm->setWindowState(MainForm->windowState() | Qt::WindowMinimized);
+    });
+}
+
+void ShowNoTrayMessage(const QString &text)
+{
+    // The request may come from a property being set or from a project
+    // being loaded: the message waits until the project is shown and the
+    // window painted. Several requests meanwhile give one message.
+    if (!MainForm || NoTrayMessagePending)
+        return;
+    NoTrayMessagePending = true;
+    WhenSettled(true, [text] {
+        NoTrayMessagePending = false;
+        if (ModalFormManager)
+            ModalFormManager->ShowMessageBox(text);
+    });
 }
 
 bool TrayModeOn()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        // Hidden without a tray the window could not be reached again. The
-        // message waits for the event loop: the request may come from a
-        // property being set or a project being loaded.
-        if (MainForm)
-            QTimer::singleShot(0, MainForm, [] {
-                if (ModalFormManager)
-                    ModalFormManager->ShowMessageBox(LangText("uwindowmodes.snotray"));
-            });
+        // Hidden without a tray the window could not be reached again.
+        ShowNoTrayMessage(LangText("uwindowmodes.snotray"));
         return false;
     }
     WindowMode.HiddenToTray = true;
+    UpdateModeCommands();
     return true;
 }
 
 void TrayModeOff()
 {
     WindowMode.HiddenToTray = false;
+    UpdateModeCommands();
 }
 
 void TrayHideWindow()
@@ -209,18 +339,25 @@ void TrayStart()
 {
     if (!WindowMode.HiddenToTray || !MainForm)
         return;
-    MainForm->setWindowState(MainForm->windowState() & ~Qt::WindowMinimized);
+    // Withdrawn as it is; a minimised state stays until the tray icon shows
+    // the window (taking it off here would map the window once more).
     MainForm->hide();
 }
 
 void InitWindowMode()
 {
     WindowMode = {};
-    if (MainForm)
+    NoTrayMessagePending = false;
+    if (MainForm) {
         new TTrayWatch(MainForm);
+        if (MainForm->RunSheetForm)
+            MainForm->RunSheetForm->installEventFilter(new TSheetWatch(MainForm->RunSheetForm));
+    }
+    UpdateModeCommands();
     TrayHooks.TrayModeOn = [] { (void)TrayModeOn(); };
     TrayHooks.TrayModeOff = TrayModeOff;
     TrayHooks.TrayShowWindow = TrayShowWindow;
+    TrayHooks.NoTrayMessage = ShowNoTrayMessage;
     auto &cmd = TCmdArgs::Hooks;
     cmd.WindowMaximized = MaximizeMainForm;
     cmd.WindowMinimized = MinimizeApplication;

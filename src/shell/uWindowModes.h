@@ -6,11 +6,14 @@
 // maximised and minimised from the command line, and tray mode, asked for
 // by the tray-icon instrument through TrayHooks: while it is on, the window
 // hides when the application loses the focus and comes back through a click
-// on the tray icon, and minimising restores it at once.
+// on the tray icon, and minimising restores it at once. While a mode bar
+// floats, every sheet's vertical scroll bar starts below it. "Vollbild" is
+// disabled while tray mode is on.
 //
 // Threads: GUI thread only. WindowMode is plain data written there.
 
 #include <QRect>
+#include <QString>
 
 struct TWindowModeRecord {
     int Mode = 0; // 0 normal, 1 full window, 2 full screen
@@ -34,12 +37,19 @@ void LeaveFullWindow();
 void EnterFullScreen();
 void LeaveFullScreen();
 void MaximizeMainForm();
+// Waits until the start-up has loaded its project; does nothing when the
+// window has gone to the tray by then.
 void MinimizeApplication();
 
 // Tray mode on; refused with a message when the desktop has no system tray,
-// since the window could not be reached again. False when refused.
+// since the window could not be reached again. False when refused. The
+// message waits until a project being loaded is shown and the window is on
+// the screen.
 bool TrayModeOn();
 void TrayModeOff();
+// Tells the user that the desktop has no system tray, once a project being
+// loaded is shown and the window is on the screen.
+void ShowNoTrayMessage(const QString &text);
 // While tray mode is on: hide the main window / show it and bring it to the
 // front.
 void TrayHideWindow();

@@ -263,10 +263,13 @@ void TDWTrayIcon::SetTrayMode(bool b)
         } else if (FHolder && FHolder != this) {
             // Another tray icon holds tray mode: refused, reads back as off.
         } else if (!TrayAvailable || !TrayAvailable()) {
-            Dialogs().ShowMessage(
-                this, RegisterLangText("udwtrayicon.straynotray",
-                                       "Der Desktop hat keinen Infobereich (System Tray): der "
-                                       "Tray-Modus ist nicht möglich."));
+            const QString text = RegisterLangText(
+                "udwtrayicon.straynotray", "Der Desktop hat keinen Infobereich (System Tray): der "
+                                           "Tray-Modus ist nicht möglich.");
+            if (TrayHooks.NoTrayMessage)
+                TrayHooks.NoTrayMessage(text);
+            else
+                Dialogs().ShowMessage(this, text);
         } else {
             TrayMode = true;
             FHolder = this;

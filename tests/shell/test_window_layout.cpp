@@ -1,0 +1,249 @@
+// What lies where in the main window as the user sees it: the channel table's
+// column beside the sheet's scroll bars and tab strip (not on them) with the
+// container's colour below the last row, the full-window bar above the top of
+// the sheet's vertical scroll bar (not on it), and the commands that cannot
+// act while connected disabled in the ribbon and the Extras menu.
+
+#include "main_form_fixture.h"
+#include "test_loopback.h"
+
+#include "core/uTerminal.h"
+#include "elements/uDrawHelpers.h"
+#include "elements/uIconButton.h"
+#include "elements/uRibbonButton.h"
+#include "elements/uSheet.h"
+#include "interfaces/uTCPServerPort.h"
+#include "shell/uChannelTable.h"
+#include "shell/uEmbeddedModal.h"
+#include "shell/uLanguage.h"
+#include "shell/uSheetTabs.h"
+#include "shell/uStartup.h"
+#include "shell/uWindowModes.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace
+{
+
+class WindowLayoutTest : public StartedMainForm
+{
+protected:
+    void SetUp() override
+    {
+        StartedMainForm::SetUp();
+        MainForm->resize(954, 524);
+    }
+    void TearDown() override
+    {
+        LeaveFullWindow();
+        StartedMainForm::TearDown();
+    }
+
+    // An instrument far to the right and below: the sheet scrolls both ways.
+    static void MakeSheetScroll()
+    {
+        TDWElement *e = Add<TDWElement>("TDWNumericDisp", "#3");
+        ASSERT_NE(e, nullptr);
+        e->move(1600, 1200);
+        CurrentSheet->UpdateScrollRange();
+        ASSERT_TRUE(WaitUntil([] {
+            return CurrentSheet->horizontalScrollBar()->isVisible() &&
+                   CurrentSheet->verticalScrollBar()->isVisible();
+        }));
+    }
+    // A widget's bounds in the main window.
+    static QRect InWindow(QWidget *w) { return QRect(w->mapTo(MainForm, QPoint(0, 0)), w->size()); }
+    // The part of a widget that no other shown control covers, in its own
+    // coordinates: the widget as the window paints it, compared with the
+    // widget painted alone.
+    static int CoveredPixels(QWidget *w)
+    {
+        const QImage alone = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage window =
+            MainForm->grab(InWindow(w)).toImage().convertToFormat(QImage::Format_RGB32);
+        int covered = 0;
+        for (int y = 0; y < alone.height() && y < window.height(); ++y)
+            for (int x = 0; x < alone.width() && x < window.width(); ++x)
+                covered += alone.pixel(x, y) != window.pixel(x, y);
+        return covered;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowLayoutTest, ChannelTableLiesBesideTheSheetScrollBarsAndTabStrip)
+{
+    MainTabBar->SetTabIndex(tabEdit);
+    MakeSheetScroll();
+    QTest::mouseClick(MainForm->ButtonKanalliste, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([] { return MainForm->PanelChannelArea->isVisible(); }));
+    const QRect column = InWindow(MainForm->PanelChannelArea);
+    ASSERT_EQ(column.width(), 400);
+    EXPECT_EQ(column.right(), MainForm->width() - 1);
+
+    // The scroll bars and the tab strip are whole and to the left of it.
+    ASSERT_TRUE(WaitUntil([] { return CurrentSheet->verticalScrollBar()->isVisible(); }));
+    QWidget *const parts[] = {CurrentSheet->horizontalScrollBar(),
+                              CurrentSheet->verticalScrollBar(), SheetTabs};
+    for (QWidget *w : parts) {
+        SCOPED_TRACE(w->metaObject()->className());
+        ASSERT_TRUE(w->isVisible());
+        EXPECT_FALSE(InWindow(w).intersects(column));
+        EXPECT_EQ(CoveredPixels(w), 0);
+    }
+    EXPECT_EQ(InWindow(CurrentSheet->verticalScrollBar()).right(), column.left() - 1);
+
+    // Below the last row the column shows the container's colour.
+    const QImage area = MainForm->PanelChannelArea->grab().toImage();
+    const int below = ChannelTable->OutputTitle->y() + 25 + 40;
+    ASSERT_LT(below, area.height());
+    EXPECT_EQ(area.pixel(200, below) & 0xFFFFFF, 0xF0F0F0u) << std::hex << area.pixel(200, below);
+    EXPECT_EQ(area.pixel(5, area.height() - 3) & 0xFFFFFF, 0xF0F0F0u);
+
+    // Hidden again (background command): the sheet has the full width.
+    QTest::mouseClick(MainForm->ButtonHintergrund, Qt::LeftButton);
+    EXPECT_EQ(MainForm->Panel1->width(), MainForm->width());
+    EXPECT_EQ(InWindow(CurrentSheet->verticalScrollBar()).right(), MainForm->width() - 1);
+
+    // Shown again, the window made wider: the sheet follows, the column
+    // keeps its width at the right.
+    QTest::mouseClick(MainForm->ButtonKanalliste, Qt::LeftButton);
+    MainForm->resize(1100, 560);
+    ASSERT_TRUE(WaitUntil([] { return MainForm->Panel1->width() == 1100 - 400; }));
+    EXPECT_EQ(InWindow(MainForm->PanelChannelArea).left(), 700);
+
+    // Another page hides the column and gives the width back.
+    MainTabBar->SetTabIndex(tabRun);
+    EXPECT_EQ(MainForm->Panel1->width(), 1100);
+}
+
+TEST_F(WindowLayoutTest, FullWindowBarLiesAboveTheSheetVerticalScrollBar)
+{
+    MakeSheetScroll();
+    MainTabBar->SetTabIndex(tabRun);
+    QTest::mouseClick(MainForm->ButtonFullWindow, Qt::LeftButton);
+    ASSERT_EQ(WindowMode.Mode, wmFullWindow);
+    QScrollBar *bar = CurrentSheet->verticalScrollBar();
+    ASSERT_TRUE(WaitUntil([&] {
+        return bar->isVisible() && !InWindow(bar).intersects(InWindow(MainForm->FullWindowMenu));
+    })) << InWindow(bar).top();
+    EXPECT_EQ(InWindow(bar).top(), InWindow(MainForm->FullWindowMenu).bottom() + 1);
+    // Its bottom is where it was: only the top moved.
+    EXPECT_EQ(InWindow(bar).bottom(), InWindow(CurrentSheet->horizontalScrollBar()).top() - 1);
+
+    // A sheet added meanwhile gets the same room.
+    TSheet *second = TSheet::NewSheet();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+        auto *gap = second->findChild<QWidget *>(QStringLiteral("ModeBarGap"));
+        return gap && gap->height() == MainForm->FullWindowMenu->height();
+    }));
+
+    QTest::mouseClick(MainForm->ButtonStopFullWindow, Qt::LeftButton);
+    ASSERT_EQ(WindowMode.Mode, wmNormal);
+    EXPECT_TRUE(WaitUntil([&] { return bar->mapTo(CurrentSheet, QPoint(0, 0)).y() == 0; }));
+}
+
+TEST_F(WindowLayoutTest, CommandsThatCannotActWhileConnectedAreDisabled)
+{
+    TTCPServer *server = TTCPServer::PortCreate();
+    server->Ip = "127.0.0.1";
+    server->Port = std::to_string(FreeLoopbackPort(SOCK_STREAM));
+    MainTabBar->SetTabIndex(tabRun);
+    QTest::mouseClick(MainForm->ButtonConnect, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([] { return Terminal.Connected.load(); }));
+
+    auto item = [](const char *name) {
+        return MainForm->findChild<QAction *>(QString::fromLatin1(name));
+    };
+    auto openExtras = [] {
+        QTest::mouseClick(MainForm->IconButtonExtras, Qt::LeftButton);
+        return WaitUntil([] { return MainForm->Popup_Extras->isVisible(); });
+    };
+    auto clickItem = [](QAction *a) {
+        QTest::mouseClick(MainForm->Popup_Extras, Qt::LeftButton, {},
+                          MainForm->Popup_Extras->actionGeometry(a).center());
+    };
+
+    // Connected: About and the settings are greyed and a click opens nothing.
+    ASSERT_TRUE(openExtras());
+    for (const char *name : {"MenuItem_About", "MenuItem_Settings"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(item(name), nullptr);
+        EXPECT_FALSE(item(name)->isEnabled());
+    }
+    clickItem(item("MenuItem_About"));
+    Settle(200);
+    EXPECT_FALSE(ModalFormManager->isVisible());
+    MainForm->Popup_Extras->close();
+
+    // The interface commands that are refused while connected, greyed.
+    MainTabBar->SetTabIndex(tabInterface);
+    TRibbonButton *const adds[] = {MainForm->BitBtnEntf,    MainForm->BitBtnCom,
+                                   MainForm->BitBtnUDP,     MainForm->BitBtnTCPServ,
+                                   MainForm->BitBtnTCPConn, MainForm->BitBtnURL};
+    for (TRibbonButton *b : adds)
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    // A disabled button paints its caption grey, not black.
+    auto hasBlack = [](QWidget *w) {
+        const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if ((img.pixel(x, y) & 0xFFFFFF) == 0)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(hasBlack(MainForm->BitBtnURL));
+    const std::size_t ports = TDWPort::PortList.size();
+    QTest::mouseClick(MainForm->BitBtnURL, Qt::LeftButton);
+    EXPECT_EQ(TDWPort::PortList.size(), ports);
+
+    // Disconnected: all of them act again.
+    MainTabBar->SetTabIndex(tabRun);
+    QTest::mouseClick(MainForm->ButtonDisconnect, Qt::LeftButton);
+    ASSERT_FALSE(Terminal.Connected.load());
+    for (TRibbonButton *b : adds)
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(hasBlack(MainForm->BitBtnURL));
+    ASSERT_TRUE(openExtras());
+    EXPECT_TRUE(item("MenuItem_Settings")->isEnabled());
+    ASSERT_TRUE(item("MenuItem_About")->isEnabled());
+    // The About box is modal: it is seen and closed from the event loop.
+    bool aboutShown = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!ModalFormManager->isVisible() || ModalFormManager->CurrentItem() != AboutDialogItem)
+            return;
+        aboutShown = true;
+        ModalFormManager->OkClick();
+    });
+    poll.start();
+    clickItem(item("MenuItem_About"));
+    EXPECT_TRUE(WaitUntil([&] { return aboutShown; }));
+}
+
+// Screenshots of the channel table in the three languages, for a look.
+TEST_F(WindowLayoutTest, ChannelTableScreenshots)
+{
+    const QString dir = QStringLiteral("/work/shots/shell");
+    if (!QDir().mkpath(dir))
+        GTEST_SKIP() << "no folder for screenshots";
+    MainTabBar->SetTabIndex(tabEdit);
+    for (const char *source : {"#3", "#5+#12", "#7"})
+        Add<TDWElement>("TDWNumericDisp", source);
+    MakeSheetScroll();
+    for (const char *code : {"de", "en", "zh"}) {
+        TLanguage::SetLanguage(code);
+        QTest::mouseClick(MainForm->ButtonKanalliste, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([] { return MainForm->PanelChannelArea->isVisible(); }));
+        Settle(50);
+        EXPECT_TRUE(MainForm->grab().save(
+            QStringLiteral("%1/channel_table_%2.png").arg(dir, QString::fromLatin1(code))));
+    }
+    TLanguage::SetLanguage("de");
+}

@@ -1,0 +1,326 @@
+// Starting in the tray and what tray mode means for the window under a real
+// X server with openbox: the program started with a project in tray mode and
+// "-windowminimized" leaves only the tray icon (the window withdrawn, not an
+// icon on the task bar), and a click on the tray icon shows it; without a
+// system tray the "no tray" message comes after the project is loaded and
+// shown; in tray mode the "Vollbild" button is disabled.
+
+#include "e2e_program.h"
+#include "test_wait.h"
+#include "x_pixels.h"
+#include "x_session.h"
+
+#include "elements/uIconButton.h"
+#include "elements/uRibbonButton.h"
+#include "elements/uSheet.h"
+#include "elements/uTabBar.h"
+#include "elements/uTrayHooks.h"
+#include "files/uFileLoad.h"
+#include "interfaces/uDWPort.h"
+#include "shell/uEmbeddedModal.h"
+#include "shell/uFormLoadSave.h"
+#include "shell/uMainForm.h"
+#include "shell/uProjectCommands.h"
+#include "shell/uStartup.h"
+#include "shell/uWindowModes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+const std::string TrayProject = "DWSHEET\n"
+                                "name \"Tray\"\n"
+                                "DWTrayIcon\n"
+                                "source \"#5\"\n"
+                                "trayMode true\n"
+                                "position x=10 y=10\n";
+
+pid_t StartTray()
+{
+    return XSession::Spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype",
+                            "request", "--height", "32", "--SetDockType", "true"});
+}
+
+struct EndProcess {
+    pid_t Pid;
+    ~EndProcess()
+    {
+        if (Pid > 0)
+            XSession::End(Pid);
+    }
+};
+
+// What the window manager has made of a top-level window.
+struct TWmView {
+    QString State; // WM_STATE: "Normal", "Iconic" or empty (withdrawn)
+    bool Listed;   // in the root's _NET_CLIENT_LIST (the task bar's list)
+    bool Withdrawn() const { return State.isEmpty() && !Listed; }
+    bool Shown() const { return State == QLatin1String("Normal") && Listed; }
+};
+
+TWmView WmView(const QString &window)
+{
+    TWmView v;
+    const QString state = XSession::Run({"xprop", "-id", window, "WM_STATE"});
+    const int at = state.indexOf(QLatin1String("window state: "));
+    if (at >= 0)
+        v.State = state.mid(at + 14).section('\n', 0, 0).trimmed();
+    const QString list = XSession::Run({"xprop", "-root", "_NET_CLIENT_LIST"});
+    const QString hex = QStringLiteral("0x%1").arg(window.toULongLong(), 0, 16);
+    v.Listed = list.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(hex)));
+    return v;
+}
+
+} // namespace
+
+TEST(XTrayStart, MinimisedStartInTrayModeLeavesOnlyTheTrayIconAndItsClickShowsTheWindow)
+{
+    if (!XSession::Running())
+        GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();
+    EndProcess tray{StartTray()};
+    ASSERT_GT(tray.Pid, 0);
+    XPixels x(XSession::Display());
+    ASSERT_TRUE(x.Connected());
+
+    // Without a settings file, and with one that loads the same project as
+    // the last one before the command line is read (the window is then long
+    // on the screen when the command line minimises it).
+    for (const bool lastProject : {false, true}) {
+        SCOPED_TRACE(lastProject ? "last project loaded first" : "no settings file");
+        Program app;
+        app.Platform = QStringLiteral("xcb");
+        Program::TFiles files{{QStringLiteral("p.dash"), TrayProject}};
+        if (lastProject)
+            files.push_back({QStringLiteral("dashwerk.settings"),
+                             "DWGLOBALGENERAL\nlastProjectFile \"" +
+                                 app.Path(QStringLiteral("p.dash")).toStdString() +
+                                 "\"\nautoLoadProject true\n"});
+        ASSERT_TRUE(
+            app.Start({QStringLiteral("p.dash"), QStringLiteral("-windowminimized")}, files))
+            << app.Errors();
+
+        // The icon docks in the tray.
+        auto dockedIcon = [&] {
+            const unsigned long icon = x.FindEmbeddedWindow("trayer", "dashwerk");
+            return icon != 0 && !x.WindowSize(icon).isEmpty() ? icon : 0ul;
+        };
+        ASSERT_TRUE(WaitUntil([&] { return dockedIcon() != 0; }, 180000)) << app.Errors();
+        QString window;
+        ASSERT_TRUE(WaitUntil([&] {
+            window =
+                XSession::Run({"xdotool", "search", "--pid", QString::number(app.Proc.processId()),
+                               "--name", " - Dashwerk$"})
+                    .trimmed()
+                    .section('\n', 0, 0);
+            return !window.isEmpty();
+        }));
+
+        // The window ends withdrawn and stays so: neither shown nor an icon
+        // on the task bar.
+        TWmView view;
+        QElapsedTimer withdrawnFor;
+        withdrawnFor.start();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                view = WmView(window);
+                if (!view.Withdrawn())
+                    withdrawnFor.restart();
+                return withdrawnFor.elapsed() >= 3000;
+            },
+            60000))
+            << "WM_STATE " << view.State.toStdString() << ", listed " << view.Listed;
+
+        // A click on the tray icon shows it.
+        const unsigned long icon = dockedIcon();
+        ASSERT_NE(icon, 0ul);
+        const QSize size = x.WindowSize(icon);
+        XSession::Run({"xdotool", "mousemove", "--window", QString::number(icon),
+                       QString::number(size.width() / 2), QString::number(size.height() / 2),
+                       "click", "1"});
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                view = WmView(window);
+                return view.Shown();
+            },
+            60000))
+            << "WM_STATE " << view.State.toStdString() << ", listed " << view.Listed;
+        app.Stop();
+    }
+}
+
+TEST(XTrayStart, MinimisedStartWithoutTrayModeLeavesTheWindowMinimised)
+{
+    if (!XSession::Running())
+        GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();
+    Program app;
+    app.Platform = QStringLiteral("xcb");
+    ASSERT_TRUE(app.Start({QStringLiteral("p.dash"), QStringLiteral("-windowminimized")},
+                          {{QStringLiteral("p.dash"), "DWSHEET\nname \"Plain\"\n"}}))
+        << app.Errors();
+    QString window;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            window =
+                XSession::Run({"xdotool", "search", "--pid", QString::number(app.Proc.processId()),
+                               "--name", " - Dashwerk$"})
+                    .trimmed()
+                    .section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        180000));
+    TWmView view;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            view = WmView(window);
+            return view.State == QLatin1String("Iconic") && view.Listed;
+        },
+        60000))
+        << "WM_STATE " << view.State.toStdString() << ", listed " << view.Listed;
+    app.Stop();
+}
+
+namespace
+{
+
+class XTrayMode : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!XSession::Running())
+            GTEST_SKIP() << "no X server for this test: " << XSession::Reason().toStdString();
+        QApplication::setQuitOnLastWindowClosed(false);
+        new TMainForm;
+        GlobalInit();
+        for (TDWPort *p : TDWPort::PortList)
+            p->SetDisabled(true);
+        MainForm->setGeometry(100, 80, 954, 524);
+        MainForm->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+        ASSERT_TRUE(WaitUntil([] { return !TGlobal::SecondInitPending(); }));
+    }
+    void TearDown() override
+    {
+        if (MainForm)
+            GlobalDone();
+    }
+};
+
+} // namespace
+
+TEST_F(XTrayMode, WithoutTrayTheMessageComesAfterTheLoadedProjectIsShown)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray host is running";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("tray.dash"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(TrayProject.data(), qint64(TrayProject.size()));
+    }
+
+    // What the window holds when the message appears.
+    bool seen = false, loading = false, progressShown = false;
+    std::size_t instruments = 0;
+    QImage snapshot;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (seen || !ModalFormManager)
+            return;
+        // In the window's own message box, or a dialog of its own.
+        const bool inWindow = ModalFormManager->isVisible() &&
+                              ModalFormManager->CurrentItem() == ModalFormManager->MessageItem;
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!inWindow && !box)
+            return;
+        seen = true;
+        loading = ProjectLoading;
+        progressShown = FormLoadSave && FormLoadSave->isVisible();
+        instruments = CurrentSheet ? CurrentSheet->Elements.size() : 0;
+        if (box) {
+            box->close();
+            return;
+        }
+        snapshot = ModalFormManager->SnapshotImage();
+        if (QDir().mkpath(QStringLiteral("/work/shots/shell")))
+            MainForm->grab().save(QStringLiteral("/work/shots/shell/no_tray_message.png"));
+        ModalFormManager->OkClick();
+    });
+    poll.start();
+    // As the program does with a project named on its command line.
+    TCmdArgs::Proceed({file.toStdString()});
+    ASSERT_TRUE(WaitUntil([&] { return seen; })) << "no message";
+    poll.stop();
+
+    EXPECT_FALSE(loading);
+    EXPECT_FALSE(progressShown);
+    EXPECT_GT(instruments, 0u);
+    EXPECT_FALSE(WindowMode.HiddenToTray);
+    EXPECT_TRUE(MainForm->isVisible());
+
+    // Behind the message lay the window as it is now, paled: not the
+    // loading dialog in its middle.
+    ASSERT_TRUE(WaitUntil([] { return !ModalFormManager->isVisible(); }));
+    Settle(100);
+    const QImage now = MainForm->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(snapshot.size(), now.size());
+    const QRect middle(now.width() / 2 - 150, now.height() / 2 - 60, 300, 120);
+    int same = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            same += (snapshot.pixel(x, y) & 0xFFFFFF) ==
+                    (TEmbeddedModalFormManager::PalePixel(now.pixel(x, y)) & 0xFFFFFF);
+    EXPECT_GT(same, middle.width() * middle.height() * 95 / 100);
+}
+
+TEST_F(XTrayMode, FullScreenButtonIsDisabledWhileTrayModeIsOn)
+{
+    EndProcess tray{StartTray()};
+    ASSERT_GT(tray.Pid, 0);
+    ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000))
+        << "trayer gave no system tray";
+    QTest::mouseClick(MainTabBar->Tabs[tabRun], Qt::LeftButton);
+    ASSERT_EQ(MainTabBar->TabIndex, tabRun);
+    TRibbonButton *button = MainForm->ButtonFullScreen;
+    ASSERT_TRUE(button->isVisible());
+    auto black = [](QWidget *w) {
+        const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += (img.pixel(x, y) & 0xFFFFFF) == 0;
+        return n;
+    };
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_GT(black(button), 0);
+
+    TrayHooks.TrayModeOn();
+    ASSERT_TRUE(WindowMode.HiddenToTray);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(black(button), 0) << "the caption is drawn as if it could be used";
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(WindowMode.Mode, wmNormal);
+
+    TrayHooks.TrayModeOff();
+    EXPECT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(WindowMode.Mode, wmFullScreen);
+    QTest::mouseClick(MainForm->ButtonStopFullScreen, Qt::LeftButton);
+    EXPECT_EQ(WindowMode.Mode, wmNormal);
+}
