@@ -3,6 +3,19 @@
 // on the offscreen platform: open, save, open the saved file, save again.
 // The two saves must be equal byte for byte, and every save must succeed.
 //
+// The load ends with the edit handles of the current sheet taking a picture
+// of each instrument, which paints it with what the input gave. Each input
+// is closed again (a new project) before the next one comes.
+//
+// One application and one main window serve every input, as in the program
+// a project is opened after another. The load/save progress window is left
+// out: it only takes a picture of the window, which costs more than all the
+// rest. At the end of the run the window and the hub go before the
+// application, in the program's own order (GlobalDone), so the process ends
+// cleanly. The project of an input is gone by then: some of what it builds
+// (charts) needs process-wide objects of the libraries that exit() may have
+// freed already.
+//
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "elements/uDialogSeam.h"
@@ -17,6 +30,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -37,6 +51,7 @@ public:
     void ShowMessage(QWidget *, const QString &) override {}
 };
 
+QApplication *App = nullptr;
 QTemporaryDir *Dir = nullptr;
 TQuietDialogs Quiet;
 
@@ -66,13 +81,30 @@ void SaveTo(const std::string &name)
         std::abort();
 }
 
+// Runs when libFuzzer ends the process with exit(), before the objects
+// that Qt and the program declared earlier go.
+void Finish()
+{
+    Settle();
+    GlobalDone();
+    Settle();
+    delete App;
+    App = nullptr;
+    delete Dir;
+    Dir = nullptr;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    static QApplication app(*argc, *argv);
+    App = new QApplication(*argc, *argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    Dir = new QTemporaryDir;
+    // Saving syncs the file to disk; in memory that costs nothing.
+    const QString shm = QStringLiteral("/dev/shm");
+    Dir = QFileInfo(shm).isWritable()
+              ? new QTemporaryDir(shm + QStringLiteral("/fuzz_project-XXXXXX"))
+              : new QTemporaryDir;
     TSettingLoad::FileNameOverride = PathOf("dashwerk.settings");
     TFormLoadSave::PauseMs = 0;
     new TMainForm;
@@ -80,6 +112,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     SetDialogSeam(&Quiet);
     TFileHandling::Dialogs.ShowMessage = [](const QString &) {};
     Settle();
+    TFileLoad::Progress = nullptr;
+    std::atexit(Finish);
     return 0;
 }
 
@@ -101,5 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     SaveTo(PathOf("second.dash"));
     if (ReadAll(PathOf("first.dash")) != ReadAll(PathOf("second.dash")))
         std::abort();
+    FileHandling->NewProject();
+    Settle();
     return 0;
 }

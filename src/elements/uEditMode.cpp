@@ -6,6 +6,7 @@
 #include "elements/uDrawHelpers.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uSheet.h"
+#include "files/uFileLoad.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -567,14 +568,42 @@ void TEditComp::UpdateBounds()
     TDWElement *e = Element.data();
     if (!e)
         return;
-    setGeometry(e->geometry());
-    Picture = QPixmap();
-    if (e->width() > 0 && e->height() > 0) {
-        Picture = QPixmap(e->size());
-        Picture.fill(Qt::transparent);
-        e->render(&Picture, QPoint(0, 0), QRegion(),
-                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    // Rendering an instrument that was never shown (one on a sheet in the
+    // background, or before the window is on screen) first delivers its
+    // pending resize, and the instrument's resize handling asks for new
+    // bounds again. A second render inside the first paints on the pixmap
+    // the first one is painting on, which Qt does not survive: the inner
+    // call only notes the change, and the picture is taken once more.
+    if (FRendering) {
+        FBoundsAgain = true;
+        return;
     }
+    // While a project loads, every key read would paint the picture anew
+    // (a chart's dozens of keys, dozens of chart renders). The load ends by
+    // taking the pictures of the current sheet; another sheet's handles take
+    // theirs when that sheet is chosen.
+    if (ProjectLoading) {
+        setGeometry(e->geometry());
+        Picture = QPixmap();
+        return;
+    }
+    FRendering = true;
+    // The pending events are gone after the first pass, so a second one
+    // renders without any nested call.
+    for (int pass = 0; pass < 2 && (e = Element.data()); ++pass) {
+        FBoundsAgain = false;
+        setGeometry(e->geometry());
+        Picture = QPixmap();
+        if (e->width() > 0 && e->height() > 0) {
+            Picture = QPixmap(e->size());
+            Picture.fill(Qt::transparent);
+            e->render(&Picture, QPoint(0, 0), QRegion(),
+                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+        if (!FBoundsAgain)
+            break;
+    }
+    FRendering = false;
     update();
 }
 

@@ -167,5 +167,9 @@ protected:
 
 private:
     QPointer<TEditPanel> FPanel;
+    // Set while UpdateBounds paints the picture; a call made meanwhile (the
+    // instrument's own resize handling) only sets FBoundsAgain.
+    bool FRendering = false;
+    bool FBoundsAgain = false;
     QPoint SheetPoint(const QMouseEvent *e) const;
 };

@@ -37,6 +37,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -469,15 +470,22 @@ void RunSteps(TStartupPhase phase)
 
 // ---- termination by signal -----------------------------------------------------------
 
+// The handler writes a byte into [0]; the GUI thread's notifier reads [1].
+// Both ends never block: a handler that found the buffer full would
+// otherwise stop whichever thread the signal interrupted, and the one byte
+// already waiting is enough.
 int SignalPipe[2] = {-1, -1};
 
 extern "C" void OnTerminationSignal(int)
 {
+    // The interrupted code may be about to read errno.
+    const int saved = errno;
     const char c = 1;
     if (SignalPipe[0] >= 0) {
         const ssize_t n = ::write(SignalPipe[0], &c, 1);
         (void)n;
     }
+    errno = saved;
 }
 
 } // namespace
@@ -582,15 +590,15 @@ void InstallTerminationHandler()
 {
     if (SignalPipe[0] >= 0)
         return;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPipe) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, SignalPipe) != 0) {
         SignalPipe[0] = SignalPipe[1] = -1;
         return;
     }
     auto *notifier = new QSocketNotifier(SignalPipe[1], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char buf[16];
-        const ssize_t n = ::read(SignalPipe[1], buf, sizeof buf);
-        (void)n;
+        while (::read(SignalPipe[1], buf, sizeof buf) > 0) {
+        }
         if (MainForm)
             MainForm->close();
         QCoreApplication::quit();
