@@ -41,9 +41,9 @@ struct TLangRegistry {
             {"uabout.saboutnote2", "Die Nutzung erfolgt ohne Gewähr."},
             {"uabout.saboutlibs",
              "Dashwerk ist mit folgenden Bibliotheken erstellt: Qt 6 (Qt Core, Qt Gui, Qt "
-             "Widgets, Qt Charts) für Oberfläche und Diagramme sowie libcurl für die "
-             "URL-Anfragen. Serielle Schnittstellen und Sockets werden direkt über die "
-             "Schnittstellen des Betriebssystems angesprochen."},
+             "Widgets, Qt Multimedia) für Oberfläche, Diagramme und Signalton sowie "
+             "libcurl für die URL-Anfragen. Serielle Schnittstellen und Sockets werden "
+             "direkt über die Schnittstellen des Betriebssystems angesprochen."},
             {"uabout.saboutinfo",
              "Alle Schnittstellen verwenden dasselbe Befehlsformat: \"#\", die Kanalnummer "
              "(0 bis 999), der Typ (\"F\" für eine Zahl, \"S\" für einen Text), der Wert und "
