@@ -676,8 +676,9 @@ TEST(ChartPicture, SlicesAndAppendsDrawTheSamePicture)
             for (int x = 0; x < size.width(); ++x)
                 coloured += whole.Image().pixelColor(x, y).rgb() == style.Color;
         EXPECT_GT(coloured, 500);
-        if (style.Width == 1)
+        if (style.Width == 1) {
             EXPECT_LT(coloured, size.width() * size.height());
+        }
     }
     // Points appended one refresh at a time give the same picture.
     TCurvePoints growing;

@@ -42,9 +42,10 @@ TEST(CatalogueBlanks, TranslationsHaveNoStrayBlankAtTheirEnds)
                 continue;
             ++checked;
             EXPECT_FALSE(IsBlank(e.Str.front())) << e.Context << ": \"" << e.Str << "\"";
-            if (IsBlank(e.Str.back()))
+            if (IsBlank(e.Str.back())) {
                 EXPECT_TRUE(IsPrefix(e.Str) && IsBlank(e.Id.back()))
                     << e.Context << ": \"" << e.Str << "\"";
+            }
         }
         EXPECT_GT(checked, 0);
     }

@@ -658,10 +658,12 @@ TEST_F(EditShowTest, EveryCaptionHasRoomInEveryLanguage)
                                                      l->height()));
                     EXPECT_GE(l->width(), need.width()) << text;
                     EXPECT_LE(need.right(), EntryWidth) << text;
-                    for (QWidget *other : children)
-                        if (other != l && !qobject_cast<QLabel *>(other))
+                    for (QWidget *other : children) {
+                        if (other != l && !qobject_cast<QLabel *>(other)) {
                             EXPECT_FALSE(other->geometry().intersects(need))
                                 << text << " under " << other->metaObject()->className();
+                        }
+                    }
                 }
             }
         EXPECT_GT(seen, 400);
