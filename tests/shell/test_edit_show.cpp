@@ -126,11 +126,11 @@ protected:
         return Screen().pixelColor(w->mapTo(MainForm, p));
     }
 
-    // With DW_SHOTS_DIR set, keeps what the screen shows of the widget there
+    // With DW_SHOT_DIR set, keeps what the screen shows of the widget there
     // (to look at).
     static void SaveShot(const QWidget *w, const QString &name)
     {
-        const char *dir = std::getenv("DW_SHOTS_DIR");
+        const char *dir = std::getenv("DW_SHOT_DIR");
         if (!dir || !w)
             return;
         Screen()
@@ -572,7 +572,7 @@ QRect InkOfCaption(const QImage &before, const QImage &after, const QRect &inner
 // not drawn across the blue of its lever.
 TEST_F(EditShowTest, BitmapCaptionsAreReadable)
 {
-    const char *shots = std::getenv("DW_SHOTS_DIR");
+    const char *shots = std::getenv("DW_SHOT_DIR");
     for (const char *lang : {"de", "en", "zh"}) {
         SCOPED_TRACE(lang);
         ASSERT_TRUE(TLanguage::SetLanguage(lang));

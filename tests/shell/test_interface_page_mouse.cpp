@@ -1,7 +1,7 @@
 // The interface page and the traffic monitor in the real main window, driven
 // by mouse and keys as a user does: selecting tiles, Delete, a column with
 // more tiles than fit, a URL with credentials typed in, long frames in the
-// monitor's lists. Set DW_SHOTS to a folder to save screenshots of the pages
+// monitor's lists. Set DW_SHOT_DIR to a folder to save screenshots of the pages
 // in German, English and Chinese.
 
 #include "main_form_fixture.h"
@@ -81,7 +81,7 @@ protected:
     }
     static void SaveShot(QWidget *w, const char *name, const char *lang)
     {
-        const QByteArray dir = qgetenv("DW_SHOTS");
+        const QByteArray dir = qgetenv("DW_SHOT_DIR");
         if (dir.isEmpty())
             return;
         QDir().mkpath(QString::fromLocal8Bit(dir));

@@ -7,6 +7,7 @@
 
 #include "main_form_fixture.h"
 #include "test_loopback.h"
+#include "test_shots.h"
 
 #include "core/uTerminal.h"
 #include "elements/uDrawHelpers.h"
@@ -182,8 +183,8 @@ TEST_F(WindowLayoutTest, PropertyEditorLiesBesideTheSheetScrollBarsAndTabStrip)
     ExpectBeside(column);
     EXPECT_EQ(InWindow(CurrentSheet->verticalScrollBar()).right(), column.left() - 1);
     Settle(50);
-    const QString dir = QStringLiteral("/work/shots/propgap");
-    if (QDir().mkpath(dir)) {
+    const QString dir = ShotDir();
+    if (!dir.isEmpty()) {
         EXPECT_TRUE(MainForm->grab().save(dir + QStringLiteral("/property_editor_right.png")));
     }
 
@@ -195,7 +196,7 @@ TEST_F(WindowLayoutTest, PropertyEditorLiesBesideTheSheetScrollBarsAndTabStrip)
     EXPECT_EQ(MainForm->Panel1->geometry().left(), 400);
     EXPECT_EQ(InWindow(CurrentSheet->verticalScrollBar()).right(), width - 1);
     Settle(50);
-    if (QDir().exists(dir)) {
+    if (!dir.isEmpty()) {
         EXPECT_TRUE(MainForm->grab().save(dir + QStringLiteral("/property_editor_left.png")));
     }
 
@@ -326,9 +327,9 @@ TEST_F(WindowLayoutTest, CommandsThatCannotActWhileConnectedAreDisabled)
 // Screenshots of the channel table in the three languages, for a look.
 TEST_F(WindowLayoutTest, ChannelTableScreenshots)
 {
-    const QString dir = QStringLiteral("/work/shots/shell");
-    if (!QDir().mkpath(dir))
-        GTEST_SKIP() << "no folder for screenshots";
+    const QString dir = ShotDir();
+    if (dir.isEmpty())
+        GTEST_SKIP() << "DW_SHOT_DIR names no folder for the screenshots";
     MainTabBar->SetTabIndex(tabEdit);
     for (const char *source : {"#3", "#5+#12", "#7"})
         Add<TDWElement>("TDWNumericDisp", source);

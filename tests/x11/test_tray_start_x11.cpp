@@ -7,6 +7,7 @@
 
 #include "e2e_program.h"
 #include "shell/main_form_fixture.h"
+#include "test_shots.h"
 #include "test_wait.h"
 #include "x_pixels.h"
 #include "x_session.h"
@@ -242,8 +243,8 @@ TEST_F(XTrayMode, WithoutTrayTheMessageComesAfterTheLoadedProjectIsShown)
             return;
         }
         snapshot = ModalFormManager->SnapshotImage();
-        if (QDir().mkpath(QStringLiteral("/work/shots/shell")))
-            MainForm->grab().save(QStringLiteral("/work/shots/shell/no_tray_message.png"));
+        if (const QString dir = ShotDir(); !dir.isEmpty())
+            MainForm->grab().save(dir + QStringLiteral("/no_tray_message.png"));
         ModalFormManager->OkClick();
     });
     poll.start();
