@@ -129,23 +129,25 @@ void TDWChartView::RestoreView()
 
 void TDWChartView::ZoomToPixels(const QRectF &r)
 {
-    const QRectF z = r.normalized().intersected(FPlot);
-    if (z.width() < 1 || z.height() < 1 || FPlot.width() < 1 || FPlot.height() < 1)
+    const QRectF &plot = Plot();
+    const QRectF z = r.normalized().intersected(plot);
+    if (z.width() < 1 || z.height() < 1 || plot.width() < 1 || plot.height() < 1)
         return;
     const double wx = FVX1 - FVX0, wy = FFY1 - FFY0;
-    const double x0 = FVX0 + (z.left() - FPlot.left()) / FPlot.width() * wx;
-    const double x1 = FVX0 + (z.right() - FPlot.left()) / FPlot.width() * wx;
-    const double y0 = FFY0 + (FPlot.bottom() - z.bottom()) / FPlot.height() * wy;
-    const double y1 = FFY0 + (FPlot.bottom() - z.top()) / FPlot.height() * wy;
+    const double x0 = FVX0 + (z.left() - plot.left()) / plot.width() * wx;
+    const double x1 = FVX0 + (z.right() - plot.left()) / plot.width() * wx;
+    const double y0 = FFY0 + (plot.bottom() - z.bottom()) / plot.height() * wy;
+    const double y1 = FFY0 + (plot.bottom() - z.top()) / plot.height() * wy;
     ZoomedView(x0, x1, y0, y1);
 }
 
 void TDWChartView::PanByPixels(double dx, double dy, bool horizontalOnly)
 {
-    if (FPlot.width() < 1 || FPlot.height() < 1)
+    const QRectF &plot = Plot();
+    if (plot.width() < 1 || plot.height() < 1)
         return;
-    const double sx = dx / FPlot.width() * (FVX1 - FVX0);
-    const double sy = horizontalOnly ? 0 : dy / FPlot.height() * (FFY1 - FFY0);
+    const double sx = dx / plot.width() * (FVX1 - FVX0);
+    const double sy = horizontalOnly ? 0 : dy / plot.height() * (FFY1 - FFY0);
     ZoomedView(FVX0 - sx, FVX1 - sx, FFY0 + sy, FFY1 + sy);
 }
 
@@ -163,10 +165,11 @@ void TDWChartView::ZoomedView(double x0, double x1, double y0, double y1)
 
 void TDWChartView::ZoomAt(const QPointF &pos, double factor)
 {
-    if (FPlot.width() < 1 || FPlot.height() < 1 || !(factor > 0))
+    const QRectF &plot = Plot();
+    if (plot.width() < 1 || plot.height() < 1 || !(factor > 0))
         return;
-    const double cx = FVX0 + (pos.x() - FPlot.left()) / FPlot.width() * (FVX1 - FVX0);
-    const double cy = FFY0 + (FPlot.bottom() - pos.y()) / FPlot.height() * (FFY1 - FFY0);
+    const double cx = FVX0 + (pos.x() - plot.left()) / plot.width() * (FVX1 - FVX0);
+    const double cy = FFY0 + (plot.bottom() - pos.y()) / plot.height() * (FFY1 - FFY0);
     const double x0 = cx - (cx - FVX0) * factor, x1 = cx + (FVX1 - cx) * factor;
     const double y0 = cy - (cy - FFY0) * factor, y1 = cy + (FFY1 - cy) * factor;
     ZoomedView(x0, x1, y0, y1);
@@ -187,7 +190,7 @@ void TDWChartView::VisibleRange(int axis, double &min, double &max) const
 
 void TDWChartView::ApplyView()
 {
-    UpdateLayout();
+    FLayoutStale = true;
     FPicture.Invalidate();
     FShown = QImage();
     update();
@@ -201,7 +204,7 @@ void TDWChartView::AxesChanged()
 void TDWChartView::CurvesChanged()
 {
     // The paint finds out what is new, or that points were removed.
-    update(FPlot.toAlignedRect());
+    update(Plot().toAlignedRect());
 }
 
 // ---- axes and curves ------------------------------------------------------------------
@@ -382,8 +385,16 @@ int TDWChartView::AxisWidth(int axis) const
     return total;
 }
 
-void TDWChartView::UpdateLayout()
+const QRectF &TDWChartView::Plot() const
 {
+    if (FLayoutStale)
+        UpdateLayout();
+    return FPlot;
+}
+
+void TDWChartView::UpdateLayout() const
+{
+    FLayoutStale = false;
     int left = Gap, right = Gap;
     for (int i = 1; i <= MaxYAxes; ++i) {
         if (!Axes[i].Visible)
@@ -415,30 +426,31 @@ void TDWChartView::resizeEvent(QResizeEvent *e)
 
 double TDWChartView::PlotX(double fraction) const
 {
-    return FPlot.left() + fraction * (FPlot.width() - 1);
+    return Plot().left() + fraction * (Plot().width() - 1);
 }
 
 double TDWChartView::PlotY(double fraction) const
 {
-    return FPlot.top() + (1 - fraction) * (FPlot.height() - 1);
+    return Plot().top() + (1 - fraction) * (Plot().height() - 1);
 }
 
 void TDWChartView::StartPicture()
 {
-    const QSize size = FPlot.size().toSize();
+    const QRectF &plot = Plot();
+    const QSize size = plot.size().toSize();
     std::vector<int> columns, rows;
     double mn = 0, mx = 0;
     if (Axes[0].Grid) {
         VisibleRange(0, mn, mx);
         for (const TChartMark &m : AxisMarks(0))
             columns.push_back(
-                static_cast<int>(std::lround(PlotX((m.Value - mn) / (mx - mn)) - FPlot.left())));
+                static_cast<int>(std::lround(PlotX((m.Value - mn) / (mx - mn)) - plot.left())));
     }
     if (Axes[1].Grid) {
         VisibleRange(1, mn, mx);
         for (const TChartMark &m : AxisMarks(1))
             rows.push_back(
-                static_cast<int>(std::lround(PlotY((m.Value - mn) / (mx - mn)) - FPlot.top())));
+                static_cast<int>(std::lround(PlotY((m.Value - mn) / (mx - mn)) - plot.top())));
     }
     FPicture.Start(size, ColorToQColor(FPlotColor).rgb(), columns, rows,
                    ColorToQColor(GridColor).rgb());
@@ -446,7 +458,7 @@ void TDWChartView::StartPicture()
 
 bool TDWChartView::UpdatePicture(long long budget)
 {
-    const bool valid = FPicture.Valid() && FPicture.Image().size() == FPlot.size().toSize();
+    const bool valid = FPicture.Valid() && FPicture.Image().size() == Plot().size().toSize();
     bool holds = valid;
     for (int i = 0; i < MaxCurves && holds; ++i)
         holds = FPicture.Holds(i, Points[i]);
@@ -484,13 +496,14 @@ void TDWChartView::DrawCurves()
 
 void TDWChartView::paintEvent(QPaintEvent *)
 {
+    const QRectF &plot = Plot();
     QPainter p(this);
     p.fillRect(rect(), ColorToQColor(FOutside));
     const bool done = UpdatePicture(PaintBudget);
     if (done)
         FShown = QImage();
-    p.drawImage(FPlot.topLeft(), FShown.isNull() ? FPicture.Image() : FShown);
-    double leftX = FPlot.left() - 1, rightX = FPlot.right();
+    p.drawImage(plot.topLeft(), FShown.isNull() ? FPicture.Image() : FShown);
+    double leftX = plot.left() - 1, rightX = plot.right();
     for (int i = 1; i <= MaxYAxes; ++i) {
         if (!Axes[i].Visible)
             continue;
@@ -509,17 +522,18 @@ void TDWChartView::paintEvent(QPaintEvent *)
         FMorePosted = true;
         QTimer::singleShot(0, this, [this] {
             FMorePosted = false;
-            update(FPlot.toAlignedRect());
+            update(Plot().toAlignedRect());
         });
     }
 }
 
 void TDWChartView::DrawYAxis(QPainter &p, int axis, double lineX, bool left) const
 {
+    const QRectF &plot = Plot();
     const TAxis &a = Axes[axis];
     const QColor col = ColorToQColor(a.Color);
     p.setPen(QPen(col, 0));
-    p.drawLine(QPointF(lineX, FPlot.top()), QPointF(lineX, FPlot.bottom()));
+    p.drawLine(QPointF(lineX, plot.top()), QPointF(lineX, plot.bottom()));
     double mn = 0, mx = 0;
     VisibleRange(axis, mn, mx);
     const QFont font = DWFontToQFont(a.MarkFont);
@@ -550,7 +564,7 @@ void TDWChartView::DrawYAxis(QPainter &p, int axis, double lineX, bool left) con
         const double offset = TickLength + Gap + widest + Gap + tm.descent();
         const double tx = left ? lineX - offset : lineX + offset + tm.ascent();
         p.save();
-        p.translate(tx, FPlot.center().y());
+        p.translate(tx, plot.center().y());
         p.rotate(-90);
         p.setFont(tf);
         p.setPen(ColorToQColor(a.TitleFont.Color));
@@ -562,10 +576,11 @@ void TDWChartView::DrawYAxis(QPainter &p, int axis, double lineX, bool left) con
 
 void TDWChartView::DrawXAxis(QPainter &p) const
 {
+    const QRectF &plot = Plot();
     const TAxis &a = Axes[0];
     const QColor col = ColorToQColor(a.Color);
     p.setPen(QPen(col, 0));
-    p.drawLine(QPointF(FPlot.left() - 1, FPlot.bottom()), QPointF(FPlot.right(), FPlot.bottom()));
+    p.drawLine(QPointF(plot.left() - 1, plot.bottom()), QPointF(plot.right(), plot.bottom()));
     double mn = 0, mx = 0;
     VisibleRange(0, mn, mx);
     const QFont font = DWFontToQFont(a.MarkFont);
@@ -574,7 +589,7 @@ void TDWChartView::DrawXAxis(QPainter &p) const
     for (const TChartMark &m : AxisMarks(0)) {
         const double px = PlotX((m.Value - mn) / (mx - mn));
         p.setPen(QPen(col, 0));
-        p.drawLine(QPointF(px, FPlot.bottom()), QPointF(px, FPlot.bottom() + TickLength));
+        p.drawLine(QPointF(px, plot.bottom()), QPointF(px, plot.bottom() + TickLength));
         const QString t = QString::fromStdString(m.Text);
         const int w = fm.horizontalAdvance(t);
         if (px - w / 2.0 < lastEdge)
@@ -582,7 +597,7 @@ void TDWChartView::DrawXAxis(QPainter &p) const
         lastEdge = px + w / 2.0 + Gap;
         p.setFont(font);
         p.setPen(ColorToQColor(a.MarkFont.Color));
-        p.drawText(QPointF(px - w / 2.0, FPlot.bottom() + TickLength + Gap + fm.ascent()), t);
+        p.drawText(QPointF(px - w / 2.0, plot.bottom() + TickLength + Gap + fm.ascent()), t);
     }
     if (a.ShowTitle && !a.Title.empty()) {
         const QFont tf = DWFontToQFont(a.TitleFont);
@@ -590,8 +605,8 @@ void TDWChartView::DrawXAxis(QPainter &p) const
         const QString title = QString::fromStdString(a.Title);
         p.setFont(tf);
         p.setPen(ColorToQColor(a.TitleFont.Color));
-        p.drawText(QPointF(FPlot.center().x() - tm.horizontalAdvance(title) / 2.0,
-                           FPlot.bottom() + TickLength + Gap + fm.height() + Gap + tm.ascent()),
+        p.drawText(QPointF(plot.center().x() - tm.horizontalAdvance(title) / 2.0,
+                           plot.bottom() + TickLength + Gap + fm.height() + Gap + tm.ascent()),
                    title);
     }
 }

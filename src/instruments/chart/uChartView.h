@@ -87,7 +87,7 @@ public:
     void ZoomAt(const QPointF &pos, double factor);
     // The visible range of an axis (0 = X).
     void VisibleRange(int axis, double &min, double &max) const;
-    QRectF PlotRect() const { return FPlot; }
+    QRectF PlotRect() const { return Plot(); }
 
     // ---- axes and curves ----
     void SetDateMode(bool on);
@@ -129,7 +129,13 @@ private:
     // changes for an empty or endless range).
     void ZoomedView(double x0, double x1, double y0, double y1);
     void ApplyView();
-    void UpdateLayout();
+    // The plot rectangle, laid out again first when a change of the view,
+    // the axes or the size left it stale. Laying out measures every mark
+    // text, so it waits until a paint or a mouse tool needs the rectangle
+    // (a project load changes axis settings many times before the first
+    // paint).
+    const QRectF &Plot() const;
+    void UpdateLayout() const;
     int AxisWidth(int axis) const;
     // Widget coordinates of a fraction of the plot's width / height (the
     // curve picture's pixel centres run from 0 to 1).
@@ -159,7 +165,8 @@ private:
     // View: X range, and the Y range as fractions of every Y axis's range.
     bool FZoomed = false;
     double FVX0 = 0, FVX1 = 20, FFY0 = 0, FFY1 = 1;
-    QRectF FPlot;
+    mutable QRectF FPlot;
+    mutable bool FLayoutStale = true;
     enum { dmNone, dmZoom, dmPan } FDrag = dmNone;
     bool FPanHorizontal = false;
     QPoint FDragStart, FDragLast;

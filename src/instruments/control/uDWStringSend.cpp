@@ -44,6 +44,10 @@ void ApplySendGlyph(QPushButton *button)
 {
     static const QImage picture = SendPicture();
     const int side = std::max(1, button->width() - 4);
+    // Resampling costs far more than the rest of a resize; a button that
+    // keeps its size keeps its glyph.
+    if (!button->icon().isNull() && button->iconSize() == QSize(side, side))
+        return;
     QImage glyph(side, side, QImage::Format_RGB32);
     ResampleBitmap(picture, glyph);
     glyph = glyph.convertToFormat(QImage::Format_ARGB32);
