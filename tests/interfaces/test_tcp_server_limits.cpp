@@ -108,6 +108,16 @@ protected:
             << Server->ClientCount();
         return clients;
     }
+
+    // The first client may set up what every later one shares. A frame the
+    // hub sends reaches a client only once the hub's transmit thread runs,
+    // and so has made the descriptors that thread keeps for itself.
+    static void AwaitHubThreads(RawClient &client)
+    {
+        ASSERT_TRUE(Terminal.SendCommand(5, "#5F1;"));
+        pollfd sent{client.Fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&sent, 1, 10000), 1);
+    }
 };
 
 } // namespace
@@ -140,8 +150,8 @@ TEST_F(TcpServerLimits, ClientsBeyondTheBoundAreClosedAtOnce)
 TEST_F(TcpServerLimits, AClientCostsTheServerOneDescriptor)
 {
     ConnectHub(Server);
-    // The first client may set up what every later one shares.
     auto first = ConnectClients(1, 1);
+    ASSERT_NO_FATAL_FAILURE(AwaitHubThreads(*first.front()));
     const std::size_t before = OpenFds().size();
     constexpr int N = 20;
     auto clients = ConnectClients(N, N + 1);
@@ -156,9 +166,8 @@ TEST_F(TcpServerLimits, AcceptWithoutAFreeDescriptorWaitsAndTakesTheClientLater)
 {
     TestReader &r5 = Reader(5);
     ConnectHub(Server);
-    // Everything the hub's own threads set up is in place.
     auto first = ConnectClients(1, 1);
-    Settle(200);
+    ASSERT_NO_FATAL_FAILURE(AwaitHubThreads(*first.front()));
     // Sockets made now: connecting them later needs no new descriptor.
     constexpr int Fitting = 3;
     std::vector<std::unique_ptr<RawClient>> clients;
