@@ -18,7 +18,6 @@
 namespace
 {
 
-constexpr int StartLimitMs = 180000;
 constexpr int WriteLimitMs = 30000;
 const std::string Header = R"(--- \d\d\.\d\d\.\d{4} \d\d:\d\d\.\d\d ---\n)";
 

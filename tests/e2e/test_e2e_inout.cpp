@@ -19,9 +19,6 @@
 namespace
 {
 
-// Generous limits: a loaded 2-core machine running sanitizers is slow.
-constexpr int StartLimitMs = 180000;
-constexpr int ReplyLimitMs = 30000;
 // How long to listen to show that nothing (more) arrives.
 constexpr int QuietMs = 400;
 // How long late answers to the start-up probes may take.

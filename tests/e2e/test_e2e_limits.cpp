@@ -27,9 +27,6 @@
 namespace
 {
 
-constexpr int StartLimitMs = 180000;
-constexpr int ReplyLimitMs = 30000;
-
 // A UDP interface to the peer and a clock that sends #7 = 2 * #5 every half
 // second to every interface.
 std::string UdpAndClock(int localPort, int peerPort)

@@ -17,9 +17,6 @@
 namespace
 {
 
-constexpr int StartLimitMs = 180000;
-constexpr int ReplyLimitMs = 30000;
-
 std::string Project(int localPort, int peerPort)
 {
     return UdpInterfaceSection(localPort, peerPort) +

@@ -18,25 +18,20 @@
 namespace
 {
 
-constexpr int StartLimitMs = 180000;
 // Generous for a sanitizer build on a loaded machine; the soak benchmark
 // measures how fast it really ends.
 constexpr int EndLimitMs = 10000;
 
 std::string Project(int localPort, int peerPort)
 {
-    const std::string channels[] = {"#10", "#11", "#12"};
-    std::string p = "DWUDPPORT\nip \"127.0.0.1\"\nport \"" + std::to_string(localPort) +
-                    "\"\nclientIp \"127.0.0.1\"\nclientPort \"" + std::to_string(peerPort) +
-                    "\"\n"
-                    "DWSHEET\nname \"Last\"\n"
-                    "DWFILEREC\nsource \"#1\"\nfile \"rec.dat\"\n"
-                    "DWCLOCK\ninSource \"1\"\noutSource \"#7\"\nposition x=0 y=50\n"
-                    "interval 0,5\n"
-                    "DWNUMERICDISP\nsource \"#10\"\nposition x=0 y=120\n"
-                    "DWTIMECHART\nsource1 \"#11\"\nposition x=200 y=0\n"
-                    "DWBarGraph\ninSource \"#12\"\nposition x=520 y=0\n";
-    return p;
+    return UdpInterfaceSection(localPort, peerPort) +
+           "DWSHEET\nname \"Last\"\n"
+           "DWFILEREC\nsource \"#1\"\nfile \"rec.dat\"\n"
+           "DWCLOCK\ninSource \"1\"\noutSource \"#7\"\nposition x=0 y=50\n"
+           "interval 0,5\n"
+           "DWNUMERICDISP\nsource \"#10\"\nposition x=0 y=120\n"
+           "DWTIMECHART\nsource1 \"#11\"\nposition x=200 y=0\n"
+           "DWBarGraph\ninSource \"#12\"\nposition x=520 y=0\n";
 }
 
 // The flood: numbers on the three instruments' channels, 50 frames a
@@ -58,11 +53,7 @@ TEST(E2EShutdown, SigtermUnderFloodEndsWithEveryRecordedRowWhole)
     const int localPort = FreeLoopbackPort(SOCK_DGRAM);
     ASSERT_GT(localPort, 0);
     Program app;
-    ASSERT_TRUE(app.Start(
-        {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
-        {{QStringLiteral("dashwerk.settings"), "DWGLOBALGENERAL\ndecimalSeparator point\n"},
-         {QStringLiteral("p.dash"), Project(localPort, peer.Port())}}))
-        << app.Errors();
+    ASSERT_TRUE(app.StartConnected(Project(localPort, peer.Port()))) << app.Errors();
     // The clocked output sends its first frame at the connect.
     std::string d;
     QElapsedTimer started;
