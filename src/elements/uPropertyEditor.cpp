@@ -474,14 +474,25 @@ void TPropertyEditor::EndEdit()
         S.Shown->ScrollBox()->setFocus();
 }
 
+namespace
+{
+
+void ReportMissingPage()
+{
+    Dialogs().ShowMessage(S.Panel, QStringLiteral("EEList nicht initialisiert! Fehlender Aufruf "
+                                                  "von EEInit in uInit?"));
+}
+
+} // namespace
+
 void TPropertyEditor::ShowListing(TEEListing *page, TFileObject *obj)
 {
     // A field still being edited belongs to the object bound so far.
     EndEdit();
-    if (page && !page->Binds(obj)) {
-        // The page's getters would take the object for another class: bind
-        // nothing and show nothing.
-        qWarning("property editor: a page was asked to edit an object of another class");
+    // Without a page the one shown stays, as long as it is of the object's
+    // class; a page of another class would take the object for its own.
+    TEEListing *binding = page ? page : S.Shown;
+    if (!binding || !binding->Binds(obj)) {
         S.Bound = nullptr;
         S.BoundGuard = nullptr;
         S.BoundTracked = false;
@@ -489,6 +500,10 @@ void TPropertyEditor::ShowListing(TEEListing *page, TFileObject *obj)
         S.ShownSub = nullptr;
         if (S.Panel)
             S.Panel->hide();
+        if (page)
+            qWarning("property editor: a page was asked to edit an object of another class");
+        else
+            ReportMissingPage();
         return;
     }
     PlacePanel(obj);
@@ -499,9 +514,7 @@ void TPropertyEditor::ShowListing(TEEListing *page, TFileObject *obj)
     S.BoundGuard = guard;
     S.BoundTracked = guard != nullptr;
     if (!page) {
-        Dialogs().ShowMessage(S.Panel,
-                              QStringLiteral("EEList nicht initialisiert! Fehlender Aufruf von "
-                                             "EEInit in uInit?"));
+        ReportMissingPage();
         return;
     }
     ForEachPage([page](TEEListing *p) {

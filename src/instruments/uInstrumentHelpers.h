@@ -5,6 +5,7 @@
 
 #include "core/uTypes.h"
 #include "elements/uDWControls.h"
+#include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
 
@@ -54,7 +55,7 @@ template <class C> void RegisterInstrumentClass()
     cls.Construct = [](QWidget *owner) -> TDWElement * { return new C(owner); };
     cls.InitFileSet = &C::InitFileSet;
     cls.InitEditorListing = &C::InitEditorListing;
-    cls.IsInstance = [](const TFileObject *obj) { return dynamic_cast<const C *>(obj) != nullptr; };
+    cls.IsInstance = &TEEListing::IsOfClass<C>;
     RegisterElementClass(std::move(cls));
 }
 

@@ -13,7 +13,7 @@ bool TPictureSlot::SetFile(const std::string &name)
     FTooLarge = false;
     if (name.empty())
         return true;
-    FPicture = LoadImage(ResolvePath(name), &FTooLarge);
+    FPicture = ReadPictureFile(QString::fromStdString(ResolvePath(name)), &FTooLarge);
     FLoadFailed = FPicture.isNull();
     return !FLoadFailed;
 }
@@ -21,11 +21,6 @@ bool TPictureSlot::SetFile(const std::string &name)
 std::string TPictureSlot::ResolvePath(const std::string &name)
 {
     return MakeAbsolutePath(name);
-}
-
-QImage TPictureSlot::LoadImage(const std::string &path, bool *tooLarge)
-{
-    return ReadPictureFile(QString::fromStdString(path), tooLarge);
 }
 
 void ShowPictureFileStatus(QWidget *row, const TPictureSlot &slot, const QString &failedTip)

@@ -47,9 +47,6 @@ public:
 
     // A stored name as the path it is loaded from.
     static std::string ResolvePath(const std::string &name);
-    // Reads a picture file (PNG, BMP, JPEG, ... by content); null on failure
-    // and for a picture too large to load (then `tooLarge` is set).
-    static QImage LoadImage(const std::string &path, bool *tooLarge = nullptr);
 
 private:
     std::string FFileName;

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRubberBand>
 #include <QTimer>
@@ -203,8 +204,10 @@ void TDWChartView::AxesChanged()
 
 void TDWChartView::CurvesChanged()
 {
-    // The paint finds out what is new, or that points were removed.
-    update(Plot().toAlignedRect());
+    // The paint finds out what is new, or that points were removed. A stale
+    // layout has asked for a paint of the whole view already.
+    if (!FLayoutStale)
+        update(FPlot.toAlignedRect());
 }
 
 // ---- axes and curves ------------------------------------------------------------------
@@ -399,7 +402,8 @@ void TDWChartView::UpdateLayout() const
     for (int i = 1; i <= MaxYAxes; ++i) {
         if (!Axes[i].Visible)
             continue;
-        (Axes[i].Left ? left : right) += AxisWidth(i);
+        FAxisWidths[i] = AxisWidth(i);
+        (Axes[i].Left ? left : right) += FAxisWidths[i];
     }
     const TAxis &x = Axes[0];
     // Room for half of the outer X mark texts, which stand centred on the ends.
@@ -494,28 +498,34 @@ void TDWChartView::DrawCurves()
     FShown = QImage();
 }
 
-void TDWChartView::paintEvent(QPaintEvent *)
+void TDWChartView::paintEvent(QPaintEvent *e)
 {
     const QRectF &plot = Plot();
     QPainter p(this);
-    p.fillRect(rect(), ColorToQColor(FOutside));
+    // New points ask for the plot only: the picture covers it, and the axes
+    // around it stay as they are.
+    const bool plotOnly = plot.toAlignedRect().contains(e->rect());
+    if (!plotOnly)
+        p.fillRect(rect(), ColorToQColor(FOutside));
     const bool done = UpdatePicture(PaintBudget);
     if (done)
         FShown = QImage();
     p.drawImage(plot.topLeft(), FShown.isNull() ? FPicture.Image() : FShown);
-    double leftX = plot.left() - 1, rightX = plot.right();
-    for (int i = 1; i <= MaxYAxes; ++i) {
-        if (!Axes[i].Visible)
-            continue;
-        if (Axes[i].Left) {
-            DrawYAxis(p, i, leftX, true);
-            leftX -= AxisWidth(i);
-        } else {
-            DrawYAxis(p, i, rightX, false);
-            rightX += AxisWidth(i);
+    if (!plotOnly) {
+        double leftX = plot.left() - 1, rightX = plot.right();
+        for (int i = 1; i <= MaxYAxes; ++i) {
+            if (!Axes[i].Visible)
+                continue;
+            if (Axes[i].Left) {
+                DrawYAxis(p, i, leftX, true);
+                leftX -= FAxisWidths[i];
+            } else {
+                DrawYAxis(p, i, rightX, false);
+                rightX += FAxisWidths[i];
+            }
         }
+        DrawXAxis(p);
     }
-    DrawXAxis(p);
     // A picture too large for one paint goes on in the next one; the event
     // loop handles input in between.
     if (!done && !FMorePosted) {

@@ -106,8 +106,8 @@ public:
     void CurvesChanged();
     // Re-applies the view after axis settings changed and repaints.
     void AxesChanged();
-    // Brings the curve picture up to date at once, whatever it costs
-    // (benchmarks, and a caller that renders the view offscreen).
+    // Brings the curve picture up to date at once, whatever it costs (tests
+    // and benchmarks).
     void DrawCurves();
     [[nodiscard]] const QImage &CurvePicture() const { return FPicture.Image(); }
 
@@ -167,7 +167,12 @@ private:
     double FVX0 = 0, FVX1 = 20, FFY0 = 0, FFY1 = 1;
     mutable QRectF FPlot;
     mutable bool FLayoutStale = true;
+    // Widths of the Y axes (index 1..6) as the last layout measured them.
+    mutable std::array<int, MaxYAxes + 1> FAxisWidths{};
     enum { dmNone, dmZoom, dmPan } FDrag = dmNone;
     bool FPanHorizontal = false;
     QPoint FDragStart, FDragLast;
 };
+
+static_assert(TCurvePicture::MaxCurves == TDWChartView::MaxCurves,
+              "the picture keeps a pen for every curve of the view");

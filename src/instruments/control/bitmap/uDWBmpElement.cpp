@@ -39,6 +39,23 @@ void TBmpImage::paintEvent(QPaintEvent *)
 
 TBmpCaption::TBmpCaption(QWidget *parent) : QLabel(parent) {}
 
+const TBmpCaption::TFit &TBmpCaption::Fit() const
+{
+    // Fitting measures the text at each size; a paint of an unchanged
+    // caption (a slider handle moving beneath it) takes the last fit.
+    if (FFit.Valid && FFit.Text == text() && FFit.Size == size() && FFit.Base == font() &&
+        FFit.Alignment == alignment())
+        return FFit;
+    FFit = TFit{true, text(), size(), font(), alignment(), FittedFont(), 0, {}};
+    FFit.Flags = DrawFlags(FFit.Font);
+    if (!FFit.Text.isEmpty()) {
+        const QRect area = rect().adjusted(Inset, Inset, -Inset, -Inset);
+        FFit.Area =
+            QFontMetrics(FFit.Font).boundingRect(area, FFit.Flags, FFit.Text).intersected(area);
+    }
+    return FFit;
+}
+
 QFont TBmpCaption::FittedFont() const
 {
     QFont f = font();
@@ -73,31 +90,21 @@ int TBmpCaption::DrawFlags(const QFont &font) const
     return flags;
 }
 
-QRect TBmpCaption::TextRect() const
-{
-    if (text().isEmpty())
-        return {};
-    const QFont f = FittedFont();
-    const QRect area = rect().adjusted(Inset, Inset, -Inset, -Inset);
-    return QFontMetrics(f).boundingRect(area, DrawFlags(f), text()).intersected(area);
-}
-
 void TBmpCaption::paintEvent(QPaintEvent *)
 {
-    const QRect r = TextRect();
-    if (r.isEmpty())
+    const TFit &fit = Fit();
+    if (fit.Area.isEmpty())
         return;
-    const QFont f = FittedFont();
     const QColor ink = palette().color(QPalette::WindowText);
     const QColor plate = ink.lightness() < 128 ? QColor(255, 255, 255, 215) : QColor(0, 0, 0, 170);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(plate);
-    p.drawRoundedRect(QRectF(r.adjusted(-Inset, -1, Inset, 1)), 3, 3);
-    p.setFont(f);
+    p.drawRoundedRect(QRectF(fit.Area.adjusted(-Inset, -1, Inset, 1)), 3, 3);
+    p.setFont(fit.Font);
     p.setPen(ink);
-    p.drawText(rect().adjusted(Inset, Inset, -Inset, -Inset), DrawFlags(f), text());
+    p.drawText(rect().adjusted(Inset, Inset, -Inset, -Inset), fit.Flags, fit.Text);
 }
 
 // ---- instrument -------------------------------------------------------------------------

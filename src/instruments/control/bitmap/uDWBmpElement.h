@@ -60,16 +60,29 @@ public:
     static constexpr int Inset = 2;
 
     explicit TBmpCaption(QWidget *parent);
-    // The font the text is drawn in.
-    QFont FittedFont() const;
-    // The area the text takes inside the caption (empty without text).
-    QRect TextRect() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    // The text as last fitted: the font it is drawn in, its drawing flags
+    // and the area it takes (empty without text), for the text, size, font
+    // and alignment it was fitted to.
+    struct TFit {
+        bool Valid = false;
+        QString Text;
+        QSize Size;
+        QFont Base;
+        Qt::Alignment Alignment;
+        QFont Font;
+        int Flags = 0;
+        QRect Area;
+    };
+    const TFit &Fit() const;
+    QFont FittedFont() const;
     int DrawFlags(const QFont &font) const;
+
+    mutable TFit FFit;
 };
 
 class TDWBmpElement : public TDWControl
