@@ -27,8 +27,15 @@ TFileReadResult ReadRegularFile(const std::string &path, QByteArray &bytes, std:
     bytes.clear();
     if (path.empty())
         return TFileReadResult::NotFound;
-    // O_NONBLOCK: opening a FIFO without a writer returns at once; for a
-    // regular file it changes nothing.
+    // Only a regular file is opened at all: opening a serial device may
+    // reset the board behind it. O_NONBLOCK: should the name turn into a
+    // FIFO between the two looks, the open returns at once; for a regular
+    // file it changes nothing. The type is checked again on what was opened.
+    struct stat named = {};
+    if (::stat(path.c_str(), &named) != 0)
+        return TFileReadResult::NotFound;
+    if (!S_ISREG(named.st_mode))
+        return TFileReadResult::NotRegular;
     TFd fd{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (fd.Fd < 0)
         return TFileReadResult::NotFound;

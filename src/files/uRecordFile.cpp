@@ -70,7 +70,7 @@ bool TRecordFile::Close()
     const bool ok = Flush();
     if (FFd < 0)
         return ok; // the failed write closed it
-    if (::close(FFd) != 0 && ok) {
+    if (::close(FFd) != 0) {
         FFd = -1;
         return Fail(errno);
     }
@@ -83,7 +83,7 @@ bool TRecordFile::Fail(int err)
     LastErrno = err;
     LastError = std::strerror(err);
     if (FFd >= 0) {
-        // Part of a line may have gone out: cut it off again (a device
+        // Some of a line may have gone out: cut it off again (a device
         // cannot be cut, and then there is nothing to cut).
         if (FSize > FLineEnd)
             (void)::ftruncate(FFd, static_cast<off_t>(FLineEnd));

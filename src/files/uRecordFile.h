@@ -43,8 +43,6 @@ public:
     [[nodiscard]] bool Flush();
     // Writes what waits and closes; false when that write failed.
     bool Close();
-    // Bytes queued and not yet written.
-    std::size_t Pending() const { return FBuffer.size(); }
 
     std::string LastError;
     int LastErrno = 0;

@@ -11,12 +11,13 @@
 // clients would spend its open files on them (and GLib aborts the program
 // when it cannot make one). A port thread costs its stack and the
 // descriptors its link needs, nothing else. What a port thread hands to the
-// GUI thread it posts (queued events), as before.
+// GUI thread it posts (queued events).
 //
-// Threads: StartChecked/StartOnce and Join are called by the thread that
-// owns the object (the GUI thread, or the accept thread for a server's
-// clients), guarded by an internal mutex all the same; RequestStop from any
-// thread.
+// Threads: StartChecked/StartOnce are called by the thread that owns the
+// object (the GUI thread, or the accept thread for a server's clients);
+// Join by the owner or, for a server's clients, by whichever of the accept
+// thread and the GUI thread's disconnect reaps them; all of it guarded by
+// an internal mutex. RequestStop from any thread.
 
 #include <atomic>
 #include <cstddef>

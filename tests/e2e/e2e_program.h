@@ -21,12 +21,12 @@
 #include <utility>
 #include <vector>
 
-// Settings with the point as decimal separator (the frames' own).
 // Generous limits: a loaded 2-core machine running sanitizers is slow to
 // start the program and to see its answers.
 inline constexpr int StartLimitMs = 180000;
 inline constexpr int ReplyLimitMs = 30000;
 
+// Settings with the point as decimal separator (the frames' own).
 inline const std::string PointSettings = "DWGLOBALGENERAL\ndecimalSeparator point\n";
 
 // A clock that sends #7 = 2 * #5 every half second to every interface.

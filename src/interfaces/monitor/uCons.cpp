@@ -119,7 +119,7 @@ void TCons::Flush()
             Emit(text);
     }
     if (Recording && !File.Flush())
-        RecFailed(FRecPath);
+        RecFailed();
     if (!FPending.isEmpty() && Sheet) {
         QPlainTextEdit *m = Sheet->Memo1;
         QTextCursor c(m->document());
@@ -198,16 +198,16 @@ void TCons::RecWrite(std::string_view s)
     if (!Recording)
         return;
     if (!File.Write(s))
-        RecFailed(FRecPath);
+        RecFailed();
 }
 
-void TCons::RecFailed(const QString &path)
+void TCons::RecFailed()
 {
     (void)File.Close(); // cut back to whole lines already
     Recording = false;
     UpdateIndicators();
     // Shown after the current work (a connect, a timer tick) has finished.
-    const QString text = LangText("ucons.srecfileerror") + QLatin1Char('\n') + path;
+    const QString text = LangText("ucons.srecfileerror") + QLatin1Char('\n') + FRecPath;
     QPointer<QWidget> parent = DialogParent;
     QMetaObject::invokeMethod(
         qApp, [parent, text] { Dialogs().ShowMessage(parent, text); }, Qt::QueuedConnection);
@@ -273,11 +273,11 @@ void TCons::RecStart()
 {
     if (Recording)
         return;
-    const QString path = QString::fromStdString(RecPath());
-    FRecPath = path;
+    const std::string path = RecPath();
+    FRecPath = QString::fromStdString(path);
     const bool append = FileStarted;
-    if (!File.Open(path.toStdString(), !append)) {
-        RecFailed(path);
+    if (!File.Open(path, !append)) {
+        RecFailed();
         return;
     }
     Recording = true;
@@ -286,7 +286,7 @@ void TCons::RecStart()
     header += '\n';
     RecWrite(header);
     if (Recording && !File.Flush())
-        RecFailed(path);
+        RecFailed();
     if (Recording)
         FileStarted = true;
 }

@@ -118,7 +118,7 @@ private:
     void WriteText(std::string_view piece);
     void NewLine();
     void RecWrite(std::string_view s);
-    void RecFailed(const QString &path);
+    void RecFailed();
     void ApplyView();
     // Adds shown text to FPending, breaking the open line at MaxLineLength.
     void AppendShown(const QString &s);

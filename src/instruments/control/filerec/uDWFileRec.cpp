@@ -173,8 +173,7 @@ void TDWFileRec::Refresh()
     if (!text.empty())
         WriteToFile(text);
     // Unbuffered: the batch is in the file when the refresh ends.
-    if (!WriteBuffered && FileOpen() && !RecordFile.Flush())
-        WriteFailed();
+    FlushIfUnbuffered();
 }
 
 void TDWFileRec::StreamStart()
@@ -200,8 +199,7 @@ void TDWFileRec::StreamStart()
     }
     if (FileOpen())
         WriteToFile(RecordHeaderLine(QDateTime::currentDateTime()) + "\n");
-    if (!WriteBuffered && FileOpen() && !RecordFile.Flush())
-        WriteFailed();
+    FlushIfUnbuffered();
 
     FRecording.store(!Disabled && ColumnsCompiled(), std::memory_order_release);
 }
@@ -234,12 +232,17 @@ void TDWFileRec::WriteToFile(const std::string &text)
         WriteFailed();
 }
 
+void TDWFileRec::FlushIfUnbuffered()
+{
+    if (!WriteBuffered && FileOpen() && !RecordFile.Flush())
+        WriteFailed();
+}
+
 void TDWFileRec::WriteFailed()
 {
-    // The file holds whole rows only and is closed; the rest of this
-    // connection's rows are taken out of the queue and dropped.
+    // The failed write left whole rows only and closed the file; the rest
+    // of this connection's rows are taken out of the queue and dropped.
     ShowFileError(RecordFile.LastError);
-    RecordFile.Close();
 }
 
 void TDWFileRec::ShowFileError(const std::string &error)

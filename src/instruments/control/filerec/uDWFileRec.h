@@ -126,6 +126,8 @@ private:
     void CloseFile();
     // Writes text to the open file; a failure closes it and is shown.
     void WriteToFile(const std::string &text);
+    // Without buffering, what was written is on disk now.
+    void FlushIfUnbuffered();
     void WriteFailed();
     void ShowFileError(const std::string &error);
     void ClearFileError();
