@@ -3,14 +3,17 @@
 // rows, as a 0.2 s dutycycle gives per 400 ms refresh), runs the refresh
 // that appends them and, for RefreshPaint, paints the whole instrument into
 // an offscreen raster image of 800 x 500 pixels (the new segments drawn onto
-// the plot picture). Target: 10 curves of 100,000 points refresh and paint
-// in under 50 ms. ChartAppend runs the refresh and the drawing of the new
-// segments for 10 curves with 2 to 2,000 new rows per refresh beside 1,000
-// or 90,000 points held (below the 100,000 at which the oldest are dropped):
-// its time follows the new rows, not the points held. ChartFullRedraw draws
-// the whole plot picture again (a window jump, zoom or resize).
+// the plot picture). Target: 10 curves near their limit of 100,000 points
+// refresh and paint in under 50 ms. ChartAppend runs the refresh and the
+// drawing of the new segments for 10 curves with 2 to 2,000 new rows per
+// refresh beside 1,000 or 90,000 points held (below the 100,000 at which
+// the oldest are dropped): its time follows the new rows, not the points
+// held. ChartFullRedraw draws the whole plot picture again (a window jump,
+// zoom or resize).
 
 #include <benchmark/benchmark.h>
+
+#include "bench_app.h"
 
 #include "elements/uDrawHelpers.h"
 #include "instruments/chart/uDWTimeChart.h"
@@ -24,19 +27,6 @@
 
 namespace
 {
-
-void EnsureApp()
-{
-    static std::unique_ptr<QApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_charts";
-        static char *argv[] = {name, nullptr};
-        auto a = std::make_unique<QApplication>(argc, argv);
-        InitTextBitmap();
-        return a;
-    }();
-}
 
 struct Fixture {
     QWidget Host;
@@ -82,7 +72,7 @@ struct Fixture {
 
 void Run(benchmark::State &state, bool paint)
 {
-    EnsureApp();
+    BenchApp();
     const int curves = static_cast<int>(state.range(0));
     const int points = static_cast<int>(state.range(1));
     Fixture f(curves, points);
@@ -116,7 +106,7 @@ void BM_ChartRefreshPaint(benchmark::State &state)
 
 void BM_ChartAppend(benchmark::State &state)
 {
-    EnsureApp();
+    BenchApp();
     constexpr int curves = 10;
     const int points = static_cast<int>(state.range(0));
     const int rows = static_cast<int>(state.range(1));
@@ -139,7 +129,7 @@ void BM_ChartAppend(benchmark::State &state)
 // The whole plot picture drawn again, as after a window jump, zoom or resize.
 void BM_ChartFullRedraw(benchmark::State &state)
 {
-    EnsureApp();
+    BenchApp();
     const int curves = static_cast<int>(state.range(0));
     const int points = static_cast<int>(state.range(1));
     Fixture f(curves, points);

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_app.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -25,16 +27,7 @@ namespace
 
 QWidget *Host()
 {
-    static int argc = 1;
-    static char name[] = "bench_gauges";
-    static char *argv[] = {name, nullptr};
-    static QApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto *a = new QApplication(argc, argv);
-        InitTextBitmap();
-        return a;
-    }();
-    (void)app;
+    (void)BenchApp();
     static QWidget *host = [] {
         auto *h = new QWidget;
         h->resize(1000, 600);

@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_app.h"
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -22,16 +24,6 @@
 
 namespace
 {
-
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "bench_ledbar";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 class EventCounter : public QObject
 {
@@ -47,7 +39,7 @@ public:
 
 void BM_LedBarFlood(benchmark::State &state)
 {
-    App();
+    BenchApp();
     QWidget host;
     host.resize(400, 200);
     TSheet::CreateFirstSheet(&host);

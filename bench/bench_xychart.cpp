@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_app.h"
+
 #include "elements/uDrawHelpers.h"
 #include "instruments/chart/uDWXYChart.h"
 
@@ -33,19 +35,6 @@
 
 namespace
 {
-
-void EnsureApp()
-{
-    static std::unique_ptr<QApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "bench_xychart";
-        static char *argv[] = {name, nullptr};
-        auto a = std::make_unique<QApplication>(argc, argv);
-        InitTextBitmap();
-        return a;
-    }();
-}
 
 constexpr int Curves = 10;
 enum TPattern { pSweep, pMux, pRandom };
@@ -119,7 +108,7 @@ struct Fixture {
 
 void BM_XYRefresh(benchmark::State &state)
 {
-    EnsureApp();
+    BenchApp();
     const auto pattern = static_cast<TPattern>(state.range(0));
     const bool paint = state.range(1) != 0;
     constexpr int rows = 400;
@@ -147,7 +136,7 @@ void BM_XYRefresh(benchmark::State &state)
 
 void BM_XYFullRedraw(benchmark::State &state)
 {
-    EnsureApp();
+    BenchApp();
     Fixture f(static_cast<TPattern>(state.range(0)));
     f.Fill(TCurvePoints::MaxPoints);
     for (auto _ : state) {
@@ -166,7 +155,7 @@ std::size_t HeapInUse()
 
 void BM_XYMemory(benchmark::State &state)
 {
-    EnsureApp();
+    BenchApp();
     double perPoint = 0;
     for (auto _ : state) {
         Fixture f(pSweep);

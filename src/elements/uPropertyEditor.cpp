@@ -398,9 +398,7 @@ TFileObject *TPropertyEditor::BoundObjectFor(const TEEListing *page)
 {
     if (!page || !S.Shown)
         return nullptr;
-    if (page->IsSubPage())
-        page = static_cast<const TEESubListing *>(page)->OwnerPage;
-    return page == S.Shown ? BoundObject() : nullptr;
+    return page->TopPage() == S.Shown ? BoundObject() : nullptr;
 }
 
 void TPropertyEditor::Unbind(TFileObject *obj)
@@ -635,11 +633,19 @@ QWidget *TEEListing::Content() const
     return FContent;
 }
 
+TEEListing *TEEListing::TopPage()
+{
+    return IsSubPage() ? static_cast<TEESubListing *>(this)->OwnerPage : this;
+}
+
+const TEEListing *TEEListing::TopPage() const
+{
+    return IsSubPage() ? static_cast<const TEESubListing *>(this)->OwnerPage : this;
+}
+
 bool TEEListing::Binds(const TFileObject *obj) const
 {
-    const TEEListing *page = this;
-    if (IsSubPage())
-        page = static_cast<const TEESubListing *>(this)->OwnerPage;
+    const TEEListing *page = TopPage();
     return obj && page && page->FBinds && page->FBinds(obj);
 }
 
@@ -715,8 +721,8 @@ TEESubListing::TEESubListing(TEEListing *ownerPage, TEEListing *backTarget)
 TEESubListing *TEESubListing::CreateSub(TEEListing *ownerPage, TEEListing *backTarget)
 {
     RegisterEditorTexts();
-    if (ownerPage && ownerPage->IsSubPage())
-        ownerPage = static_cast<TEESubListing *>(ownerPage)->OwnerPage;
+    if (ownerPage)
+        ownerPage = ownerPage->TopPage();
     auto *sub = new TEESubListing(ownerPage, backTarget ? backTarget : ownerPage);
     if (ownerPage) {
         ownerPage->FOwnedSubs.emplace_back(sub);

@@ -213,6 +213,9 @@ public:
     QScrollArea *ScrollBox() const;
     QWidget *Content() const;
     virtual bool IsSubPage() const { return false; }
+    // The page itself, or for a sub-page the page it belongs to.
+    [[nodiscard]] TEEListing *TopPage();
+    [[nodiscard]] const TEEListing *TopPage() const;
     // Whether the page can be bound to `obj` (a sub-page: its owner page).
     [[nodiscard]] bool Binds(const TFileObject *obj) const;
 

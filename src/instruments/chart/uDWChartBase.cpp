@@ -307,7 +307,6 @@ void TDWChartBase::SetCurveAxis(int n)
     if (!ValidCurve(EEIndex))
         return;
     View->SetCurveAxis(EEIndex - 1, n < 1 || n > AxisQty ? 1 : n);
-    View->AxesChanged();
     SyncEditComp();
 }
 
