@@ -281,8 +281,11 @@ std::string PoQuoted(std::string_view keyword, std::string_view text)
     if (pieces.size() == 1)
         return out + " \"" + escape(pieces[0]) + "\"\n";
     out += " \"\"\n";
-    for (std::string_view p : pieces)
-        out += "\"" + escape(p) + "\"\n";
+    for (std::string_view p : pieces) {
+        out += '"';
+        out += escape(p);
+        out += "\"\n";
+    }
     return out;
 }
 

@@ -105,7 +105,9 @@ void TDWNumericOut::SendClick()
         ShowSendResult(SendResultNotCompiled);
         return;
     }
-    Send("F" + WithSettingsSeparator(text));
+    std::string frame = "F";
+    frame += WithSettingsSeparator(text);
+    Send(frame);
 }
 
 void TDWNumericOut::NameChanged()
