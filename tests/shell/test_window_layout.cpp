@@ -297,7 +297,7 @@ TEST_F(WindowLayoutTest, CommandsThatCannotActWhileConnectedAreDisabled)
     ASSERT_FALSE(Terminal.Connected.load());
     for (TRibbonButton *b : adds)
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(hasBlack(MainForm->BitBtnURL));
+    EXPECT_GT(CountBlackPixels(MainForm->BitBtnURL->grab().toImage()), 0);
     ASSERT_TRUE(openExtras());
     EXPECT_TRUE(item("MenuItem_Settings")->isEnabled());
     ASSERT_TRUE(item("MenuItem_About")->isEnabled());
