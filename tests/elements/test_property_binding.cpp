@@ -71,7 +71,7 @@ class PropertyBinding : public PropertyFixture
 protected:
     void SetUp() override
     {
-        PropertyFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(PropertyFixture::SetUp());
         TTwoPages::ProbeGets = TTwoPages::OtherGets = 0;
     }
 };

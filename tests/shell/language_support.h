@@ -30,29 +30,11 @@
 #include <string>
 
 // A started program: GlobalInit and SecondInit with a settings file of its
-// own in a temporary folder.
-class StartedProgram : public ::testing::Test
+// own in a temporary folder, its default interfaces disabled.
+class StartedProgram : public StartedWithSettingsDir
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Dir.isValid());
-        TSettingLoad::FileNameOverride = SettingsPath().toStdString();
-        WriteSettings();
-        InitMainForm();
-        ASSERT_NO_FATAL_FAILURE(ShowMainFormStarted());
-    }
-    void TearDown() override
-    {
-        if (MainForm)
-            GlobalDone();
-        TDWPort::FreeAll();
-        TSettingLoad::FileNameOverride.clear();
-    }
-    // A settings file for the start (none by default).
-    virtual void WriteSettings() {}
-
-    QString SettingsPath() const { return Dir.filePath(QStringLiteral("dashwerk.settings")); }
+    bool KeepInterfaces() const override { return false; }
 
     // One instrument of every registered class on the current sheet, one
     // interface of every kind, each connection status shown once.
@@ -66,13 +48,11 @@ protected:
             QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5));
         for (TDWPort *p : TDWPort::PortList)
             p->SetDisabled(true);
-        MainTabBar->SetTabIndex(tabInterface);
+        ClickTab(tabInterface);
         for (int status : {1, 2, 0})
             Terminal.SetStatus(status);
-        MainTabBar->SetTabIndex(tabEdit);
+        ClickTab(tabEdit);
     }
-
-    QTemporaryDir Dir;
 };
 
 // A resource text that a source file names in a call, with the German text

@@ -2,14 +2,18 @@
 // A started main window for shell tests: GlobalInit on a new TMainForm with
 // the default serial interface disabled (tests bring their own interfaces),
 // shown; GlobalDone afterwards. Instruments are added through their class
-// registry, as the ribbon's menu items do. StartedWithSettingsDir keeps the
-// interfaces and gives the settings file a temporary folder; InitMainForm
-// and ShowMainFormStarted serve fixtures that place the window themselves.
+// registry, as the ribbon's menu items do. StartedWithSettingsDir gives the
+// settings file a temporary folder; InitMainForm and ShowMainFormStarted
+// serve fixtures that place the window themselves. The user's clicks on
+// tabs, instruments, tick boxes and choice boxes are shared here. GUI thread
+// only.
 
 #include "test_wait.h"
 
 #include "core/uLossFlags.h"
 #include "elements/uDWControls.h"
+#include "elements/uEditMode.h"
+#include "elements/uPropertyEditor.h"
 #include "elements/uTabBar.h"
 #include "files/uGlobalSettings.h"
 #include "interfaces/uDWPort.h"
@@ -17,11 +21,15 @@
 #include "shell/uStartup.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 // A new main window after GlobalInit, as the program starts, not yet shown;
@@ -45,28 +53,93 @@ inline void ShowMainFormStarted()
     ASSERT_TRUE(WaitUntil([] { return !TGlobal::SecondInitPending(); }));
 }
 
-// A started main window that keeps its default interfaces, with a settings
-// file of its own in a temporary folder. PlaceWindow sets its bounds before
-// it is shown.
+// The user clicks the tab of the main tab bar; the caller checks where it
+// led (a tab may refuse).
+inline void ClickTab(int index)
+{
+    QTest::mouseClick(MainTabBar->Tabs.at(std::size_t(index)), Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+// The edit handle of an instrument (edit mode on).
+inline TEditComp *EditHandleOf(const TDWElement *e)
+{
+    return qobject_cast<TEditComp *>(e->EditComp.data());
+}
+
+// The user clicks the instrument in edit mode: its page opens. Call through
+// ASSERT_NO_FATAL_FAILURE.
+inline void ClickInstrument(TDWElement *e)
+{
+    TEditComp *h = EditHandleOf(e);
+    ASSERT_NE(h, nullptr);
+    QTest::mouseClick(h, Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_EQ(TPropertyEditor::BoundObject(), e);
+    ASSERT_TRUE(TPropertyEditor::Panel()->isVisible());
+    ASSERT_TRUE(MainForm->PanelProperties->isVisible());
+}
+
+// The user ticks (or clears) a box by clicking on it.
+inline void Tick(QCheckBox *box)
+{
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+// Picks an item of a choice box as the user does: opens it, arrows, Return.
+// Call through ASSERT_NO_FATAL_FAILURE.
+inline void Pick(QComboBox *box, int index)
+{
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton);
+    const Qt::Key key = index > box->currentIndex() ? Qt::Key_Down : Qt::Key_Up;
+    for (int i = std::abs(index - box->currentIndex()); i > 0; --i)
+        QTest::keyClick(QApplication::focusWidget(), key);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(box->currentIndex(), index);
+}
+
+// The number of pure black pixels of a picture (a grab of a widget): an
+// enabled caption paints some, a greyed one none.
+inline int CountBlackPixels(const QImage &image)
+{
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == 0;
+    return n;
+}
+
+// A started main window with a settings file of its own in a temporary
+// folder; it keeps its default interfaces unless KeepInterfaces says no.
+// WriteSettings writes the file before the start, PlaceWindow sets the
+// window's bounds before it is shown.
 class StartedWithSettingsDir : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        TSettingLoad::FileNameOverride =
-            Dir.filePath(QStringLiteral("dashwerk.settings")).toStdString();
-        InitMainForm(false);
+        TSettingLoad::FileNameOverride = SettingsPath().toStdString();
+        WriteSettings();
+        InitMainForm(!KeepInterfaces());
         PlaceWindow();
         ASSERT_NO_FATAL_FAILURE(ShowMainFormStarted());
     }
     void TearDown() override
     {
-        GlobalDone();
+        if (MainForm)
+            GlobalDone();
         TDWPort::FreeAll();
         TSettingLoad::FileNameOverride.clear();
     }
+    // A settings file for the start (none by default).
+    virtual void WriteSettings() {}
     virtual void PlaceWindow() {}
+    virtual bool KeepInterfaces() const { return true; }
+
+    QString SettingsPath() const { return Dir.filePath(QStringLiteral("dashwerk.settings")); }
 
     QTemporaryDir Dir;
 };
@@ -104,6 +177,6 @@ protected:
         return e;
     }
 
-    // The run page: every input compiled.
-    static void RunPage() { MainTabBar->SetTabIndex(tabRun); }
+    // The user clicks the run page's tab: every input compiled.
+    static void RunPage() { ClickTab(tabRun); }
 };

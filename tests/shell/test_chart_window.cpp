@@ -5,17 +5,18 @@
 // grabbed pictures are saved there.
 
 #include "main_form_fixture.h"
+#include "test_shots.h"
 
 #include "elements/uDrawHelpers.h"
+#include "elements/uPropertyEntries.h"
 #include "elements/uSendAnimation.h"
 #include "instruments/chart/uDWXYChart.h"
-#include "shell/uMainCommands.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QWheelEvent>
-
-#include <cstdlib>
 
 namespace
 {
@@ -25,7 +26,7 @@ class ChartWindow : public StartedMainForm
 protected:
     void SetUp() override
     {
-        StartedMainForm::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartedMainForm::SetUp());
         Chart = Add<TDWXYChart>("TDWXYChart", "#6");
         ASSERT_NE(Chart, nullptr);
         Chart->resize(460, 320);
@@ -39,15 +40,45 @@ protected:
         ASSERT_TRUE(Chart->View->isVisible());
     }
 
-    // Frames through the main window's receive simulation, one by one.
+    // Frames typed one by one into the run page's receive simulation, each
+    // with Return; each flashes green (taken by a reader).
     static void Send(const std::string &frames)
     {
+        QLineEdit *field = MainForm->EditSimulateRecv;
+        ASSERT_TRUE(field->isVisible());
         std::size_t from = 0;
         for (std::size_t end; (end = frames.find(';', from)) != std::string::npos; from = end + 1) {
             const std::string f = frames.substr(from, end + 1 - from);
-            ASSERT_EQ(MainCommands::SimulateReceive(QString::fromStdString(f)), SendResultAccepted)
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, QString::fromStdString(f));
+            QTest::keyClick(field, Qt::Key_Return);
+            const QList<TAnim *> flashes = MainForm->PanelRecvSimu->findChildren<TAnim *>();
+            ASSERT_FALSE(flashes.isEmpty()) << f;
+            ASSERT_TRUE(flashes.back()->Bar) << f;
+            EXPECT_EQ(flashes.back()->Bar->grab().toImage().pixelColor(1, 1), QColor(0, 128, 0))
                 << f;
         }
+    }
+    // The user opens the chart's page on the edit page, clears its
+    // "Kurvenlinie" box and goes back to the run page (the points stay).
+    void HideLinesOnItsPage()
+    {
+        ClickTab(tabEdit);
+        ASSERT_EQ(MainTabBar->TabIndex, tabEdit);
+        ASSERT_NO_FATAL_FAILURE(ClickInstrument(Chart));
+        QCheckBox *box = nullptr;
+        for (TEEEintrag *entry : TPropertyEditor::CurrentPage()->Entries)
+            for (auto *label : entry->findChildren<QLabel *>())
+                if (entry->isVisible() && label->text() == QStringLiteral("Kurvenlinie"))
+                    if (auto *row = dynamic_cast<TEEEAuswahlFeld *>(entry))
+                        box = row->Check;
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(box->isChecked());
+        ASSERT_NO_FATAL_FAILURE(Tick(box));
+        ASSERT_FALSE(Chart->GetLineVisible());
+        RunPage();
+        ASSERT_EQ(MainTabBar->TabIndex, tabRun);
+        ASSERT_EQ(Chart->View->Points[1].size(), 2u);
     }
     // Curve 1 rises from (2, 2) to (18, 8), curve 2 falls from (2, 8) to (18, 2).
     void SendCross()
@@ -59,9 +90,9 @@ protected:
     QImage Shot(const char *name = nullptr) const
     {
         QImage img = Chart->View->grab().toImage();
-        const char *dir = std::getenv("DW_SHOT_DIR");
-        if (dir && name)
-            img.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
+        const QString dir = ShotDir();
+        if (!dir.isEmpty() && name)
+            img.save(QDir(dir).filePath(QString::fromLatin1(name)));
         return img;
     }
     // The view pixel of a value of curve 1 or 2 (both on Y axis 1).
@@ -119,7 +150,7 @@ TEST_F(ChartWindow, CurvesArePaintedInTheirColours)
     SendCross();
     ExpectCross(Shot("xy_lines.png"), true);
     // Points alone: the ends stay, the lines between them go.
-    Chart->SetLineVisible(false);
+    ASSERT_NO_FATAL_FAILURE(HideLinesOnItsPage());
     ExpectCross(Shot("xy_points.png"), false);
     // "clear" empties the plot.
     Send("#7Sclear;");

@@ -5,6 +5,8 @@
 // the window shows (the screen's picture of it, the page's fields).
 
 #include "main_form_fixture.h"
+#include "test_files.h"
+#include "test_shots.h"
 #include "test_wait.h"
 
 #include "elements/uDrawHelpers.h"
@@ -53,21 +55,8 @@ protected:
     // The user presses the edit tab.
     static void EditPage()
     {
-        TTabElement *tab = MainTabBar->Tabs[std::size_t(tabEdit)];
-        QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(10, 10));
+        ClickTab(tabEdit);
         ASSERT_EQ(MainTabBar->TabIndex, tabEdit);
-    }
-
-    static TEditComp *HandleOf(TDWElement *e) { return qobject_cast<TEditComp *>(e->EditComp); }
-
-    // The user clicks the instrument in edit mode: its page opens.
-    static void ClickInstrument(TDWElement *e)
-    {
-        TEditComp *h = HandleOf(e);
-        ASSERT_NE(h, nullptr);
-        QTest::mouseClick(h, Qt::LeftButton, {}, QPoint(3, 3));
-        ASSERT_EQ(TPropertyEditor::BoundObject(), e);
-        ASSERT_TRUE(TPropertyEditor::Panel()->isVisible());
     }
 
     // The visible row of the shown page whose caption reads `caption`.
@@ -108,12 +97,6 @@ protected:
         QTest::keyClick(field, Qt::Key_Return);
     }
 
-    static void Tick(QCheckBox *box)
-    {
-        ASSERT_NE(box, nullptr);
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-    }
-
     // What the screen shows of the main window once pending paints are done.
     static QImage Screen()
     {
@@ -130,12 +113,12 @@ protected:
     // (to look at).
     static void SaveShot(const QWidget *w, const QString &name)
     {
-        const char *dir = std::getenv("DW_SHOT_DIR");
-        if (!dir || !w)
+        const QString dir = ShotDir();
+        if (dir.isEmpty() || !w)
             return;
         Screen()
             .copy(QRect(w->mapTo(MainForm, QPoint(0, 0)), w->size()))
-            .save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(dir), name));
+            .save(QStringLiteral("%1/%2.png").arg(dir, name));
     }
 
     QString SavePng(const char *name, const QColor &c) const
@@ -260,19 +243,13 @@ QByteArray ZeroPng(quint32 w, quint32 h, int colourType)
     return png;
 }
 
-bool WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 // The writer above makes pictures the program's reader takes as they are.
 TEST_F(EditShowTest, ZeroPngReadsBack)
 {
     const QString path = Dir.filePath(QStringLiteral("small.png"));
-    ASSERT_TRUE(WriteBytes(path, ZeroPng(300, 7, 2)));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(path, ZeroPng(300, 7, 2).toStdString()));
     const QImage img(path);
     ASSERT_EQ(img.size(), QSize(300, 7));
     EXPECT_EQ(img.pixelColor(299, 6), QColor(Qt::black));
@@ -319,19 +296,13 @@ TEST_F(EditShowTest, SheetBackgroundShowsOnTheOverlayAtOnce)
     const QString blue = SavePng("blue.png", Qt::blue);
     TypeInto(Row<TEEEBildDatei>(QStringLiteral("Bilddatei"))->Field, blue);
     QComboBox *mode = Row<TEEEAuswahlbox>(QStringLiteral("Bildmodus"))->Box;
-    QTest::mouseClick(mode, Qt::LeftButton);
-    for (int i = 0; i < 3; ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(Pick(mode, pmOrig));
     ASSERT_EQ(CurrentSheet->Background.PicMode, pmOrig);
     EXPECT_EQ(ShownAt(overlay, spot), QColor(Qt::blue));
     EXPECT_EQ(ShownAt(overlay, QPoint(50, 50)), QColor(0xC0, 0xFF, 0xC0));
 
     // Stretched to 100 x 100.
-    QTest::mouseClick(mode, Qt::LeftButton);
-    for (int i = 0; i < 3; ++i)
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(Pick(mode, pmStretch));
     ASSERT_EQ(CurrentSheet->Background.PicMode, pmStretch);
     auto *size = Row<TEEEIntPaar>(QStringLiteral("Abmaße"));
     TypeInto(size->Field1, QStringLiteral("100"));
@@ -421,18 +392,6 @@ void ExpectRingAround(TDWElement *e, const QImage &screen)
             << p.x() << "," << p.y();
 }
 
-// Picks an item of a choice box as the user does: opens it, arrows, Return.
-void Pick(QComboBox *box, int index)
-{
-    ASSERT_NE(box, nullptr);
-    QTest::mouseClick(box, Qt::LeftButton);
-    const Qt::Key key = index > box->currentIndex() ? Qt::Key_Down : Qt::Key_Up;
-    for (int i = std::abs(index - box->currentIndex()); i > 0; --i)
-        QTest::keyClick(QApplication::focusWidget(), key);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_EQ(box->currentIndex(), index);
-}
-
 } // namespace
 
 // The bar graph grows and shrinks with its labels and turns with its
@@ -496,9 +455,9 @@ TEST_F(EditShowTest, LargePictureShowsRefusedFilesAreMarked)
     const QString photo = Dir.filePath(QStringLiteral("photo.png"));
     const QString bomb = Dir.filePath(QStringLiteral("bomb.png"));
     const QString junk = Dir.filePath(QStringLiteral("junk.png"));
-    ASSERT_TRUE(WriteBytes(photo, ZeroPng(6000, 6000, 2)));
-    ASSERT_TRUE(WriteBytes(bomb, ZeroPng(20000, 20000, 0)));
-    ASSERT_TRUE(WriteBytes(junk, QByteArray("no picture at all")));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(photo, ZeroPng(6000, 6000, 2).toStdString()));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(bomb, ZeroPng(20000, 20000, 0).toStdString()));
+    ASSERT_NO_FATAL_FAILURE(WriteFile(junk, "no picture at all"));
 
     auto *pic = New<TDWPicture>("TDWPicture");
     ASSERT_NE(pic, nullptr);
@@ -572,7 +531,7 @@ QRect InkOfCaption(const QImage &before, const QImage &after, const QRect &inner
 // not drawn across the blue of its lever.
 TEST_F(EditShowTest, BitmapCaptionsAreReadable)
 {
-    const char *shots = std::getenv("DW_SHOT_DIR");
+    const QString shots = ShotDir();
     for (const char *lang : {"de", "en", "zh"}) {
         SCOPED_TRACE(lang);
         ASSERT_TRUE(TLanguage::SetLanguage(lang));
@@ -584,8 +543,7 @@ TEST_F(EditShowTest, BitmapCaptionsAreReadable)
         sw->SetLeft(160);
         sw->SetTop(40);
         ASSERT_NO_FATAL_FAILURE(EditPage());
-        QTest::mouseClick(MainTabBar->Tabs[std::size_t(tabRun)], Qt::LeftButton, {},
-                          QPoint(10, 10));
+        ClickTab(tabRun);
         const QImage plain = Screen();
         ASSERT_NO_FATAL_FAILURE(EditPage());
         for (TDWElement *e : {static_cast<TDWElement *>(slider), static_cast<TDWElement *>(sw)}) {
@@ -593,14 +551,12 @@ TEST_F(EditShowTest, BitmapCaptionsAreReadable)
             Tick(FirstRow<TEEEZeichenUAuswahl>()->Check); // the name's "show" box
         }
         ASSERT_TRUE(slider->ShowDenom && sw->ShowDenom);
-        QTest::mouseClick(MainTabBar->Tabs[std::size_t(tabRun)], Qt::LeftButton, {},
-                          QPoint(10, 10));
+        ClickTab(tabRun);
         const QImage named = Screen();
-        if (shots) {
+        if (!shots.isEmpty()) {
             const QRect both(slider->mapTo(MainForm, QPoint(-20, -20)), QSize(260, 280));
             named.copy(both).save(
-                QStringLiteral("%1/bitmap_captions_%2.png")
-                    .arg(QString::fromLocal8Bit(shots), QString::fromLatin1(lang)));
+                QStringLiteral("%1/bitmap_captions_%2.png").arg(shots, QString::fromLatin1(lang)));
         }
         for (TDWBmpElement *e :
              {static_cast<TDWBmpElement *>(slider), static_cast<TDWBmpElement *>(sw)}) {
@@ -621,7 +577,7 @@ TEST_F(EditShowTest, BitmapCaptionsAreReadable)
                 }
             EXPECT_EQ(blue, 0);
         }
-        MainTabBar->SetTabIndex(tabEdit);
+        ASSERT_NO_FATAL_FAILURE(EditPage());
         delete slider;
         delete sw;
     }

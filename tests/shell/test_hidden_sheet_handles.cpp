@@ -8,6 +8,7 @@
 // middle of the handle's painting.
 
 #include "main_form_fixture.h"
+#include "test_files.h"
 
 #include "elements/uEditMode.h"
 #include "elements/uIconButton.h"
@@ -16,7 +17,6 @@
 #include "shell/uMainForm.h"
 #include "shell/uProjectCommands.h"
 
-#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -29,12 +29,6 @@ namespace
 
 class HiddenSheetHandles : public StartedMainForm
 {
-protected:
-    static void PressTab(int index)
-    {
-        TTabElement *tab = MainTabBar->Tabs[std::size_t(index)];
-        QTest::mouseClick(tab, Qt::LeftButton, {}, QPoint(10, 10));
-    }
 };
 
 } // namespace
@@ -50,14 +44,11 @@ TEST_F(HiddenSheetHandles, PictureOnASheetInTheBackgroundChangesShape)
     wide.fill(Qt::darkRed);
     ASSERT_TRUE(wide.save(dir.filePath(QStringLiteral("b.png"))));
     const QString path = dir.filePath(QStringLiteral("p.dash"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("DWSHEET\nname \"Eins\"\n"
-                "DWSHEET\nname \"Zwei\"\n"
-                "DWPICTURE\nsource \"#5\"\nposition x=20 y=30\nsize x=86 y=86\n"
-                "framewidth 3\npicQty 2\npicFile1 \"a.png\"\npicFile2 \"b.png\"\n");
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        WriteFile(path, "DWSHEET\nname \"Eins\"\n"
+                        "DWSHEET\nname \"Zwei\"\n"
+                        "DWPICTURE\nsource \"#5\"\nposition x=20 y=30\nsize x=86 y=86\n"
+                        "framewidth 3\npicQty 2\npicFile1 \"a.png\"\npicFile2 \"b.png\"\n"));
     const auto saved = TFileHandling::Dialogs;
     TFileHandling::Dialogs.OpenFile = [&](const QString &, const std::string &) {
         return path.toStdString();
@@ -74,7 +65,7 @@ TEST_F(HiddenSheetHandles, PictureOnASheetInTheBackgroundChangesShape)
     ASSERT_EQ(picture->size(), QSize(86, 86));
     EXPECT_FALSE(second->isVisible());
 
-    PressTab(tabRun);
+    ClickTab(tabRun);
     ASSERT_EQ(MainTabBar->TabIndex, tabRun);
     QLineEdit *field = MainForm->EditSimulateRecv;
     ASSERT_TRUE(field->isVisible());

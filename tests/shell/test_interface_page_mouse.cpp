@@ -6,10 +6,12 @@
 
 #include "main_form_fixture.h"
 #include "test_loopback.h"
+#include "test_shots.h"
 #include "test_wait.h"
 
 #include "core/uTerminal.h"
 #include "elements/uRibbonButton.h"
+#include "elements/uSendAnimation.h"
 #include "elements/uTabBar.h"
 #include "files/uGlobalSettings.h"
 #include "interfaces/monitor/uTerm.h"
@@ -40,10 +42,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace
 {
@@ -63,7 +62,6 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, at);
         QApplication::processEvents();
     }
-    static void ShowTab(int tab) { Click(MainTabBar->Tabs[static_cast<std::size_t>(tab)]); }
     // Adds UDP interfaces through the ribbon's button.
     static void AddUdp(int n)
     {
@@ -71,23 +69,13 @@ protected:
             Click(MainForm->BitBtnUDP);
     }
     static QColor PixelOf(QWidget *w, QPoint at) { return w->grab().toImage().pixelColor(at); }
-    // Lets posted events (the deferred delete) run.
-    static void Settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QApplication::processEvents();
-            QTest::qWait(10);
-        }
-    }
     static void SaveShot(QWidget *w, const char *name, const char *lang)
     {
-        const QByteArray dir = qgetenv("DW_SHOT_DIR");
+        const QString dir = ShotDir();
         if (dir.isEmpty())
             return;
-        QDir().mkpath(QString::fromLocal8Bit(dir));
         w->grab().save(
-            QString::fromLocal8Bit(dir) +
-            QStringLiteral("/%1_%2.png").arg(QLatin1String(name)).arg(QLatin1String(lang)));
+            dir + QStringLiteral("/%1_%2.png").arg(QLatin1String(name)).arg(QLatin1String(lang)));
     }
 };
 
@@ -96,7 +84,7 @@ protected:
 TEST_F(InterfacePageMouse, ClickSelectsATileAndTheEmptyColumnDeselectsItDeleteNeedsAHighlight)
 {
     AddUdp(2);
-    ShowTab(tabInterface);
+    ClickTab(tabInterface);
     ASSERT_EQ(TPortBox::PortBoxList.size(), 3u); // the default serial one and two UDP
     TPortBox *serial = TPortBox::PortBoxList[0];
     TPortBox *udp = TPortBox::PortBoxList[1];
@@ -133,18 +121,18 @@ TEST_F(InterfacePageMouse, ClickSelectsATileAndTheEmptyColumnDeselectsItDeleteNe
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     QTest::keyClick(udp, Qt::Key_Delete);
-    Settle();
+    Settle(50); // the deferred delete runs
     EXPECT_EQ(TDWPort::PortList.size(), 3u);
     // The ribbon's delete button does nothing either.
     Click(MainForm->BitBtnEntf);
-    Settle();
+    Settle(50); // the deferred delete runs
     EXPECT_EQ(TDWPort::PortList.size(), 3u);
 
     // Highlighted, Delete removes exactly that one and the column closes up.
     TDWPort *gone = udp->PortRef;
     Click(udp, QPoint(120, 40));
     QTest::keyClick(udp, Qt::Key_Delete);
-    Settle();
+    Settle(50); // the deferred delete runs
     ASSERT_EQ(TDWPort::PortList.size(), 2u);
     EXPECT_EQ(std::count(TDWPort::PortList.begin(), TDWPort::PortList.end(), gone), 0);
     EXPECT_EQ(TPortBox::PortBoxList[1]->y(), 1 + TPortBox::TileHeight + 1);
@@ -154,13 +142,14 @@ TEST_F(InterfacePageMouse, ClickSelectsATileAndTheEmptyColumnDeselectsItDeleteNe
 TEST_F(InterfacePageMouse, TenTilesStayWholeBesideTheScrollBarWithTheirMarksVisible)
 {
     AddUdp(9);
-    ShowTab(tabInterface);
+    ClickTab(tabInterface);
     ASSERT_EQ(TPortBox::PortBoxList.size(), 10u);
     TInterfaceSheet *sheet = InterfaceSheet;
     QScrollBar *bar = sheet->ScrollBoxPB->verticalScrollBar();
     ASSERT_TRUE(bar->isVisible());
 
-    // Filter ranges on the tiles, typed in as a user does; a test of the
+    // Filter ranges on the tiles, set directly (typing them into each
+    // tile's page is not what this test is about); a test of the
     // connections shows every status mark.
     for (TDWPort *p : TDWPort::PortList) {
         if (auto *u = dynamic_cast<TUDPPort *>(p)) {
@@ -213,7 +202,7 @@ TEST_F(InterfacePageMouse, TenTilesStayWholeBesideTheScrollBarWithTheirMarksVisi
 TEST_F(InterfacePageMouse, AUrlWithCredentialsTypedInIsShownMaskedAndKeptWhenEditedAgain)
 {
     Click(MainForm->BitBtnURL);
-    ShowTab(tabInterface);
+    ClickTab(tabInterface);
     TPortBox *tile = TPortBox::PortBoxList.back();
     auto *port = dynamic_cast<TURLPort *>(tile->PortRef);
     ASSERT_NE(port, nullptr);
@@ -245,7 +234,7 @@ TEST_F(InterfacePageMouse, AUrlWithCredentialsTypedInIsShownMaskedAndKeptWhenEdi
     EXPECT_EQ(port->Url, "http://u:other@127.0.0.1:9/");
 
     // The monitor's interface choice shows it masked as well.
-    ShowTab(tabTerminal);
+    ClickTab(tabTerminal);
     const QString item =
         MainForm->ComboPortChoice->itemText(MainForm->ComboPortChoice->count() - 1);
     EXPECT_TRUE(item.endsWith(QStringLiteral("URL http://u:***@127.0.0.1:9/")))
@@ -265,27 +254,36 @@ TEST_F(InterfacePageMouse, LongFramesStayReadableInTheMonitorLists)
     udp->Port = std::to_string(port);
     udp->ClientIp = "127.0.0.1";
     udp->ClientPort = std::to_string(FreeLoopbackPort(SOCK_DGRAM));
-    ShowTab(tabTerminal);
+    ClickTab(tabTerminal);
     const QImage emptyBar = Term->Box()->ScrollBar()->grab().toImage();
-    MainForm->ComboPortChoice->setCurrentIndex(MainForm->ComboPortChoice->count() - 1);
-    Click(MainForm->CheckBox1, QPoint(6, MainForm->CheckBox1->height() / 2));
+    ASSERT_NO_FATAL_FAILURE(
+        Pick(MainForm->ComboPortChoice, MainForm->ComboPortChoice->count() - 1));
+    ASSERT_NO_FATAL_FAILURE(Tick(MainForm->CheckBox1));
     ASSERT_TRUE(Term->Active.load());
-    Terminal.Connect();
-    ASSERT_TRUE(Terminal.Connected.load());
+    Click(MainForm->ButtonConnect3);
+    ASSERT_TRUE(WaitUntil([] { return Terminal.Connected.load(); }));
 
     // A 47-character frame without a blank, received and sent.
     const std::string frame = "#7F1234567890123456789012345678901234567890123;";
     const std::string sentFrame = "#8F1234567890123456789012345678901234567890123;";
     ASSERT_EQ(frame.size(), 47u);
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<uint16_t>(port));
+    const UdpPeer peer;
     for (int i = 0; i < 3; ++i)
-        ::sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-    ::close(fd);
-    ASSERT_TRUE(Terminal.SendCommand(8, sentFrame));
+        ASSERT_TRUE(peer.SendTo(port, frame));
+    // The frame sent through the run page's send simulation: green, it went
+    // out.
+    ClickTab(tabRun);
+    QLineEdit *send = MainForm->EditSimulateSend;
+    ASSERT_TRUE(send->isVisible());
+    Click(send);
+    QTest::keyClick(send, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(send, QString::fromStdString(sentFrame));
+    QTest::keyClick(send, Qt::Key_Return);
+    const QList<TAnim *> flashes = MainForm->PanelSendSimu->findChildren<TAnim *>();
+    ASSERT_FALSE(flashes.isEmpty());
+    ASSERT_TRUE(flashes.back()->Bar);
+    EXPECT_EQ(flashes.back()->Bar->grab().toImage().pixelColor(1, 1), QColor(0, 128, 0));
+    ClickTab(tabTerminal);
     auto *terminalSheet = dynamic_cast<TTerminalSheet *>(MainForm->TerminalSheet.data());
     ASSERT_NE(terminalSheet, nullptr);
     QTableWidget *recv = terminalSheet->CommandRecvList;
@@ -322,7 +320,8 @@ TEST_F(InterfacePageMouse, LongFramesStayReadableInTheMonitorLists)
         QApplication::processEvents();
         SaveShot(MainForm, "monitor_long_frames", lang);
     }
-    Terminal.Disconnect();
+    Click(MainForm->ButtonDisconnect3);
+    ASSERT_TRUE(WaitUntil([] { return !Terminal.Connected.load(); }));
 
     // The clear button empties the character box and its scroll bar shows
     // no thumb, as in the box before it held a byte.

@@ -4,6 +4,8 @@
 // the page stays bound to the object it shows and reads in the new language.
 
 #include "language_support.h"
+#include "test_modal.h"
+#include "test_shots.h"
 
 #include "elements/uIconButton.h"
 #include "elements/uPropertyEditor.h"
@@ -25,8 +27,6 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTimer>
-
-#include <cstdlib>
 
 namespace
 {
@@ -57,6 +57,18 @@ protected:
         QTest::mouseClick(langMenu, Qt::LeftButton, {}, at.center());
         ASSERT_TRUE(WaitUntil([] { return !MainForm->Popup_Extras->isVisible(); }));
         EXPECT_EQ(LanguageCode, code);
+    }
+
+    // Extras > About, clicked in the menu. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    static void OpenAbout()
+    {
+        QTest::mouseClick(MainForm->IconButtonExtras, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([] { return MainForm->Popup_Extras->isVisible(); }));
+        QAction *about = MainForm->findChild<QAction *>(QStringLiteral("MenuItem_About"));
+        ASSERT_TRUE(about);
+        QTest::mouseClick(MainForm->Popup_Extras, Qt::LeftButton, {},
+                          MainForm->Popup_Extras->actionGeometry(about).center());
     }
 
     // A click on what the window shows in the middle of `w`.
@@ -97,8 +109,8 @@ protected:
     // With DW_SHOT_DIR set, the widget as painted is kept there for a look.
     static void Shot(QWidget *w, const QString &name)
     {
-        if (const char *dir = std::getenv("DW_SHOT_DIR"))
-            w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + ".png");
+        if (const QString dir = ShotDir(); !dir.isEmpty())
+            w->grab().save(dir + QLatin1Char('/') + name + ".png");
     }
 
     // Whether a label shows its whole text.
@@ -121,7 +133,7 @@ TEST_F(LanguagePages, InstrumentPageStaysBoundAndTakesTheNewLanguage)
                                {"TDWTimeChart", "udwtimechart.stitle"},
                                {"TDWTrayIcon", "udwtrayicon.straytitel"},
                                {"TDWNumericDisp", "udwnumericdisp.snumititel"}};
-    MainTabBar->SetTabIndex(tabEdit);
+    ClickTab(tabEdit);
     for (const TPageCase &c : cases) {
         SCOPED_TRACE(c.Class);
         TDWElement *e = nullptr;
@@ -167,7 +179,7 @@ TEST_F(LanguagePages, InstrumentPageStaysBoundAndTakesTheNewLanguage)
 
 TEST_F(LanguagePages, TrayIconOutputRowShowsItsOwnCaption)
 {
-    MainTabBar->SetTabIndex(tabEdit);
+    ClickTab(tabEdit);
     TDWElement *e = nullptr;
     ASSERT_NO_FATAL_FAILURE(PlaceAndClick("TDWTrayIcon", e));
     TEEEAusgang *out = nullptr;
@@ -195,7 +207,7 @@ TEST_F(LanguagePages, InputAndOutputRowsShowTheirWholeCaption)
 {
     // Pages whose builders give rows a caption of their own ("Eingang
     // Spalte 2", "Eingang X", "Ausgang (Klick)").
-    MainTabBar->SetTabIndex(tabEdit);
+    ClickTab(tabEdit);
     for (const char *name : {"TDWFileRec", "TDWXYChart", "TDWTrayIcon"}) {
         SCOPED_TRACE(name);
         TDWElement *e = nullptr;
@@ -244,11 +256,11 @@ TEST_F(LanguagePages, LanguageMenuMarksTheLanguageInUse)
 
 TEST_F(LanguagePages, InterfaceSettingsStayShownInTheNewLanguage)
 {
-    MainTabBar->SetTabIndex(tabEdit);
+    ClickTab(tabEdit);
     QTest::mouseClick(MainForm->BitBtnUDP, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_FALSE(TPortBox::PortBoxList.empty());
     TPortBox *tile = TPortBox::PortBoxList.back();
-    MainTabBar->SetTabIndex(tabInterface);
+    ClickTab(tabInterface);
     QApplication::processEvents();
     ClickOn(tile);
     auto *settings = InterfaceSheet->NotebookPorts;
@@ -273,10 +285,8 @@ TEST_F(LanguagePages, AboutBoxShowsTheLibraryNoteWholeAndReadable)
         SCOPED_TRACE(code);
         ChooseLanguage(code);
         bool seen = false;
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (seen || !ModalFormManager->isVisible() || !FormAbout->isVisible())
+        const auto lookAt = [&] {
+            if (!FormAbout->isVisible())
                 return;
             seen = true;
             QPlainTextEdit *libs = FormAbout->MemoLibs;
@@ -296,10 +306,8 @@ TEST_F(LanguagePages, AboutBoxShowsTheLibraryNoteWholeAndReadable)
             EXPECT_EQ(FormAbout->MemoInfo->y(), libs->y() + libs->height());
             EXPECT_EQ(FormAbout->MemoInfo->verticalScrollBar()->maximum(), 0);
             Shot(ModalFormManager, QStringLiteral("about_%1").arg(code));
-            ModalFormManager->OkClick();
-        });
-        poll.start();
-        MainForm->MenuItem_AboutClick();
-        EXPECT_TRUE(WaitUntil([&] { return seen; }));
+        };
+        TakeMessage([] { ASSERT_NO_FATAL_FAILURE(OpenAbout()); }, lookAt);
+        EXPECT_TRUE(seen);
     }
 }

@@ -111,13 +111,6 @@ public:
 
 class MainFormTest : public StartedMainForm
 {
-protected:
-    static void PressTab(int index)
-    {
-        TTabElement *tab = MainTabBar->Tabs[std::size_t(index)];
-        QTest::mousePress(tab, Qt::LeftButton, {}, QPoint(10, 10));
-        QTest::mouseRelease(tab, Qt::LeftButton, {}, QPoint(10, 10));
-    }
 };
 
 } // namespace
@@ -507,7 +500,7 @@ TEST_F(MainFormTest, ConnectWithoutInterfacesCountsAsConnectedAndLocksTheEditTab
     EXPECT_TRUE(WaitUntil([first] { return MainForm->Alive->Color() != first; }));
 
     // A press on the disabled edit tab does nothing.
-    PressTab(tabEdit);
+    ClickTab(tabEdit);
     EXPECT_EQ(MainTabBar->TabIndex, tabRun);
     EXPECT_TRUE(Terminal.Connected.load());
 
@@ -518,7 +511,7 @@ TEST_F(MainFormTest, ConnectWithoutInterfacesCountsAsConnectedAndLocksTheEditTab
     EXPECT_EQ(MainForm->ConnectStatus3->BrushColor(), clSilver);
     EXPECT_FALSE(MainForm->Alive->isVisible());
     EXPECT_TRUE(MainTabBar->Tabs[tabEdit]->isEnabled());
-    PressTab(tabEdit);
+    ClickTab(tabEdit);
     EXPECT_EQ(MainTabBar->TabIndex, tabEdit);
 }
 

@@ -7,6 +7,7 @@
 
 #include "main_form_fixture.h"
 #include "test_loopback.h"
+#include "test_modal.h"
 #include "test_shots.h"
 
 #include "core/uTerminal.h"
@@ -38,7 +39,7 @@ class WindowLayoutTest : public StartedMainForm
 protected:
     void SetUp() override
     {
-        StartedMainForm::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StartedMainForm::SetUp());
         MainForm->resize(954, 524);
     }
     void TearDown() override
@@ -58,15 +59,6 @@ protected:
             return CurrentSheet->horizontalScrollBar()->isVisible() &&
                    CurrentSheet->verticalScrollBar()->isVisible();
         }));
-    }
-    // The user clicks the instrument in edit mode: its page opens.
-    static void ClickInstrument(TDWElement *e)
-    {
-        auto *handle = qobject_cast<TEditComp *>(e->EditComp);
-        ASSERT_NE(handle, nullptr);
-        QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(3, 3));
-        ASSERT_EQ(TPropertyEditor::BoundObject(), e);
-        ASSERT_TRUE(MainForm->PanelProperties->isVisible());
     }
     // The user clicks the empty sheet near the top left of what it shows.
     static void ClickEmptySheet()
@@ -110,7 +102,7 @@ protected:
 
 TEST_F(WindowLayoutTest, ChannelTableLiesBesideTheSheetScrollBarsAndTabStrip)
 {
-    MainTabBar->SetTabIndex(tabEdit);
+    ClickTab(tabEdit);
     MakeSheetScroll();
     QTest::mouseClick(MainForm->ButtonKanalliste, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([] { return MainForm->PanelChannelArea->isVisible(); }));
@@ -120,14 +112,7 @@ TEST_F(WindowLayoutTest, ChannelTableLiesBesideTheSheetScrollBarsAndTabStrip)
 
     // The scroll bars and the tab strip are whole and to the left of it.
     ASSERT_TRUE(WaitUntil([] { return CurrentSheet->verticalScrollBar()->isVisible(); }));
-    QWidget *const parts[] = {CurrentSheet->horizontalScrollBar(),
-                              CurrentSheet->verticalScrollBar(), SheetTabs};
-    for (QWidget *w : parts) {
-        SCOPED_TRACE(w->metaObject()->className());
-        ASSERT_TRUE(w->isVisible());
-        EXPECT_FALSE(InWindow(w).intersects(column));
-        EXPECT_EQ(CoveredPixels(w), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectBeside(column));
     EXPECT_EQ(InWindow(CurrentSheet->verticalScrollBar()).right(), column.left() - 1);
 
     // Below the last row the column shows the container's colour.
@@ -156,7 +141,7 @@ TEST_F(WindowLayoutTest, ChannelTableLiesBesideTheSheetScrollBarsAndTabStrip)
     EXPECT_EQ(InWindow(MainForm->PanelChannelArea).left(), 700);
 
     // Another page hides the column and gives the width back.
-    MainTabBar->SetTabIndex(tabRun);
+    ClickTab(tabRun);
     EXPECT_EQ(MainForm->Panel1->width(), 1100);
 }
 
@@ -221,7 +206,7 @@ TEST_F(WindowLayoutTest, PropertyEditorLiesBesideTheSheetScrollBarsAndTabStrip)
 TEST_F(WindowLayoutTest, FullWindowBarLiesAboveTheSheetVerticalScrollBar)
 {
     MakeSheetScroll();
-    MainTabBar->SetTabIndex(tabRun);
+    ClickTab(tabRun);
     QTest::mouseClick(MainForm->ButtonFullWindow, Qt::LeftButton);
     ASSERT_EQ(WindowMode.Mode, wmFullWindow);
     QScrollBar *bar = CurrentSheet->verticalScrollBar();
@@ -250,7 +235,7 @@ TEST_F(WindowLayoutTest, CommandsThatCannotActWhileConnectedAreDisabled)
     TTCPServer *server = TTCPServer::PortCreate();
     server->Ip = "127.0.0.1";
     server->Port = std::to_string(FreeLoopbackPort(SOCK_STREAM));
-    MainTabBar->SetTabIndex(tabRun);
+    ClickTab(tabRun);
     QTest::mouseClick(MainForm->ButtonConnect, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([] { return Terminal.Connected.load(); }));
 
@@ -279,49 +264,33 @@ TEST_F(WindowLayoutTest, CommandsThatCannotActWhileConnectedAreDisabled)
     MainForm->Popup_Extras->close();
 
     // The interface commands that are refused while connected, greyed.
-    MainTabBar->SetTabIndex(tabInterface);
+    ClickTab(tabInterface);
     TRibbonButton *const adds[] = {MainForm->BitBtnEntf,    MainForm->BitBtnCom,
                                    MainForm->BitBtnUDP,     MainForm->BitBtnTCPServ,
                                    MainForm->BitBtnTCPConn, MainForm->BitBtnURL};
     for (TRibbonButton *b : adds)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     // A disabled button paints its caption grey, not black.
-    auto hasBlack = [](QWidget *w) {
-        const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                if ((img.pixel(x, y) & 0xFFFFFF) == 0)
-                    return true;
-        return false;
-    };
-    EXPECT_FALSE(hasBlack(MainForm->BitBtnURL));
+    EXPECT_EQ(CountBlackPixels(MainForm->BitBtnURL->grab().toImage()), 0);
     const std::size_t ports = TDWPort::PortList.size();
     QTest::mouseClick(MainForm->BitBtnURL, Qt::LeftButton);
     EXPECT_EQ(TDWPort::PortList.size(), ports);
 
     // Disconnected: all of them act again.
-    MainTabBar->SetTabIndex(tabRun);
+    ClickTab(tabRun);
     QTest::mouseClick(MainForm->ButtonDisconnect, Qt::LeftButton);
     ASSERT_FALSE(Terminal.Connected.load());
     for (TRibbonButton *b : adds)
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_TRUE(hasBlack(MainForm->BitBtnURL));
+    EXPECT_GT(CountBlackPixels(MainForm->BitBtnURL->grab().toImage()), 0);
     ASSERT_TRUE(openExtras());
     EXPECT_TRUE(item("MenuItem_Settings")->isEnabled());
     ASSERT_TRUE(item("MenuItem_About")->isEnabled());
     // The About box is modal: it is seen and closed from the event loop.
     bool aboutShown = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!ModalFormManager->isVisible() || ModalFormManager->CurrentItem() != AboutDialogItem)
-            return;
-        aboutShown = true;
-        ModalFormManager->OkClick();
-    });
-    poll.start();
-    clickItem(item("MenuItem_About"));
-    EXPECT_TRUE(WaitUntil([&] { return aboutShown; }));
+    TakeMessage([&] { clickItem(item("MenuItem_About")); },
+                [&] { aboutShown = ModalFormManager->CurrentItem() == AboutDialogItem; });
+    EXPECT_TRUE(aboutShown);
 }
 
 // Screenshots of the channel table in the three languages, for a look.
@@ -330,7 +299,7 @@ TEST_F(WindowLayoutTest, ChannelTableScreenshots)
     const QString dir = ShotDir();
     if (dir.isEmpty())
         GTEST_SKIP() << "DW_SHOT_DIR names no folder for the screenshots";
-    MainTabBar->SetTabIndex(tabEdit);
+    ClickTab(tabEdit);
     for (const char *source : {"#3", "#5+#12", "#7"})
         Add<TDWElement>("TDWNumericDisp", source);
     MakeSheetScroll();

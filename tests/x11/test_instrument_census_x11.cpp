@@ -7,7 +7,9 @@
 // are used with the mouse and the keyboard, and the frames they send are
 // read at the server.
 
+#include "test_files.h"
 #include "test_loopback.h"
+#include "test_shots.h"
 #include "test_wait.h"
 #include "x_session.h"
 
@@ -16,6 +18,7 @@
 #include "core/uNumText.h"
 #include "core/uTerminal.h"
 #include "elements/uDWControls.h"
+#include "elements/uIconButton.h"
 #include "elements/uRibbonButton.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
@@ -27,8 +30,6 @@
 #include "shell/uStartup.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -311,8 +312,9 @@ protected:
                                     "DWSHEET\n"
                                     "name \"Zensus\"\n" +
                                     std::string(Instruments);
-        ASSERT_TRUE(Write(QStringLiteral("zensus.dash"), project));
-        ASSERT_TRUE(Write(QStringLiteral("kennlinie.txt"), "0 0\n10 100\n"));
+        ASSERT_NO_FATAL_FAILURE(WriteFile(Dir.filePath(QStringLiteral("zensus.dash")), project));
+        ASSERT_NO_FATAL_FAILURE(
+            WriteFile(Dir.filePath(QStringLiteral("kennlinie.txt")), "0 0\n10 100\n"));
         // A picture of four coloured quarters.
         QImage picture(120, 80, QImage::Format_RGB32);
         picture.fill(Qt::darkBlue);
@@ -326,17 +328,10 @@ protected:
         TFileHandling::Dialogs.OpenFile = [path](const QString &, const std::string &) {
             return path;
         };
-        FileHandling->OpenProject();
+        QTest::mouseClick(MainForm->IconButtonOeffnen, Qt::LeftButton);
         ASSERT_EQ(SheetList.size(), 1u);
         for (const TCensusRow &row : Census)
             ASSERT_NE(Instrument(row.Class), nullptr) << row.Class << " not loaded";
-    }
-
-    bool Write(const QString &name, const std::string &text)
-    {
-        QFile f(Dir.filePath(name));
-        return f.open(QIODevice::WriteOnly) &&
-               f.write(text.data(), qint64(text.size())) == qint64(text.size());
     }
 
     // The instrument named `denom`.
@@ -366,12 +361,6 @@ protected:
     {
         QTest::mouseClick(MainForm->ButtonDisconnect, Qt::LeftButton);
         ASSERT_TRUE(WaitUntil([] { return !Terminal.Connected.load(); }));
-    }
-
-    static void ClickTab(int k)
-    {
-        QTest::mouseClick(MainTabBar->Tabs.at(std::size_t(k)), Qt::LeftButton);
-        QApplication::processEvents();
     }
 
     // Run page, connected with the server; the server then feeds the inputs
@@ -555,23 +544,21 @@ TEST_F(XCensus, BitmapSliderSendsThePositionOnRelease)
 // without a name in it show their default names in that language.
 TEST_F(XCensus, Screenshots)
 {
-    const char *dir = std::getenv("DW_SHOT_DIR");
-    if (!dir)
+    const QString dir = ShotDir();
+    if (dir.isEmpty())
         GTEST_SKIP() << "DW_SHOT_DIR names no folder for the screenshots";
-    ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(dir)));
     const auto shoot = [&](const std::string &name) {
         MainForm->repaint();
         Settle(300);
         const QImage shot = MainForm->screen()->grabWindow(MainForm->winId()).toImage();
-        EXPECT_TRUE(shot.save(QString::fromLocal8Bit(dir) + "/" + QString::fromStdString(name)));
+        EXPECT_TRUE(shot.save(dir + "/" + QString::fromStdString(name)));
         // Every instrument on its own as well.
         for (const TCensusRow &row : Census) {
             TDWElement *e = Instrument(row.Class);
             const QRect r(e->mapTo(MainForm, QPoint(0, 0)), e->size());
             shot.copy(r.adjusted(-4, -4, 4, 4))
-                .save(QString::fromLocal8Bit(dir) + "/" +
-                      QString::fromStdString(name.substr(0, name.size() - 4)) + "_" + row.Class +
-                      ".png");
+                .save(dir + "/" + QString::fromStdString(name.substr(0, name.size() - 4)) + "_" +
+                      row.Class + ".png");
         }
     };
     for (const char *lang : {"de", "en", "zh"}) {
