@@ -21,7 +21,6 @@
 namespace
 {
 
-constexpr int StartLimitMs = 180000;
 constexpr int ChangeLimitMs = 60000;
 
 bool Within(int ms, const std::function<bool()> &cond)
