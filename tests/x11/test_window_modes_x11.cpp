@@ -147,16 +147,15 @@ TEST(XProgram, FullWindowAndFullScreenOptionsGiveFullScreenAndItsCloseButtonEnds
     ASSERT_TRUE(app.Start({"-fullwindow", "-fullscreen"}));
     ASSERT_TRUE(app.WaitUntilStarted());
 
-    // Its window: the screen's bounds.
+    // Its window: the screen's bounds (no project: the title is the program's name).
     QString geometry;
-    const QString pid = QString::number(app.Proc.processId());
     ASSERT_TRUE(WaitUntil(
         [&] {
             const QString id =
-                XSession::Run({"xdotool", "search", "--onlyvisible", "--pid", pid}).trimmed();
+                XSession::FindWindow(app.Proc.processId(), QStringLiteral("^Dashwerk$"));
             if (id.isEmpty())
                 return false;
-            geometry = XSession::Run({"xdotool", "getwindowgeometry", id.split('\n').last()});
+            geometry = XSession::Run({"xdotool", "getwindowgeometry", id});
             return geometry.contains(QStringLiteral("Position: 0,0")) &&
                    geometry.contains(QStringLiteral("Geometry: %1x%2")
                                          .arg(XSession::ScreenWidth)
