@@ -148,6 +148,13 @@ void End(pid_t pid)
     ::waitpid(pid, nullptr, 0);
 }
 
+TTray::TTray(const QStringList &place) : Pid(Spawn(QStringList{"trayer"} + place)) {}
+
+TTray::~TTray()
+{
+    End(Pid);
+}
+
 QString Run(const QStringList &argv, int ms)
 {
     QProcess p;
