@@ -17,6 +17,7 @@
 #include "shell/uStartup.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,6 +44,18 @@ inline void ShowMainFormStarted()
     MainForm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
     ASSERT_TRUE(WaitUntil([] { return !TGlobal::SecondInitPending(); }));
+}
+
+// The number of pure black pixels of a picture (a grab of a widget): an
+// enabled caption paints some, a greyed one none.
+inline int CountBlackPixels(const QImage &image)
+{
+    const QImage img = image.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == 0;
+    return n;
 }
 
 // A started main window that keeps its default interfaces, with a settings

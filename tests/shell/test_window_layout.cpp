@@ -286,15 +286,7 @@ TEST_F(WindowLayoutTest, CommandsThatCannotActWhileConnectedAreDisabled)
     for (TRibbonButton *b : adds)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     // A disabled button paints its caption grey, not black.
-    auto hasBlack = [](QWidget *w) {
-        const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                if ((img.pixel(x, y) & 0xFFFFFF) == 0)
-                    return true;
-        return false;
-    };
-    EXPECT_FALSE(hasBlack(MainForm->BitBtnURL));
+    EXPECT_EQ(CountBlackPixels(MainForm->BitBtnURL->grab().toImage()), 0);
     const std::size_t ports = TDWPort::PortList.size();
     QTest::mouseClick(MainForm->BitBtnURL, Qt::LeftButton);
     EXPECT_EQ(TDWPort::PortList.size(), ports);
