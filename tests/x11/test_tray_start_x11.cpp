@@ -6,6 +6,7 @@
 // shown; in tray mode the "Vollbild" button is disabled.
 
 #include "e2e_program.h"
+#include "shell/main_form_fixture.h"
 #include "test_files.h"
 #include "test_shots.h"
 #include "test_wait.h"
@@ -298,14 +299,7 @@ TEST_F(XTrayMode, FullScreenButtonIsDisabledWhileTrayModeIsOn)
     ASSERT_EQ(MainTabBar->TabIndex, tabRun);
     TRibbonButton *button = MainForm->ButtonFullScreen;
     ASSERT_TRUE(button->isVisible());
-    auto black = [](QWidget *w) {
-        const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        int n = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                n += (img.pixel(x, y) & 0xFFFFFF) == 0;
-        return n;
-    };
+    auto black = [](QWidget *w) { return CountBlackPixels(w->grab().toImage()); };
     EXPECT_TRUE(button->isEnabled());
     EXPECT_GT(black(button), 0);
 
