@@ -2,12 +2,10 @@
 // glyphs of the CJK font (fonts-wqy-microhei), not the empty boxes of
 // missing glyphs.
 
-#include "shell/main_form_fixture.h"
 #include "test_wait.h"
-#include "x_session.h"
+#include "x_main_form.h"
 
 #include "elements/uTabBar.h"
-#include "files/uGlobalSettings.h"
 #include "interfaces/uDWPort.h"
 #include "shell/uLanguage.h"
 #include "shell/uMainForm.h"
@@ -15,7 +13,6 @@
 
 #include <QApplication>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,25 +20,10 @@
 namespace
 {
 
-class XLanguage : public ::testing::Test
+class XLanguage : public XStartedMainForm
 {
 protected:
-    void SetUp() override
-    {
-        SKIP_WITHOUT_X_SERVER();
-        ASSERT_TRUE(Dir.isValid());
-        TSettingLoad::FileNameOverride =
-            Dir.filePath(QStringLiteral("dashwerk.settings")).toStdString();
-        InitMainForm();
-        MainForm->setGeometry(60, 60, 1000, 600);
-        ASSERT_NO_FATAL_FAILURE(ShowMainFormStarted());
-    }
-    void TearDown() override
-    {
-        if (MainForm)
-            GlobalDone();
-        TSettingLoad::FileNameOverride.clear();
-    }
+    QRect Bounds() const override { return {60, 60, 1000, 600}; }
 
     // The middle of main tab k as the X server shows it.
     static QImage TabCaption(int k)
@@ -64,8 +46,6 @@ protected:
                 n += qGray(img.pixel(x, y)) < background - 60;
         return n;
     }
-
-    QTemporaryDir Dir;
 };
 
 } // namespace

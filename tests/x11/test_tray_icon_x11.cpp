@@ -57,13 +57,9 @@ TEST(XTrayIcon, IconFollowsValueAndConnectionClickSendsMenuCloses)
 {
     SKIP_WITHOUT_X_SERVER();
     // The tray at the bottom right, away from the main window.
-    const pid_t tray = XSession::Spawn({"trayer", "--edge", "bottom", "--align", "right",
-                                        "--widthtype", "request", "--height", "32"});
-    ASSERT_GT(tray, 0);
-    struct EndTray {
-        pid_t Pid;
-        ~EndTray() { XSession::End(Pid); }
-    } endTray{tray};
+    const XSession::TTray tray(
+        {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32"});
+    ASSERT_GT(tray.Pid, 0);
     XPixels x(XSession::Display());
     ASSERT_TRUE(x.Connected());
 

@@ -7,17 +7,24 @@
 
 #include "e2e_program.h"
 #include "shell/main_form_fixture.h"
+#include "test_files.h"
 #include "test_shots.h"
 #include "test_wait.h"
+#include "x_main_form.h"
 #include "x_pixels.h"
 #include "x_session.h"
 
+#include "elements/uDWControls.h"
+#include "elements/uEditMode.h"
 #include "elements/uIconButton.h"
+#include "elements/uLangText.h"
+#include "elements/uPropertyEditor.h"
+#include "elements/uPropertyEntries.h"
 #include "elements/uRibbonButton.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
-#include "elements/uTrayHooks.h"
 #include "files/uFileLoad.h"
+#include "instruments/display/uDWTrayIcon.h"
 #include "interfaces/uDWPort.h"
 #include "shell/uEmbeddedModal.h"
 #include "shell/uFormLoadSave.h"
@@ -27,10 +34,10 @@
 #include "shell/uWindowModes.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QCheckBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -51,20 +58,9 @@ const std::string TrayProject = "DWSHEET\n"
                                 "trayMode true\n"
                                 "position x=10 y=10\n";
 
-pid_t StartTray()
-{
-    return XSession::Spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype",
-                            "request", "--height", "32", "--SetDockType", "true"});
-}
-
-struct EndProcess {
-    pid_t Pid;
-    ~EndProcess()
-    {
-        if (Pid > 0)
-            XSession::End(Pid);
-    }
-};
+// The tray at the bottom right, away from the main window.
+const QStringList TrayPlace{"--edge",  "bottom",   "--align", "right",         "--widthtype",
+                            "request", "--height", "32",      "--SetDockType", "true"};
 
 // What the window manager has made of a top-level window.
 struct TWmView {
@@ -92,7 +88,7 @@ TWmView WmView(const QString &window)
 TEST(XTrayStart, MinimisedStartInTrayModeLeavesOnlyTheTrayIconAndItsClickShowsTheWindow)
 {
     SKIP_WITHOUT_X_SERVER();
-    EndProcess tray{StartTray()};
+    XSession::TTray tray(TrayPlace);
     ASSERT_GT(tray.Pid, 0);
     XPixels x(XSession::Display());
     ASSERT_TRUE(x.Connected());
@@ -188,20 +184,34 @@ TEST(XTrayStart, MinimisedStartWithoutTrayModeLeavesTheWindowMinimised)
 namespace
 {
 
-class XTrayMode : public ::testing::Test
+class XTrayMode : public XStartedMainForm
 {
 protected:
-    void SetUp() override
+    QRect Bounds() const override { return {100, 80, 954, 524}; }
+
+    // The user opens the edit tab, clicks the tray icon, ticks the box of
+    // its page's "Tray-Modus" row and goes back to the run tab.
+    static void ClickTrayModeBox(TDWTrayIcon *icon)
     {
-        SKIP_WITHOUT_X_SERVER();
-        InitMainForm();
-        MainForm->setGeometry(100, 80, 954, 524);
-        ASSERT_NO_FATAL_FAILURE(ShowMainFormStarted());
-    }
-    void TearDown() override
-    {
-        if (MainForm)
-            GlobalDone();
+        QTest::mouseClick(MainTabBar->Tabs[tabEdit], Qt::LeftButton);
+        ASSERT_EQ(MainTabBar->TabIndex, tabEdit);
+        auto *handle = qobject_cast<TEditComp *>(icon->EditComp);
+        ASSERT_NE(handle, nullptr);
+        QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(3, 3));
+        ASSERT_EQ(TPropertyEditor::BoundObject(), icon);
+        ASSERT_TRUE(TPropertyEditor::Panel()->isVisible());
+        // The row's caption in the language shown ("Tray-Modus" in German).
+        const QString caption = LangText("udwtrayicon.straytraymodus");
+        QCheckBox *box = nullptr;
+        for (TEEEintrag *entry : TPropertyEditor::CurrentPage()->Entries)
+            if (auto *row = dynamic_cast<TEEEAuswahlFeld *>(entry);
+                row && row->isVisible() && row->Label->text() == caption)
+                box = row->Check;
+        ASSERT_NE(box, nullptr) << "no row Tray-Modus";
+        ASSERT_TRUE(box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        QTest::mouseClick(MainTabBar->Tabs[tabRun], Qt::LeftButton);
+        ASSERT_EQ(MainTabBar->TabIndex, tabRun);
     }
 };
 
@@ -213,11 +223,7 @@ TEST_F(XTrayMode, WithoutTrayTheMessageComesAfterTheLoadedProjectIsShown)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("tray.dash"));
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(TrayProject.data(), qint64(TrayProject.size()));
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFile(file, TrayProject));
 
     // What the window holds when the message appears.
     bool seen = false, loading = false, progressShown = false;
@@ -245,7 +251,8 @@ TEST_F(XTrayMode, WithoutTrayTheMessageComesAfterTheLoadedProjectIsShown)
         snapshot = ModalFormManager->SnapshotImage();
         if (const QString dir = ShotDir(); !dir.isEmpty())
             MainForm->grab().save(dir + QStringLiteral("/no_tray_message.png"));
-        ModalFormManager->OkClick();
+        // The user confirms it.
+        QTest::mouseClick(ModalFormManager->OkButton, Qt::LeftButton);
     });
     poll.start();
     // As the program does with a project named on its command line.
@@ -276,33 +283,35 @@ TEST_F(XTrayMode, WithoutTrayTheMessageComesAfterTheLoadedProjectIsShown)
 
 TEST_F(XTrayMode, FullScreenButtonIsDisabledWhileTrayModeIsOn)
 {
-    EndProcess tray{StartTray()};
+    XSession::TTray tray(TrayPlace);
     ASSERT_GT(tray.Pid, 0);
     ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000))
         << "trayer gave no system tray";
+    // A tray icon on the sheet: its page switches tray mode.
+    QTest::mouseClick(MainTabBar->Tabs[tabEdit], Qt::LeftButton);
+    ASSERT_EQ(MainTabBar->TabIndex, tabEdit);
+    TDWElementClass *cls = FindElementClass(TDWTrayIcon::ClassName);
+    ASSERT_NE(cls, nullptr);
+    auto *icon = dynamic_cast<TDWTrayIcon *>(ElemCreate(*cls));
+    ASSERT_NE(icon, nullptr);
+
     QTest::mouseClick(MainTabBar->Tabs[tabRun], Qt::LeftButton);
     ASSERT_EQ(MainTabBar->TabIndex, tabRun);
     TRibbonButton *button = MainForm->ButtonFullScreen;
     ASSERT_TRUE(button->isVisible());
-    auto black = [](QWidget *w) {
-        const QImage img = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        int n = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x)
-                n += (img.pixel(x, y) & 0xFFFFFF) == 0;
-        return n;
-    };
+    auto black = [](QWidget *w) { return CountBlackPixels(w->grab().toImage()); };
     EXPECT_TRUE(button->isEnabled());
     EXPECT_GT(black(button), 0);
 
-    TrayHooks.TrayModeOn();
+    ASSERT_NO_FATAL_FAILURE(ClickTrayModeBox(icon));
     ASSERT_TRUE(WindowMode.HiddenToTray);
     EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(black(button), 0) << "the caption is drawn as if it could be used";
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(WindowMode.Mode, wmNormal);
 
-    TrayHooks.TrayModeOff();
+    ASSERT_NO_FATAL_FAILURE(ClickTrayModeBox(icon));
+    ASSERT_FALSE(WindowMode.HiddenToTray);
     EXPECT_TRUE(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(WindowMode.Mode, wmFullScreen);

@@ -5,9 +5,9 @@
 // -fullscreen", closed through the full-screen bar.
 
 #include "e2e_program.h"
-#include "shell/main_form_fixture.h"
 #include "test_modal.h"
 #include "test_wait.h"
+#include "x_main_form.h"
 #include "x_session.h"
 
 #include "elements/uIconButton.h"
@@ -35,27 +35,18 @@ namespace
 
 const QRect Screen(0, 0, XSession::ScreenWidth, XSession::ScreenHeight);
 
-class XWindowModes : public ::testing::Test
+class XWindowModes : public XStartedMainForm
 {
 protected:
     void SetUp() override
     {
-        SKIP_WITHOUT_X_SERVER();
-        InitMainForm();
-        MainForm->setGeometry(100, 80, 900, 500);
-        MainForm->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+        ASSERT_NO_FATAL_FAILURE(XStartedMainForm::SetUp());
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(WaitUntil([] { return MainForm->frameGeometry() != MainForm->geometry(); }))
             << "the window manager gave no border";
     }
-    void TearDown() override
-    {
-        if (Tray > 0)
-            XSession::End(Tray);
-        if (MainForm)
-            GlobalDone();
-    }
-    pid_t Tray = -1;
+    QRect Bounds() const override { return {100, 80, 900, 500}; }
 };
 
 } // namespace
@@ -95,9 +86,9 @@ TEST_F(XWindowModes, TrayModeHidesOnDeactivationAndTheTrayIconBringsItBack)
     EXPECT_FALSE(TakeMessage([] { TrayHooks.TrayModeOn(); }).isEmpty());
     EXPECT_FALSE(WindowMode.HiddenToTray);
 
-    Tray = XSession::Spawn({"trayer", "--edge", "top", "--align", "left", "--widthtype", "pixel",
-                            "--width", "120", "--height", "32", "--SetDockType", "true"});
-    ASSERT_GT(Tray, 0);
+    const XSession::TTray tray({"--edge", "top", "--align", "left", "--widthtype", "pixel",
+                                "--width", "120", "--height", "32", "--SetDockType", "true"});
+    ASSERT_GT(tray.Pid, 0);
     ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000))
         << "trayer gave no system tray";
     TrayHooks.TrayModeOn();
@@ -147,16 +138,15 @@ TEST(XProgram, FullWindowAndFullScreenOptionsGiveFullScreenAndItsCloseButtonEnds
     ASSERT_TRUE(app.Start({"-fullwindow", "-fullscreen"}));
     ASSERT_TRUE(app.WaitUntilStarted());
 
-    // Its window: the screen's bounds.
+    // Its window: the screen's bounds (no project: the title is the program's name).
     QString geometry;
-    const QString pid = QString::number(app.Proc.processId());
     ASSERT_TRUE(WaitUntil(
         [&] {
             const QString id =
-                XSession::Run({"xdotool", "search", "--onlyvisible", "--pid", pid}).trimmed();
+                XSession::FindWindow(app.Proc.processId(), QStringLiteral("^Dashwerk$"));
             if (id.isEmpty())
                 return false;
-            geometry = XSession::Run({"xdotool", "getwindowgeometry", id.split('\n').last()});
+            geometry = XSession::Run({"xdotool", "getwindowgeometry", id});
             return geometry.contains(QStringLiteral("Position: 0,0")) &&
                    geometry.contains(QStringLiteral("Geometry: %1x%2")
                                          .arg(XSession::ScreenWidth)

@@ -148,6 +148,13 @@ void End(pid_t pid)
     ::waitpid(pid, nullptr, 0);
 }
 
+TTray::TTray(const QStringList &place) : Pid(Spawn(QStringList{"trayer"} + place)) {}
+
+TTray::~TTray()
+{
+    End(Pid);
+}
+
 QString Run(const QStringList &argv, int ms)
 {
     QProcess p;
@@ -162,7 +169,9 @@ QString Run(const QStringList &argv, int ms)
 
 QString FindWindow(qint64 pid, const QString &name)
 {
-    return Run({"xdotool", "search", "--pid", QString::number(pid), "--name", name})
+    // --all: xdotool matches any one condition by default, which would give
+    // a window of another process with a matching title.
+    return Run({"xdotool", "search", "--all", "--pid", QString::number(pid), "--name", name})
         .trimmed()
         .section('\n', 0, 0);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The X session of the X tests: an Xvfb of their own on a display it picks
 // itself (-displayfd), openbox as window manager, and on request trayer as
-// system-tray host and short-lived X clients that take the focus. Every
-// process is started and ended here by its own id.
+// system-tray host (TTray) and short-lived X clients that take the focus.
+// Every process is started and ended here by its own id. Only the test
+// thread uses it.
 
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,20 @@ inline constexpr int ScreenHeight = 800;
 pid_t Spawn(const QStringList &argv);
 // Ends a process started by Spawn and reaps it.
 void End(pid_t pid);
+
+// trayer as system-tray host on the display while it lives; `place` holds
+// trayer's options that place and size it. Pid is -1 when it could not be
+// spawned.
+class TTray
+{
+public:
+    explicit TTray(const QStringList &place);
+    ~TTray();
+    TTray(const TTray &) = delete;
+    TTray &operator=(const TTray &) = delete;
+
+    const pid_t Pid;
+};
 
 // Runs a short tool (xdotool, xprop) on the display and gives its output.
 QString Run(const QStringList &argv, int ms = 20000);
