@@ -1,18 +1,25 @@
 #pragma once
-// Files of the tests: reading and writing whole files, and a guard under
-// which even the root user meets a read-only folder as read-only.
+// Files of the tests: reading and writing whole files, a guard under which
+// even the root user meets a read-only folder as read-only, a file-size limit
+// and a small file system that is full.
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 // The whole file, or "<missing>" when it cannot be read.
@@ -30,6 +37,46 @@ inline void WriteFile(const QString &name, const std::string &text)
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(text.data(), qint64(text.size())), qint64(text.size()));
+}
+
+// What a folder and its subfolders hold, one line per name (hidden ones
+// included), sorted: the kind, for a link the name it leads to, for a device
+// its numbers, for a regular file its whole text. Two equal results mean
+// nothing in the folder was changed, added or removed.
+inline std::string FolderState(const QString &folder, const std::string &prefix = {})
+{
+    std::string state;
+    const QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &name : names) {
+        const std::string path = QDir(folder).filePath(name).toStdString();
+        struct stat st = {};
+        state += prefix + name.toStdString() + ": ";
+        if (::lstat(path.c_str(), &st) != 0) {
+            state += "gone\n";
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            char link[4096] = {};
+            const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
+            state += "link to " + std::string(link, n > 0 ? std::size_t(n) : 0);
+        } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+            state += "device " + std::to_string(major(st.st_rdev)) + "," +
+                     std::to_string(minor(st.st_rdev));
+        } else if (S_ISFIFO(st.st_mode)) {
+            state += "fifo";
+        } else if (S_ISDIR(st.st_mode)) {
+            state += "folder mode " + std::to_string(st.st_mode & 07777) + "\n" +
+                     FolderState(QString::fromStdString(path), prefix + name.toStdString() + "/");
+            continue;
+        } else if (S_ISREG(st.st_mode)) {
+            state += "file \"" + ReadFile(QString::fromStdString(path)) + "\"";
+        } else {
+            state += "other";
+        }
+        state += " mode " + std::to_string(st.st_mode & 07777) + "\n";
+    }
+    return state;
 }
 
 // While it lives, the calling thread has no right to pass over file
@@ -110,4 +157,60 @@ public:
 private:
     rlimit FSaved{};
     struct sigaction FSavedAction = {};
+};
+
+// A full file system: a small tmpfs mounted on an existing empty folder. The
+// test puts its files there first; Fill() then takes the rest of the room
+// with a file "filler", so that writing one more byte fails with ENOSPC.
+// Mounting needs the right to (root, and a container that allows it):
+// Mounted tells whether it worked, Why says why not (for the skip). The file
+// system goes when the object goes.
+class TFullFolder
+{
+public:
+    explicit TFullFolder(const QString &folder, std::size_t bytes = 64 * 1024)
+        : FFolder(folder.toStdString())
+    {
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        Mounted = ::mount("tmpfs", FFolder.c_str(), "tmpfs", MS_NOSUID, options.c_str()) == 0;
+        if (!Mounted)
+            Why = "no small file system can be mounted here: " + std::string(std::strerror(errno));
+    }
+    ~TFullFolder()
+    {
+        if (Mounted)
+            ::umount2(FFolder.c_str(), MNT_DETACH);
+    }
+    TFullFolder(const TFullFolder &) = delete;
+    TFullFolder &operator=(const TFullFolder &) = delete;
+
+    // Fills what is left; true when not one more byte fits.
+    bool Fill() const
+    {
+        const std::string filler = FFolder + "/filler";
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, "f", 1) > 0) {
+        }
+        ::close(fd);
+        // A new file takes not one byte.
+        const std::string probe = FFolder + "/probe";
+        const int p = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (p < 0)
+            return true; // not even a new name fits
+        const bool full = ::write(p, "x", 1) < 0 && errno == ENOSPC;
+        ::close(p);
+        ::unlink(probe.c_str());
+        return full;
+    }
+
+    bool Mounted = false;
+    std::string Why;
+
+private:
+    std::string FFolder;
 };

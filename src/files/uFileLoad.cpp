@@ -1,10 +1,9 @@
 #include "files/uFileLoad.h"
 
 #include "files/uFileSet.h"
+#include "files/uFileWrite.h"
 #include "files/uLineIO.h"
 #include "files/uProjectGeneral.h"
-
-#include <QSaveFile>
 
 bool ProjectLoading = false;
 bool ProjectSaving = false;
@@ -65,11 +64,6 @@ void WriteItems(TLineWriter &out, const std::vector<TProjectItem> &items,
     CurrentFileObject = nullptr;
 }
 
-std::string ErrorText(const QSaveFile &f)
-{
-    return f.errorString().toStdString();
-}
-
 } // namespace
 
 void TFileLoad::Init()
@@ -120,14 +114,11 @@ bool TFileLoad::SaveProject()
     TBusyGuard busy(ProjectSaving);
     LastSaveError.clear();
 
-    // The new text goes to a temporary file beside the project file that
-    // replaces it only when everything was written.
-    QSaveFile file(QString::fromStdString(ProjectFileName));
-    // In a folder that takes no new file, a writable project file is
-    // written in place instead.
-    file.setDirectWriteFallback(true);
-    if (ProjectFileName.empty() || !file.open(QIODevice::WriteOnly)) {
-        LastSaveError = ProjectFileName.empty() ? std::string("no file name") : ErrorText(file);
+    // The new text goes to a new file beside the project file that replaces
+    // it only when all of it reached the disk (see TWholeFileWriter).
+    TWholeFileWriter file;
+    if (!file.Open(ProjectFileName)) {
+        LastSaveError = file.Error;
         return false;
     }
 
@@ -140,14 +131,8 @@ bool TFileLoad::SaveProject()
     TLineWriter out;
     WriteItems(out, items, Progress);
 
-    const std::string &text = out.Text();
-    const qint64 size = static_cast<qint64>(text.size());
-    bool ok = file.write(text.data(), size) == size;
-    if (ok)
-        ok = file.commit();
-    if (!ok) {
-        LastSaveError = ErrorText(file);
-        file.cancelWriting(); // the old file stays; the temporary file goes
+    if (!file.Write(out.Text()) || !file.Commit()) {
+        LastSaveError = file.Error; // the old file stays; the new one is gone
         if (Progress)
             Progress->Abort();
         return false;

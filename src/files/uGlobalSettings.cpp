@@ -2,15 +2,16 @@
 
 #include "core/uNumText.h"
 #include "files/uFileSet.h"
+#include "files/uFileWrite.h"
 #include "files/uLineIO.h"
 #include "files/uPaths.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 
 std::string LanguageCode = "nn";
 TGlobalSettings *GlobalSettings = nullptr;
 std::string TSettingLoad::FileNameOverride;
+std::string TSettingLoad::LastSaveError;
 TGlobalSettings::THooks TGlobalSettings::Hooks;
 
 namespace
@@ -42,19 +43,14 @@ bool TSettingLoad::SaveSettings()
     TLineWriter out;
     SaveSettingSets(out);
     CurrentFileObject = nullptr;
-    QSaveFile file(QString::fromStdString(FileName()));
-    // In a folder that takes no new file, a writable settings file is
-    // written in place instead.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const std::string &text = out.Text();
-    const qint64 size = static_cast<qint64>(text.size());
-    if (file.write(text.data(), size) != size) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const std::string name = FileName();
+    if (WriteWholeFile(name, out.Text(), &LastSaveError))
+        return true;
+    // Closing asks nothing and the window may be gone already: the failure
+    // goes to the error output.
+    qWarning("Dashwerk: the settings file %s could not be written: %s", name.c_str(),
+             LastSaveError.c_str());
+    return false;
 }
 
 bool TSettingLoad::LoadSettings()

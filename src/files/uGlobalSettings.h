@@ -26,9 +26,15 @@ public:
     // Another settings file (tests; empty: beside the executable).
     static std::string FileNameOverride;
 
-    // Writes every settings section through an atomic replace. A file that
-    // cannot be written is left as it was; false then (no message).
+    // Writes every settings section through an atomic replace
+    // (TWholeFileWriter). A file that cannot be written, or a name that
+    // leads to something other than a regular file, is left as it was;
+    // false then, with the reason in LastSaveError and a line on the error
+    // output (no message box: the program may be closing).
     static bool SaveSettings();
+    // Why the last SaveSettings failed (a system message), empty after a
+    // success.
+    static std::string LastSaveError;
     // Reads the file; a missing or unreadable file keeps every value.
     static bool LoadSettings();
 };

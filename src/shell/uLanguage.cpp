@@ -91,7 +91,7 @@ void ShowHubStatusAgain()
 void ChooseLanguage(const char *code)
 {
     TLanguage::SetLanguage(code);
-    (void)TSettingLoad::SaveSettings(); // a failed write is not reported
+    (void)TSettingLoad::SaveSettings(); // a failure goes to the error output
 }
 
 QAction *MenuAction(const char *name)

@@ -469,11 +469,9 @@ void CommandLineStep()
 
 void SaveSettingsStep()
 {
-    // Closing is always allowed and asks nothing, so a failed write is
-    // reported on the error output rather than in a dialog.
-    if (!TSettingLoad::SaveSettings())
-        qWarning("Dashwerk: the settings file %s could not be written",
-                 qUtf8Printable(QString::fromStdString(TSettingLoad::FileName())));
+    // Closing is always allowed and asks nothing: a failed write leaves the
+    // old file and is reported on the error output by SaveSettings.
+    (void)TSettingLoad::SaveSettings();
 }
 
 void ProjectFilesDone()

@@ -550,8 +550,10 @@ TEST_F(ProjectFile, AWriteThatFailsHalfWayKeepsTheOldFile)
     EXPECT_EQ(progress.Calls.back(), "abort");
 }
 
-// A writable project file in a folder that takes no new file is saved in
-// place; a byte order mark in front of the first section is skipped.
+// A writable project file in a folder that takes no new file is not
+// written in place (a cut write would destroy the only copy): the save fails
+// and the file stays. A byte order mark in front of the first section is
+// skipped.
 TEST_F(ProjectFile, WritableFileInAReadOnlyFolderAndAByteOrderMark)
 {
     BuildProject();
@@ -567,10 +569,12 @@ TEST_F(ProjectFile, WritableFileInAReadOnlyFolderAndAByteOrderMark)
     ProjectFileName = file.toStdString();
     {
         TReadOnlyRespected readOnly;
-        EXPECT_TRUE(TFileLoad::SaveProject()) << TFileLoad::LastSaveError;
+        ASSERT_TRUE(readOnly.Active);
+        EXPECT_FALSE(TFileLoad::SaveProject());
+        EXPECT_FALSE(TFileLoad::LastSaveError.empty());
     }
     QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(ReadFile(file), expected);
+    EXPECT_EQ(ReadFile(file), "old");
     EXPECT_EQ(QDir(ro).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{QStringLiteral("p.dash")});
 

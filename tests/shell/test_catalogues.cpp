@@ -11,6 +11,7 @@
 
 #include "language_support.h"
 
+#include "files/uFileWrite.h"
 #include "files/uPoFile.h"
 #include "shell/uLanguage.h"
 
@@ -86,9 +87,10 @@ void UpdateCatalogue(const char *lang, const std::map<std::string, std::string> 
         if (!wanted.count(key))
             std::cout << lang << ": dropped " << key << "\n";
     std::cout << lang << ": " << added << " added, " << changed << " with new German text\n";
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(out.data(), qint64(out.size())), qint64(out.size()));
+    // Replaced whole or not at all: a failed write never cuts a catalogue.
+    std::string error;
+    ASSERT_TRUE(WriteWholeFile(path.toStdString(), out, &error))
+        << path.toStdString() << ": " << error;
 }
 
 class Catalogues : public StartedProgram

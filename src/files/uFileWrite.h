@@ -1,0 +1,67 @@
+#pragma once
+// Writing a whole file in one go (the project, the settings): the new text
+// replaces the old file only when all of it reached the disk, so a failed
+// save never destroys the file it was to replace.
+//
+// The text goes, unbuffered, into a new file beside the one it replaces
+// (".<name>.<random>" in the same folder); every write is checked, then the
+// file is flushed to the disk (fdatasync) and closed, each checked, and only
+// then renamed over the old file. On any failure (disk full, EFBIG under a
+// file-size limit, quota, an I/O error) the new file is removed and the old
+// one stays byte for byte as it was; Error says why. There is no write in
+// place: a folder that takes no new file fails the save and leaves the file
+// alone. A file-size limit must not end the program: the program ignores
+// SIGXFSZ, so such a write fails with EFBIG.
+//
+// A name that is a symbolic link is followed (a link to a regular file is
+// saved through: the file it leads to is replaced, the link stays a link). A
+// name that leads to something other than a regular file (a device such as
+// /dev/null, a FIFO, a folder, a socket) is never written. An existing file
+// without write permission is not replaced either.
+//
+// Threads: one writer object belongs to one thread; different objects on
+// different threads are independent (no shared state).
+
+#include <string>
+#include <string_view>
+
+class TWholeFileWriter
+{
+public:
+    TWholeFileWriter() = default;
+    // Cancels what is not committed: the new file goes, the old one stays.
+    ~TWholeFileWriter() { Cancel(); }
+    TWholeFileWriter(const TWholeFileWriter &) = delete;
+    TWholeFileWriter &operator=(const TWholeFileWriter &) = delete;
+
+    // Checks the name and makes the new file beside the one it replaces;
+    // false (Error says why) when the name may not be written or no file can
+    // be made there.
+    [[nodiscard]] bool Open(const std::string &path);
+    // Writes the text at once; false when any part of it did not reach the
+    // file (everything is cancelled then).
+    [[nodiscard]] bool Write(std::string_view text);
+    // Flushes and closes the new file and puts it in place of the old one;
+    // false when any of that failed (everything is cancelled then).
+    [[nodiscard]] bool Commit();
+    // Removes the new file; the old file stays. Nothing when not open.
+    void Cancel();
+
+    bool IsOpen() const { return FFd >= 0; }
+
+    // Why the last step failed (a system message), empty while all went well.
+    std::string Error;
+
+private:
+    bool Fail(int err);
+    bool Fail(std::string text);
+
+    int FFd = -1;
+    std::string FTarget; // the regular file replaced (symbolic links followed)
+    std::string FTemp;   // the new file while it is written
+};
+
+// Writes `text` as the whole of the file `path` through TWholeFileWriter;
+// false when the old file was kept, with the reason in `error` (when given).
+[[nodiscard]] bool WriteWholeFile(const std::string &path, std::string_view text,
+                                  std::string *error = nullptr);
