@@ -120,8 +120,6 @@ const TExitCase ExitCases[] = {
 
 class SettingsAtExit : public ::testing::TestWithParam<int>
 {
-protected:
-    void TearDown() override { Full.reset(); }
 };
 
 } // namespace
@@ -130,6 +128,10 @@ TEST_P(SettingsAtExit, KeepsTheOldFileAndSaysWhy)
 {
     const TExitCase &c = ExitCases[GetParam()];
     Program app;
+    // The small file system goes before the program's folder is removed.
+    struct TUnmountFirst {
+        ~TUnmountFirst() { Full.reset(); }
+    } unmountFirst;
     ASSERT_TRUE(app.Dir.isValid());
     if (const std::string why = c.Prepare(app); !why.empty()) {
         GTEST_SKIP() << why;
