@@ -16,7 +16,7 @@ triple=arm-linux-gnueabihf
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 pkgs=(crossbuild-essential-armhf qemu-user cmake ninja-build qt6-base-dev
-      qt6-base-dev:armhf qt6-charts-dev:armhf libqt6opengl6-dev:armhf
+      qt6-base-dev:armhf libqt6opengl6-dev:armhf
       qt6-multimedia-dev:armhf libcurl4-openssl-dev:armhf libgtest-dev:armhf
       pkgconf:armhf)
 if ! dpkg --print-foreign-architectures | grep -qx armhf; then

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, when missing.
 set -euo pipefail
-pkgs=(cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev
+pkgs=(cmake ninja-build g++ qt6-base-dev libqt6opengl6-dev
       libcurl4-openssl-dev libgtest-dev libbenchmark-dev
       xvfb xauth fonts-dejavu-core fonts-wqy-microhei
       qt6-multimedia-dev qt6-translations-l10n gettext openbox trayer xdotool

@@ -13,6 +13,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <iterator>
 
 TEditModeHooks EditModeHooks;
 
@@ -160,8 +161,12 @@ TDWElement::TDWElement(QWidget *owner)
 TDWElement::~TDWElement()
 {
     if (FSheet) {
+        // Searched from the end: a sheet is cleared from its last element
+        // to its first, so this finds the element at once.
         auto &list = FSheet->Elements;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        const auto it = std::find(list.rbegin(), list.rend(), this);
+        if (it != list.rend())
+            list.erase(std::next(it).base());
     }
     auto &refresh = RefreshListStore();
     refresh.erase(std::remove(refresh.begin(), refresh.end(), this), refresh.end());
@@ -347,7 +352,7 @@ static void AfterBoundsChange(TDWElement *e)
     if (EditModeHooks.UpdateSelectionFrames)
         EditModeHooks.UpdateSelectionFrames();
     if (e->Sheet())
-        e->Sheet()->UpdateScrollRange();
+        e->Sheet()->ElementBoundsChanged(e);
 }
 
 void TDWElement::SetDenom(const std::string &s)
@@ -419,7 +424,7 @@ TDWElement *TDWElement::Duplicate()
     FileSet->ValueCopy(copy, this);
     copy->move(0, 0);
     if (copy->Sheet())
-        copy->Sheet()->UpdateScrollRange();
+        copy->Sheet()->ElementBoundsChanged(copy);
     copy->SyncEditComp();
     cls->LastDuplicate = copy;
     return copy;
@@ -583,6 +588,6 @@ TDWElement *ElemCreate(TDWElementClass &cls)
     // The edit handle's picture was taken while the parts were still hidden.
     e->SyncEditComp();
     if (e->Sheet())
-        e->Sheet()->UpdateScrollRange();
+        e->Sheet()->ElementBoundsChanged(e);
     return e;
 }

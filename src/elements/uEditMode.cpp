@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 TEditUiHooks EditUiHooks;
 
@@ -457,6 +458,22 @@ void TEditPanel::HandleMouseMove(const QPoint &sheetPoint, Qt::KeyboardModifiers
     }
 }
 
+void TEditPanel::RaiseLater()
+{
+    if (FRaiseQueued)
+        return;
+    FRaiseQueued = true;
+    // Bound to the panel: a panel deleted meanwhile drops the call.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FRaiseQueued = false;
+            if (State.Active)
+                raise();
+        },
+        Qt::QueuedConnection);
+}
+
 void TEditPanel::paintEvent(QPaintEvent *)
 {
     // Drawn off-screen first, then copied in one go.
@@ -539,16 +556,23 @@ TEditComp::TEditComp(TDWElement *element)
     for (const TSelected &s : State.Selection)
         if (s.Frame->parentWidget() == parentWidget())
             s.Frame->raise();
-    if (TEditPanel *panel = FPanel.data())
-        if (State.Active)
+    if (TEditPanel *panel = FPanel.data()) {
+        if (ProjectLoading)
+            panel->RaiseLater();
+        else if (State.Active)
             panel->raise();
+    }
 }
 
 TEditComp::~TEditComp()
 {
     if (TEditPanel *panel = FPanel.data()) {
+        // Searched from the end: a sheet is cleared from its last instrument
+        // to its first.
         auto &list = panel->Handles;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        const auto it = std::find(list.rbegin(), list.rend(), this);
+        if (it != list.rend())
+            list.erase(std::next(it).base());
     }
     // A deleted instrument leaves the selection at once.
     auto &sel = State.Selection;

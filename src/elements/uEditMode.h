@@ -133,12 +133,21 @@ public:
     // sheet.
     static void HandleMouseMove(const QPoint &sheetPoint, Qt::KeyboardModifiers mods);
 
+    // Raises the panel over the sheet's instruments on the next pass of the
+    // event loop; several requests before it raise once. Raising walks every
+    // instrument of the sheet, so a load asks for it instead of raising per
+    // new instrument.
+    void RaiseLater();
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    bool FRaiseQueued = false;
 };
 
 // The handle of one instrument: its picture at its place.

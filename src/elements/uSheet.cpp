@@ -265,12 +265,16 @@ void TSheetSurface::childEvent(QChildEvent *e)
     QWidget::childEvent(e);
     if (e->added() && e->child()->isWidgetType())
         e->child()->installEventFilter(this);
+    else if (e->removed() && FSheet)
+        FSheet->ForgetElement(e->child());
 }
 
 bool TSheetSurface::eventFilter(QObject *watched, QEvent *e)
 {
-    if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && watched->parent() == this)
-        FSheet->UpdateScrollRange();
+    if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && FSheet &&
+        watched->parent() == this)
+        if (const auto *element = qobject_cast<const TDWElement *>(watched))
+            FSheet->ElementBoundsChanged(element);
     return QWidget::eventFilter(watched, e);
 }
 
@@ -291,6 +295,11 @@ TSheet::TSheet(QWidget *parent) : QScrollArea(parent), Background(this)
 TSheet::~TSheet()
 {
     ClearElements();
+    FSurface->DetachSheet();
+    // The edit panel watches the sheet for keys; a focused sheet still sends
+    // its focus-out while the base class ends, when it is no sheet any more.
+    if (EditPanel)
+        removeEventFilter(EditPanel);
     SheetList.erase(std::remove(SheetList.begin(), SheetList.end(), this), SheetList.end());
     if (CurrentSheet == this)
         CurrentSheet = SheetList.empty() ? nullptr : SheetList.front();
@@ -302,24 +311,92 @@ int TSheet::Index() const
     return it == SheetList.end() ? -1 : static_cast<int>(it - SheetList.begin());
 }
 
+namespace
+{
+
+void CountEdge(std::map<int, int> &edges, int at)
+{
+    ++edges[at];
+}
+
+void UncountEdge(std::map<int, int> &edges, int at)
+{
+    const auto it = edges.find(at);
+    if (it != edges.end() && --it->second <= 0)
+        edges.erase(it);
+}
+
+} // namespace
+
+void TSheet::ElementBoundsChanged(const TDWElement *e)
+{
+    if (!e)
+        return;
+    if (e->parentWidget() != FSurface || e->Sheet() != this) {
+        ForgetElement(e);
+        return;
+    }
+    const std::pair<int, int> edges{e->x() + e->width(), e->y() + e->height()};
+    const auto [it, added] = FCounted.try_emplace(e, edges);
+    if (!added) {
+        if (it->second == edges)
+            return;
+        UncountEdge(FRights, it->second.first);
+        UncountEdge(FBottoms, it->second.second);
+        it->second = edges;
+    }
+    CountEdge(FRights, edges.first);
+    CountEdge(FBottoms, edges.second);
+    ApplyExtent();
+}
+
+void TSheet::ForgetElement(const QObject *o)
+{
+    const auto it = FCounted.find(o);
+    if (it == FCounted.end())
+        return;
+    UncountEdge(FRights, it->second.first);
+    UncountEdge(FBottoms, it->second.second);
+    FCounted.erase(it);
+    ApplyExtent();
+}
+
+QSize TSheet::ElementExtent() const
+{
+    return {FRights.empty() ? 0 : FRights.rbegin()->first,
+            FBottoms.empty() ? 0 : FBottoms.rbegin()->first};
+}
+
+void TSheet::ApplyExtent()
+{
+    const QSize extent = ElementExtent();
+    const QSize size(std::max(viewport()->width(), extent.width()),
+                     std::max(viewport()->height(), extent.height()));
+    if (FSurface->size() != size)
+        FSurface->resize(size);
+}
+
 void TSheet::UpdateScrollRange()
 {
-    int w = viewport()->width();
-    int h = viewport()->height();
+    FRights.clear();
+    FBottoms.clear();
+    FCounted.clear();
     for (const TDWElement *e : Elements) {
         if (e->parentWidget() != FSurface)
             continue;
-        w = std::max(w, e->x() + e->width());
-        h = std::max(h, e->y() + e->height());
+        const std::pair<int, int> edges{e->x() + e->width(), e->y() + e->height()};
+        if (!FCounted.try_emplace(e, edges).second)
+            continue;
+        CountEdge(FRights, edges.first);
+        CountEdge(FBottoms, edges.second);
     }
-    if (FSurface->size() != QSize(w, h))
-        FSurface->resize(w, h);
+    ApplyExtent();
 }
 
 void TSheet::resizeEvent(QResizeEvent *e)
 {
     QScrollArea::resizeEvent(e);
-    UpdateScrollRange();
+    ApplyExtent();
 }
 
 void TSheet::ClearElements()

@@ -11,7 +11,9 @@
 #include <QScrollArea>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TDWElement;
@@ -117,11 +119,14 @@ struct TSheetHooks {
 extern TSheetHooks SheetHooks;
 
 // The surface inside a sheet's scroll area: paints the background and holds
-// the instruments.
+// the instruments. It tells its sheet of every move, resize and removal of
+// an instrument on it.
 class TSheetSurface : public QWidget
 {
 public:
     explicit TSheetSurface(TSheet *sheet);
+    // The sheet is going: nothing is reported to it any more.
+    void DetachSheet() { FSheet = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -146,8 +151,19 @@ public:
 
     // The widget instruments are placed on.
     QWidget *Surface() const { return FSurface; }
-    // The scroll range follows the instruments' extent.
+    // The scroll range follows the instruments' extent: the surface is as
+    // large as the viewport and reaches every instrument on it. The extent
+    // is kept as a count of the instruments' right and bottom edges, so one
+    // instrument's change costs no pass over the sheet.
+    // An instrument of this sheet was moved, resized or created: its edges
+    // are counted anew (an instrument that is no longer on the surface is
+    // forgotten).
+    void ElementBoundsChanged(const TDWElement *e);
+    // Counts every instrument anew (one pass over the sheet).
     void UpdateScrollRange();
+    // The right and bottom edge of the instruments on the surface (0 without
+    // any).
+    [[nodiscard]] QSize ElementExtent() const;
     // Index in SheetList, -1 when not listed.
     int Index() const;
 
@@ -188,8 +204,19 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // A widget left the surface (removed or destroyed): its edges no longer
+    // count. Only the pointer's value is used.
+    void ForgetElement(const QObject *o);
+    // Sizes the surface to the viewport and the counted extent.
+    void ApplyExtent();
+
     TSheetSurface *FSurface;
     std::string FCaption; // name while no tab strip is registered
+    // The counted edges: how many instruments end at each right and each
+    // bottom coordinate, and where each counted instrument ends.
+    std::map<int, int> FRights;
+    std::map<int, int> FBottoms;
+    std::unordered_map<const QObject *, std::pair<int, int>> FCounted;
     friend class TSheetSurface;
 };
 

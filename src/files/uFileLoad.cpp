@@ -7,10 +7,16 @@
 
 bool ProjectLoading = false;
 bool ProjectSaving = false;
+std::atomic<bool> TerminationRequested{false};
 
 TProjectProgress *TFileLoad::Progress = nullptr;
 TFileLoadHooks TFileLoad::Hooks;
 std::string TFileLoad::LastSaveError;
+
+namespace
+{
+bool CutShort = false;
+} // namespace
 
 namespace
 {
@@ -109,7 +115,7 @@ std::string TFileLoad::ProjectText()
 
 bool TFileLoad::SaveProject()
 {
-    if (ProjectLoading || ProjectSaving)
+    if (ProjectLoading || ProjectSaving || TerminationRequested.load())
         return false;
     TBusyGuard busy(ProjectSaving);
     LastSaveError.clear();
@@ -144,11 +150,17 @@ bool TFileLoad::SaveProject()
     return true;
 }
 
+bool TFileLoad::LoadCutShort()
+{
+    return CutShort;
+}
+
 bool TFileLoad::LoadProject()
 {
     if (ProjectLoading || ProjectSaving)
         return false;
     TBusyGuard busy(ProjectLoading);
+    CutShort = false;
 
     if (Progress) {
         Progress->Begin(false);
@@ -173,12 +185,22 @@ bool TFileLoad::LoadProject()
                 Progress->SetPercent(
                     5 + static_cast<int>(static_cast<long long>(consumed) * 95 / count));
         };
-    LoadSections(in, FileSetList(), percent);
+    // A request to end the program stops the reading before the next
+    // section: the program ends within moments whatever the file's size.
+    LoadSections(in, FileSetList(), percent, &TerminationRequested);
+    CutShort = TerminationRequested.load();
     CurrentFileObject = nullptr;
+    in.Close();
+    if (CutShort) {
+        // The program ends: neither the pictures of the edit handles nor the
+        // full bar's pause are worth waiting for.
+        if (Progress)
+            Progress->Abort();
+        return true;
+    }
     if (Hooks.EndLoad)
         Hooks.EndLoad();
 
-    in.Close();
     if (Progress) {
         Progress->SetPercent(100);
         Progress->Finish();

@@ -12,6 +12,7 @@
 
 #include "files/uPaths.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,13 @@ struct TFileLoadHooks {
 extern bool ProjectLoading;
 extern bool ProjectSaving;
 
+// The program was asked to end (SIGTERM and the like). Set from a signal
+// handler, so it is a lock-free atomic and nothing else; read on the GUI
+// thread. A running load stops before its next section, and no project is
+// saved any more: a project cut short must never replace its file.
+extern std::atomic<bool> TerminationRequested;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 class TFileLoad
 {
 public:
@@ -79,12 +87,17 @@ public:
 
     // Writes the project to ProjectFileName through an atomic replace: when
     // the file cannot be created or any write fails, the old file stays and
-    // the result is false. False as well while a load or save runs.
+    // the result is false. False as well while a load or save runs, and
+    // once the program was asked to end.
     static bool SaveProject();
     // Reads ProjectFileName into the current project, which the caller has
     // cleared. False when the name is empty, the file cannot be read, or a
-    // load or save runs; true even when no section was recognised.
+    // load or save runs; true even when no section was recognised, and true
+    // when TerminationRequested cut the load short (LoadCutShort tells; the
+    // caller then only lets the program end).
     static bool LoadProject();
+    // The last load stopped early because the program was asked to end.
+    [[nodiscard]] static bool LoadCutShort();
 
     // The project file's text as SaveProject would write it (no progress,
     // no file).

@@ -520,12 +520,14 @@ TFLSet *FindSectionSet(std::string_view line, const std::vector<TFLSet *> &sets)
 }
 
 void LoadSections(TLineReader &in, const std::vector<TFLSet *> &sets,
-                  const TSectionProgress &progress)
+                  const TSectionProgress &progress, const std::atomic<bool> *stop)
 {
     std::string_view line;
     while (in.ReadLine(line)) {
         if (!IsSectionLine(line))
             continue;
+        if (stop && stop->load(std::memory_order_relaxed))
+            return;
         if (progress)
             progress(in.LineIndex(), in.LineCount());
         if (TFLSet *set = FindSectionSet(line, sets))

@@ -26,6 +26,7 @@
 #include "files/uFileObject.h"
 #include "files/uLineIO.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -329,9 +330,11 @@ using TSectionProgress = std::function<void(int linesConsumed, int lineCount)>;
 
 // Reads every section of `in`: lines before the first section line, section
 // lines that no tag begins with the key lines that follow them, undeclared
-// keys, empty lines and unacceptable values are skipped.
+// keys, empty lines and unacceptable values are skipped. With `stop`, the
+// reading ends before the next section once *stop is set (the sections read
+// so far stay applied).
 void LoadSections(TLineReader &in, const std::vector<TFLSet *> &sets,
-                  const TSectionProgress &progress = {});
+                  const TSectionProgress &progress = {}, const std::atomic<bool> *stop = nullptr);
 void LoadSectionsFromText(std::string_view text, const std::vector<TFLSet *> &sets);
 // False when the file cannot be read (nothing is applied then).
 bool LoadSectionsFromFile(const std::string &fileName, const std::vector<TFLSet *> &sets);

@@ -126,8 +126,15 @@ void TFormLoadSave::ProcessPending()
 
 void TFormLoadSave::SetPercent(int p)
 {
+    // A pass of the event loop paints the bar. A bar that did not move has
+    // nothing new to show, and every pass costs a walk over what the window
+    // holds (a sheet of many instruments under the bar): a load calls this
+    // per section, so it passes only when the bar moved, at most about 100
+    // times per run whatever the file's size.
+    const int before = Position;
     SetBarPosition(std::min(p, 100));
-    ProcessPending();
+    if (Position != before)
+        ProcessPending();
 }
 
 void TFormLoadSave::SetStepCount(int n)

@@ -318,7 +318,11 @@ void TFileHandling::OpenProject()
         Dialogs.OpenFile(RegisterLangText("ufilehandling.sfileopen", "Öffnen"), OpenDialogDir);
     if (name.empty())
         return;
-    if (!LoadProjectFile(name))
+    const bool loaded = LoadProjectFile(name);
+    // Cut short because the program ends: nothing more is shown.
+    if (TFileLoad::LoadCutShort())
+        return;
+    if (!loaded)
         ShowError(OpenErrorText());
     ShowLoadedProject();
 }
@@ -388,6 +392,10 @@ void ApplyOnStart()
         FileHandling->NewProject();
         ProjectFileName = name;
         if (TFileLoad::LoadProject()) {
+            // Cut short because the program ends: it keeps the name for the
+            // settings and shows nothing more.
+            if (TFileLoad::LoadCutShort())
+                return;
             FileHandling->ShowLoadedProject(); // on its first sheet, as Open does
         } else {
             ProjectFileName.clear();
@@ -434,7 +442,11 @@ void TCmdArgs::Proceed(const std::vector<std::string> &args)
     if (!o.ProjectArg.empty() && FileHandling) {
         const std::string file =
             CmdLineProjectFile(o.ProjectArg, QDir::currentPath().toStdString());
-        if (!FileHandling->LoadProjectFile(file) && TFileHandling::Dialogs.ShowMessage)
+        const bool loaded = FileHandling->LoadProjectFile(file);
+        // Cut short because the program ends: nothing more is shown or done.
+        if (TFileLoad::LoadCutShort())
+            return;
+        if (!loaded && TFileHandling::Dialogs.ShowMessage)
             TFileHandling::Dialogs.ShowMessage(QStringLiteral("Fehler beim Öffnen der Datei \"%1\"")
                                                    .arg(QString::fromStdString(ProjectFileName)));
         FileHandling->ShowLoadedProject();

@@ -14,6 +14,7 @@
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
 #include "expression/uInterpreter.h"
+#include "files/uFileLoad.h"
 #include "instruments/uInstrumentClasses.h"
 #include "interfaces/uComPort.h"
 #include "interfaces/uDWPort.h"
@@ -458,6 +459,11 @@ void RunSteps(TStartupPhase phase)
 {
     static std::vector<void (*)()> done;
     for (const TStartupStep &step : StartupSteps(phase)) {
+        // Asked to end during the deferred start-up (a long project load):
+        // what is left of it (the command line's run mode and connect, for
+        // one) would only delay the end.
+        if (phase == TStartupPhase::SecondInit && TerminationRequested.load())
+            return;
         if (step.OncePerProcess) {
             if (std::find(done.begin(), done.end(), step.Run) != done.end())
                 continue;
@@ -478,6 +484,9 @@ int SignalPipe[2] = {-1, -1};
 
 extern "C" void OnTerminationSignal(int)
 {
+    // A running load sees the flag at its next section; the byte wakes the
+    // event loop, whose notifier closes the main window.
+    TerminationRequested.store(true);
     // The interrupted code may be about to read errno.
     const int saved = errno;
     const char c = 1;

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <functional>
 #include <ostream>
 
 namespace
@@ -390,4 +391,69 @@ TEST_F(EditFixture, OverlayCoversTheSheetOnlyInEditMode)
     TTestInstrument *far = Add(2000, 10);
     EXPECT_GE(p2->width(), 2100);
     EXPECT_EQ(HandleOf(far)->parentWidget(), p2);
+}
+
+// ---- the scroll range ------------------------------------------------------------
+
+// What the user does in edit mode widens and narrows the sheet's scroll
+// range: the surface reaches exactly to the farthest instrument, and never
+// below the viewport.
+TEST_F(EditFixture, ScrollRangeFollowsDragsResizesPastesAndDeletes)
+{
+    Add(100, 100, "a");
+    TTestInstrument *b = Add(900, 700, "b"); // 100 x 40
+    TDWElement *copy = nullptr;
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        int width, height; // 0: the viewport's
+    };
+    const Step steps[] = {
+        {"created beyond the viewport", [] {}, 1000, 740},
+        {"dragged further out",
+         [&] {
+             Drag(HandleOf(b), {910, 710}, {1210, 910});
+         },
+         1300, 940},
+        {"widened", [&] { b->SetWidth(400); }, 1600, 940},
+        {"copied and pasted at the origin",
+         [&] {
+             TEditPanel::SelectElement(b);
+             Key(Qt::Key_C, Qt::ControlModifier);
+             Key(Qt::Key_V, Qt::ControlModifier);
+             copy = CurrentSheet->Elements.back();
+         },
+         1600, 940},
+        {"the copy dragged out to the right",
+         [&] {
+             Drag(HandleOf(copy), {10, 10}, {1910, 10});
+         },
+         2300, 940},
+        {"the farthest down deleted",
+         [&] {
+             Drag(HandleOf(b), {1210, 910}, {1210, 910});
+             Key(Qt::Key_Delete);
+         },
+         2300, 0},
+        {"the copy dragged back in",
+         [&] {
+             Drag(HandleOf(copy), {1910, 10}, {110, 10});
+         },
+         0, 0},
+        {"the copy deleted",
+         [&] {
+             Drag(HandleOf(copy), {110, 10}, {110, 10});
+             Key(Qt::Key_Delete);
+         },
+         0, 0},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        QApplication::processEvents();
+        const QSize view = CurrentSheet->viewport()->size();
+        EXPECT_EQ(CurrentSheet->Surface()->size(),
+                  QSize(s.width ? s.width : view.width(), s.height ? s.height : view.height()));
+    }
+    EXPECT_EQ(CurrentSheet->Elements.size(), 1u);
 }
