@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // The resident set of this process in KiB.
@@ -159,18 +160,40 @@ struct THostileText {
 };
 
 // Texts that Qt would take as rich text; none holds ";" (a frame ends there)
-// or a double quote (a project text is quoted).
-inline std::vector<THostileText> HostileTexts(const THostileFiles &files)
+// or a double quote (a project text is quoted). The pictures of the FIFO
+// and of the local file are named by the marks FifoMark and PngMark, which
+// WithFiles replaces by the paths of a test's own files.
+inline constexpr const char *FifoMark = "@FIFO@";
+inline constexpr const char *PngMark = "@PNG@";
+
+inline std::vector<THostileText> HostileTexts()
 {
     return {
         {"ImageOfDevZero", "<img src=/dev/zero>"},
-        {"ImageOfFifo", "<img src=" + files.Fifo.toStdString() + ">"},
-        {"ImageOfLocalPicture", "<img src=" + files.Png.toStdString() + " width=64 height=64>"},
+        {"ImageOfFifo", std::string("<img src=") + FifoMark + ">"},
+        {"ImageOfLocalPicture", std::string("<img src=") + PngMark + " width=64 height=64>"},
         {"Bold", "<b>x</b>"},
         {"Link", "<a href='x'>y</a>"},
         {"StyleSheet", "<style>p{color:red}</style>rot"},
         {"UnclosedTag", "<b>a < b <img src=/dev/zero"},
     };
+}
+
+// Whether the text names one of the files (FifoMark, PngMark).
+inline bool NamesAFile(const std::string &text)
+{
+    return text.find(FifoMark) != std::string::npos || text.find(PngMark) != std::string::npos;
+}
+
+// The text with the marks replaced by the paths of `files`.
+inline std::string WithFiles(const std::string &text, const THostileFiles &files)
+{
+    std::string s = text;
+    for (const auto &[mark, path] : {std::pair{FifoMark, files.Fifo.toStdString()},
+                                     std::pair{PngMark, files.Png.toStdString()}})
+        for (auto at = s.find(mark); at != std::string::npos; at = s.find(mark))
+            s.replace(at, std::string(mark).size(), path);
+    return s;
 }
 
 // What Qt shows for a label or tool tip text given with the automatic

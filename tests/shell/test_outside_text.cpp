@@ -188,31 +188,6 @@ class ReceivedText : public OutsideText, public ::testing::WithParamInterface<TH
 {
 };
 
-// The table is made once with paths of a folder of its own (the test names
-// come from it); a test puts in the paths of its own folder.
-std::string Localised(const std::string &text, const THostileFiles &table, const THostileFiles &own)
-{
-    std::string s = text;
-    for (const auto &[from, to] :
-         {std::pair{table.Fifo, own.Fifo}, std::pair{table.Png, own.Png}}) {
-        const std::string f = from.toStdString();
-        if (const auto at = s.find(f); at != std::string::npos)
-            s.replace(at, f.size(), to.toStdString());
-    }
-    return s;
-}
-
-const THostileFiles &TableFiles()
-{
-    static THostileFiles files;
-    return files;
-}
-
-std::vector<THostileText> Cases()
-{
-    return HostileTexts(TableFiles());
-}
-
 std::string CaseName(const ::testing::TestParamInfo<THostileText> &info)
 {
     return info.param.Name;
@@ -220,7 +195,7 @@ std::string CaseName(const ::testing::TestParamInfo<THostileText> &info)
 
 TEST_P(ReceivedText, RunPageInstrumentsAndConsolePageShowItAsText)
 {
-    const std::string text = Localised(GetParam().Text, TableFiles(), Files);
+    const std::string text = WithFiles(GetParam().Text, Files);
     const QString shown = QString::fromStdString(text);
     ASSERT_NO_FATAL_FAILURE(Load("Name"));
     TDWRemoteLabel *label = OnSheet<TDWRemoteLabel>();
@@ -241,12 +216,15 @@ TEST_P(ReceivedText, RunPageInstrumentsAndConsolePageShowItAsText)
         << Cons->Text().toStdString();
     ClickTab(tabConsole);
     EXPECT_TRUE(WaitUntil([] { return MainForm->ConsoleSheet->isVisible(); }));
+    auto *memo = MainForm->ConsoleSheet->findChild<QPlainTextEdit *>();
+    ASSERT_NE(memo, nullptr);
+    EXPECT_GT(InkPixels(memo->viewport()->grab().toImage()), 0);
     ExpectGuiAlive();
 }
 
 TEST_P(ReceivedText, TrafficMonitorRowsAndTheirToolTipsShowTheFrameAsText)
 {
-    const std::string text = Localised(GetParam().Text, TableFiles(), Files);
+    const std::string text = WithFiles(GetParam().Text, Files);
     const std::string frame = "#2S" + text + ";";
     ASSERT_NO_FATAL_FAILURE(Load("Name"));
     ClickTab(tabTerminal);
@@ -281,7 +259,7 @@ TEST_P(ReceivedText, TrafficMonitorRowsAndTheirToolTipsShowTheFrameAsText)
     ExpectGuiAlive();
 }
 
-INSTANTIATE_TEST_SUITE_P(Hostile, ReceivedText, ::testing::ValuesIn(Cases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Hostile, ReceivedText, ::testing::ValuesIn(HostileTexts()), CaseName);
 
 // ---- texts of a project file and texts the user types --------------------------------------
 
@@ -289,12 +267,13 @@ class ProjectText : public OutsideText, public ::testing::WithParamInterface<THo
 {
 };
 
-// The table's texts that fit a name (32 characters).
+// The table's texts that fit a name (32 characters) and name no file of
+// the test's folder (its path is longer).
 std::vector<THostileText> NameCases()
 {
     std::vector<THostileText> fit;
-    for (const THostileText &c : Cases())
-        if (c.Text.size() <= 32)
+    for (const THostileText &c : HostileTexts())
+        if (c.Text.size() <= 32 && !NamesAFile(c.Text))
             fit.push_back(c);
     return fit;
 }
