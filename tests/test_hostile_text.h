@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -158,6 +159,12 @@ struct THostileText {
     const char *Name;
     std::string Text;
 };
+
+// Test output names a case by its text.
+inline void PrintTo(const THostileText &c, std::ostream *os)
+{
+    *os << c.Text;
+}
 
 // Texts that Qt would take as rich text; none holds ";" (a frame ends there)
 // or a double quote (a project text is quoted). The pictures of the FIFO

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace
 {
@@ -27,6 +28,11 @@ struct TTipCase {
     QString Text;
     bool Own; // a plain tip of the program: kept as it is
 };
+
+void PrintTo(const TTipCase &c, std::ostream *os)
+{
+    *os << c.Text.toStdString();
+}
 
 class PlainToolTipCases : public ::testing::TestWithParam<TTipCase>
 {
