@@ -1,6 +1,7 @@
 #include "elements/uDialogSeam.h"
 
 #include "elements/uDrawHelpers.h"
+#include "elements/uPlainText.h"
 
 #include <cstdlib>
 
@@ -80,7 +81,7 @@ public:
 
     void ShowMessage(QWidget *parent, const QString &text) override
     {
-        QMessageBox::information(parent, QString(), text);
+        ShowPlainMessage(parent, QMessageBox::Information, QString(), text);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uRibbonButton.h"
 
@@ -136,7 +137,7 @@ void TEEEdit::focusOutEvent(QFocusEvent *e)
 
 TEELabel::TEELabel(QWidget *parent) : QLabel(parent)
 {
-    setTextFormat(Qt::PlainText);
+    MakePlain(this);
 }
 
 void TEELabel::setText(const QString &text)
@@ -756,8 +757,7 @@ void TEEEAuswahlFeld::StoreValue(QObject *)
 
 TEEEBeschreibung::TEEEBeschreibung(int height) : TEEEintrag(height)
 {
-    Memo = new QLabel(this);
-    Memo->setTextFormat(Qt::PlainText);
+    Memo = NewPlainLabel(this);
     Memo->setWordWrap(true);
     Memo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Memo->setGeometry(6, 10, 360, height);

@@ -3,6 +3,7 @@
 #include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 
@@ -187,14 +188,14 @@ void TIconPanel::Build(TDWElement *e, const QImage &picture)
     e->FrameColor = Silver;
     e->FrameShape->SetPenColor(Silver);
     e->FrameShape->SetBrushColor(Silver);
-    Icon = new QLabel(e);
+    Icon = NewPlainLabel(e);
     Icon->setObjectName(QStringLiteral("Icon"));
     Icon->setGeometry(0, 0, 24, 20);
     Icon->setPixmap(QPixmap::fromImage(picture));
-    NameLabel = new QLabel(e);
+    NameLabel = NewPlainLabel(e);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     NameLabel->move(28, 0);
-    SecondLabel = new QLabel(e);
+    SecondLabel = NewPlainLabel(e);
     SecondLabel->setObjectName(QStringLiteral("InputLabel"));
     SecondLabel->move(3, 20);
     for (QLabel *l : {NameLabel, SecondLabel})

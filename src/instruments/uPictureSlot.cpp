@@ -2,6 +2,7 @@
 
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uPaths.h"
 
@@ -44,6 +45,6 @@ void ShowPictureFileStatus(QWidget *row, const TPictureSlot &slot, const QString
     for (QWidget *w :
          {static_cast<QWidget *>(entry->Label), static_cast<QWidget *>(entry->Field)}) {
         w->setPalette(pal);
-        w->setToolTip(tip);
+        w->setToolTip(PlainToolTip(tip));
     }
 }

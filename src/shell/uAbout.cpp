@@ -2,6 +2,7 @@
 
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "shell/uEmbeddedModal.h"
 #include "shell/uPictures.h"
 
@@ -92,7 +93,7 @@ TFormAbout::TFormAbout(QWidget *parent) : QWidget(parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    Label1 = new QLabel(this);
+    Label1 = NewPlainLabel(this);
     QFont big = Label1->font();
     big.setBold(true);
     big.setPixelSize(30);

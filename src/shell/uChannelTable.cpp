@@ -6,6 +6,7 @@
 #include "elements/uDynaFunctionManager.h"
 #include "elements/uEditMode.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "elements/uSheet.h"
 #include "shell/uMainForm.h"
 #include "shell/uStartup.h"
@@ -33,7 +34,7 @@ const char *const OutputTitleKey = "uchanneltable.schtverwaus";
 
 QLabel *AddRowLabel(QWidget *row, int width, const QString &text)
 {
-    auto *l = new QLabel(text, row);
+    auto *l = NewPlainLabel(row, text);
     l->setGeometry(10, 2, width, 20);
     // A click on the label acts on the row.
     l->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,6 +1,7 @@
 #include "shell/uEmbeddedModal.h"
 
 #include "elements/uDrawHelpers.h"
+#include "elements/uPlainText.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -155,7 +156,8 @@ void TEmbeddedModalFormManager::ErrorMessage(const QString &text)
     if (ErrorHandler())
         ErrorHandler()(text);
     else
-        QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), text);
+        ShowPlainMessage(nullptr, QMessageBox::Critical, QApplication::applicationDisplayName(),
+                         text);
 }
 
 TEmbeddedModalFormManager::TEmbeddedModalFormManager(QWidget *owner) : QWidget(owner), Owner(owner)
@@ -193,7 +195,7 @@ TEmbeddedModalFormManager::TEmbeddedModalFormManager(QWidget *owner) : QWidget(o
     connect(OkButton, &QPushButton::clicked, this, &TEmbeddedModalFormManager::OkClick);
     connect(CloseButton, &QPushButton::clicked, this, &TEmbeddedModalFormManager::CancelClick);
 
-    TitleLabel = new QLabel(TitleBar);
+    TitleLabel = NewPlainLabel(TitleBar);
     QFont bold = TitleLabel->font();
     bold.setBold(true);
     TitleLabel->setFont(bold);

@@ -2,6 +2,7 @@
 
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "shell/uEmbeddedModal.h"
 #include "shell/uMainForm.h"
 
@@ -41,7 +42,7 @@ QPixmap BarPicture(QColor top, QColor bottom)
 
 QLabel *Picture(QWidget *parent, const QPixmap &pix)
 {
-    auto *l = new QLabel(parent);
+    auto *l = NewPlainLabel(parent);
     l->setPixmap(pix);
     l->setScaledContents(true);
     l->setGeometry(2, 2, BarWidth, BarHeight);

@@ -9,6 +9,7 @@
 #include "elements/uFramePanel.h"
 #include "elements/uIconButton.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uRibbonButton.h"
 #include "elements/uSheet.h"
@@ -155,8 +156,9 @@ void TMainForm::BindCaption(QWidget *w, const char *german)
 void TMainForm::BindHint(QWidget *w, const char *german)
 {
     const std::string key = "tmainform." + Lower(w->objectName().toStdString()) + ".hint";
-    BindText(w, key, german,
-             [](QObject *o, const QString &s) { static_cast<QWidget *>(o)->setToolTip(s); });
+    BindText(w, key, german, [](QObject *o, const QString &s) {
+        static_cast<QWidget *>(o)->setToolTip(PlainToolTip(s));
+    });
 }
 
 void TMainForm::ApplyTexts()
@@ -313,7 +315,7 @@ void TMainForm::BuildTopPanel()
     ConnectStatus3 =
         AddColorShape(Menue, "ConnectStatus3", QRect(824, 4, 100, 22), clSilver, 0x8F8F8F);
     Anchor(ConnectStatus3, akTop | akRight);
-    StatusLabel = new QLabel(ConnectStatus3);
+    StatusLabel = NewPlainLabel(ConnectStatus3);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     StatusLabel->setGeometry(0, 0, 100, 22);
     StatusLabel->setAlignment(Qt::AlignCenter);
@@ -358,7 +360,7 @@ void TMainForm::BuildTopPanel()
 QLabel *TMainForm::AddGroupTitle(QWidget *page, const char *name, const char *german, int left,
                                  int right)
 {
-    auto *l = new QLabel(page);
+    auto *l = NewPlainLabel(page);
     l->setObjectName(QString::fromLatin1(name));
     QFont f = l->font();
     f.setPointSizeF(std::max(6.0, f.pointSizeF() - 2));
@@ -408,7 +410,7 @@ TRibbonButton *TMainForm::AddRibbonButton(QWidget *page, const char *name, const
 
 QLabel *TMainForm::AddLabel(QWidget *page, const char *name, const char *german, int left, int top)
 {
-    auto *l = new QLabel(page);
+    auto *l = NewPlainLabel(page);
     l->setObjectName(QString::fromLatin1(name));
     BindCaption(l, german);
     l->adjustSize();

@@ -5,6 +5,7 @@
 #include "elements/uDialogSeam.h"
 #include "elements/uIconButton.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
 #include "files/uFileLoad.h"
@@ -224,9 +225,7 @@ TProjectDialogs TFileHandling::StandardDialogs()
         return dlg.selectedFiles().front().toStdString();
     };
     d.ShowMessage = [](const QString &text) {
-        QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1("Dashwerk"), text, QMessageBox::Ok,
-                        MainForm);
-        box.exec();
+        ShowPlainMessage(MainForm, QMessageBox::NoIcon, QString::fromLatin1("Dashwerk"), text);
     };
     return d;
 }
@@ -234,7 +233,8 @@ TProjectDialogs TFileHandling::StandardDialogs()
 void TFileHandling::SetWindowTitle(bool withName)
 {
     if (MainForm)
-        MainForm->setWindowTitle(QString::fromStdString(ProjectWindowTitle(withName)));
+        MainForm->setWindowTitle(
+            PlainWindowTitle(QString::fromStdString(ProjectWindowTitle(withName))));
 }
 
 void TFileHandling::EndPropertyEdit()

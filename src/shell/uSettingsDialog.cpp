@@ -2,6 +2,7 @@
 
 #include "core/uTerminal.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "files/uGlobalSettings.h"
 #include "shell/uEmbeddedModal.h"
 #include "shell/uMainForm.h"
@@ -17,7 +18,7 @@ namespace
 
 QLabel *AddLabel(QWidget *parent, const char *name, const char *text, int left, int top)
 {
-    auto *l = new QLabel(QString::fromUtf8(text), parent);
+    auto *l = NewPlainLabel(parent, QString::fromUtf8(text));
     l->setObjectName(QString::fromLatin1(name));
     l->move(left, top);
     l->adjustSize();

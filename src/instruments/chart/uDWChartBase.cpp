@@ -2,6 +2,7 @@
 
 #include "core/uTerminal.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uPaths.h"
@@ -95,7 +96,7 @@ TDWChartBase::TDWChartBase(QWidget *owner) : TDWElement(owner)
     for (int i = 0; i < MaxCurves; ++i)
         ApplyCurveLook(i);
 
-    NameLabel = new QLabel(this);
+    NameLabel = NewPlainLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     NameLabel->hide();
 

@@ -5,6 +5,7 @@
 #include "core/uTickCounter.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileObject.h"
@@ -59,22 +60,22 @@ TDWClock::TDWClock(QWidget *owner) : TDWControl(owner)
     SetPanelLook(this, 4, PanelColor);
 
     const int w = width();
-    NameLabel = new QLabel(this);
+    NameLabel = NewPlainLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     NameLabel->setGeometry(28, 0, w - 3, LabelHeight);
-    ValueLabel = new QLabel(this);
+    ValueLabel = NewPlainLabel(this);
     ValueLabel->setObjectName(QStringLiteral("ValueLabel"));
     ValueLabel->setGeometry(w - 53, 20, 50, LabelHeight);
     ValueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    InLabel = new QLabel(this);
+    InLabel = NewPlainLabel(this);
     InLabel->setObjectName(QStringLiteral("InLabel"));
     InLabel->setGeometry(3, 20, w - ValueLabel->width() - 3, LabelHeight);
-    OutLabel = new QLabel(this);
+    OutLabel = NewPlainLabel(this);
     OutLabel->setObjectName(QStringLiteral("OutLabel"));
     OutLabel->setGeometry(3, 40, w - 3, LabelHeight);
     for (QLabel *l : {NameLabel, InLabel, OutLabel})
         l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ClockIcon = new QLabel(this);
+    ClockIcon = NewPlainLabel(this);
     ClockIcon->setObjectName(QStringLiteral("ClockIcon"));
     ClockIcon->setGeometry(1, 0, 24, 20);
     ClockIcon->setPixmap(QPixmap::fromImage(ClockPicture()));

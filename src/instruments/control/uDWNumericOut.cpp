@@ -4,6 +4,7 @@
 #include "core/uTerminal.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
@@ -41,10 +42,10 @@ TDWNumericOut::TDWNumericOut(QWidget *owner) : TDWControl(owner)
     EditBox->setObjectName(QStringLiteral("EditBox"));
     EditBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     EditBox->installEventFilter(this);
-    UnitLabel = new QLabel(this);
+    UnitLabel = NewPlainLabel(this);
     UnitLabel->setObjectName(QStringLiteral("UnitLabel"));
     UnitLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    NameLabel = new QLabel(this);
+    NameLabel = NewPlainLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     NameLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (QWidget *w : {static_cast<QWidget *>(EditBox), static_cast<QWidget *>(UnitLabel),

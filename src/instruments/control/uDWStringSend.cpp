@@ -2,6 +2,7 @@
 
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
@@ -89,7 +90,7 @@ TDWStringSend::TDWStringSend(QWidget *owner) : TDWControl(owner)
     EditBox->installEventFilter(this);
     EditBox->show();
 
-    NameLabel = new QLabel(this);
+    NameLabel = NewPlainLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     NameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     NameLabel->hide();

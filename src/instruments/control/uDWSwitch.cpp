@@ -3,6 +3,7 @@
 #include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "elements/uSwitch.h"
@@ -47,7 +48,7 @@ TDWSwitch::TDWSwitch(QWidget *owner) : TDWControl(owner)
     Switches[0]->SetPressed(true);
     Switches[0]->setText(QStringLiteral("Aus"));
     Switches[1]->setText(QStringLiteral("Ein"));
-    NameLabel = new QLabel(this);
+    NameLabel = NewPlainLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     NameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     InstallResizeHandler();

@@ -4,6 +4,7 @@
 #include "core/uNumText.h"
 #include "core/uTickCounter.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
@@ -55,7 +56,7 @@ TDWConsole::TDWConsole(QWidget *owner) : TDWElement(owner)
     ConsoleMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     ConsoleMemo->setUndoRedoEnabled(false);
     ApplyMemoLook();
-    NameLabel = new QLabel(this);
+    NameLabel = NewPlainLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     NameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     NameLabel->hide();

@@ -2,6 +2,7 @@
 
 #include "core/uTerminal.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "elements/uSendAnimation.h"
@@ -38,11 +39,11 @@ TDWInOut::TDWInOut(QWidget *owner) : TDWElement(owner)
 
     OutputPart = CreateOutputPart(this, "DWInOutLineOut");
 
-    NameLabel = new QLabel(this);
+    NameLabel = NewPlainLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
-    InputLabel = new QLabel(this);
+    InputLabel = NewPlainLabel(this);
     InputLabel->setObjectName(QStringLiteral("InputLabel"));
-    OutputLabel = new QLabel(this);
+    OutputLabel = NewPlainLabel(this);
     OutputLabel->setObjectName(QStringLiteral("OutputLabel"));
     NameLabel->move(3, 0);
     InputLabel->move(28, 20);
@@ -52,7 +53,7 @@ TDWInOut::TDWInOut(QWidget *owner) : TDWElement(owner)
         l->resize(width() - 3, LabelHeight);
         l->show();
     }
-    Icon = new QLabel(this);
+    Icon = NewPlainLabel(this);
     Icon->setObjectName(QStringLiteral("Icon"));
     Icon->setGeometry(6, 27, 20, 28);
     Icon->setPixmap(QPixmap::fromImage(ForwardPicture()));

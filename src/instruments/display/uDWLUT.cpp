@@ -2,6 +2,7 @@
 
 #include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileRead.h"
@@ -171,14 +172,14 @@ TDWLUT::TDWLUT(QWidget *owner) : TDWElement(owner)
     FTable.store(std::make_shared<const TLutTable>());
     FLutFunction.Evaluator = [this](double x) { return Lookup(x); };
 
-    IconImage = new QLabel(this);
+    IconImage = NewPlainLabel(this);
     IconImage->setObjectName(QStringLiteral("IconImage"));
     IconImage->setGeometry(0, 0, 24, 20);
     IconImage->setPixmap(LutIcon());
-    NameLabel = new QLabel(this);
+    NameLabel = NewPlainLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     NameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    FileLabel = new QLabel(this);
+    FileLabel = NewPlainLabel(this);
     FileLabel->setObjectName(QStringLiteral("FileLabel"));
     PanelResize(this);
     InstallResizeHandler();

@@ -1,6 +1,7 @@
 #include "instruments/display/uDWLedBase.h"
 
 #include "elements/uDrawHelpers.h"
+#include "elements/uPlainText.h"
 #include "instruments/control/uControlBase.h"
 #include "instruments/uInstrumentHelpers.h"
 
@@ -20,7 +21,7 @@ TDWLedBase::TDWLedBase(QWidget *owner, TColor off) : TDWElement(owner)
     FrameShape->SetBrushColor(off);
     FFont = TDWFont{"default", 0, 0x808080, 0};
 
-    NameLabel = new QLabel(this);
+    NameLabel = NewPlainLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     NameLabel->setAlignment(Qt::AlignCenter);
     ApplyDWFont(NameLabel, FFont);

@@ -2,6 +2,7 @@
 
 #include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "expression/uIntConv.h"
@@ -93,10 +94,10 @@ TDWMultiLED::TDWMultiLED(QWidget *owner) : TDWElement(owner)
     LedBar->show();
     FrameShape->SetBrushColor(DefaultFill);
 
-    NameLabel = new QLabel(this);
+    NameLabel = NewPlainLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     NameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ValueLabel = new QLabel(this);
+    ValueLabel = NewPlainLabel(this);
     ValueLabel->setObjectName(QStringLiteral("ValueLabel"));
     ValueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (QLabel *l : {NameLabel, ValueLabel}) {

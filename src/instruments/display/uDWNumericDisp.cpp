@@ -2,6 +2,7 @@
 
 #include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
@@ -24,11 +25,11 @@ TDWNumericDisp::TDWNumericDisp(QWidget *owner) : TDWElement(owner)
     Decimal = 2;
     FFont = TDWFont{"default", 12, clDefault, 0};
 
-    ValueLabel = new QLabel(this);
+    ValueLabel = NewPlainLabel(this);
     ValueLabel->setObjectName(QStringLiteral("ValueLabel"));
     ValueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ValueLabel->setText(QStringLiteral("0"));
-    NameLabel = new QLabel(this);
+    NameLabel = NewPlainLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     NameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     for (QLabel *l : {ValueLabel, NameLabel}) {

@@ -3,6 +3,7 @@
 #include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileObject.h"
@@ -99,7 +100,7 @@ TDWPicture::TDWPicture(QWidget *owner) : TDWElement(owner)
     PicturePanel = new TPicturePanel(this);
     PicturePanel->setObjectName(QStringLiteral("PicturePanel"));
     PicturePanel->show();
-    NameLabel = new QLabel(PicturePanel);
+    NameLabel = NewPlainLabel(PicturePanel);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     NameLabel->move(4, 2);
     ApplyDWFont(NameLabel, FFont);

@@ -1,6 +1,7 @@
 #include "instruments/display/uDWRemoteLabel.h"
 
 #include "elements/uDrawHelpers.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
@@ -22,7 +23,7 @@ TDWRemoteLabel::TDWRemoteLabel(QWidget *owner) : TDWElement(owner)
     resize(200, 40);
     FFont = TDWFont{"default", 12, clDefault, 0};
 
-    TextLabel = new QLabel(this);
+    TextLabel = NewPlainLabel(this);
     TextLabel->setObjectName(QStringLiteral("TextLabel"));
     TextLabel->setAlignment(Qt::AlignCenter);
     TextLabel->setWordWrap(true);

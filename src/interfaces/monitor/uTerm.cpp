@@ -6,6 +6,7 @@
 #include "elements/uColorShapes.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "interfaces/monitor/uTermBox.h"
 #include "interfaces/uDWPort.h"
 
@@ -67,7 +68,7 @@ QTableWidget *MakeList(QWidget *parent, int columns)
 
 QLabel *HeaderLabel(QWidget *header, const char *key, const char *german)
 {
-    auto *l = new QLabel(RegisterLangText(key, german), header);
+    auto *l = NewPlainLabel(header, RegisterLangText(key, german));
     l->setProperty("langKey", QByteArray(key)); // re-applied after a language change
     l->setGeometry(6, 2, header->width() - 12, HeaderHeight - 4);
     return l;
@@ -274,7 +275,7 @@ void TTerm::ShowRows(QTableWidget *list, const std::deque<TRow> &rows, bool mark
                 continue;
             }
             if (c == 0)
-                item->setToolTip(text);
+                item->setToolTip(PlainToolTip(text)); // the frame as received
         }
     }
     list->setUpdatesEnabled(true);

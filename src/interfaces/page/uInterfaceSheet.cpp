@@ -22,6 +22,7 @@
 #include "core/uTerminal.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "interfaces/page/uPortBox.h"
 #include "interfaces/uComPort.h"
 #include "interfaces/uHttpClient.h"
@@ -329,7 +330,7 @@ QWidget *TInterfaceSheet::NewPage(int kind, const char *heading, int baseHeight)
 QLabel *TInterfaceSheet::AddLabel(QWidget *parent, const char *name, const char *german, int x,
                                   int y)
 {
-    auto *l = new QLabel(parent);
+    auto *l = NewPlainLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->move(x, y);
     FTexts.push_back(
@@ -415,7 +416,7 @@ void TInterfaceSheet::AddFilterBlock(int kind, const char *checkName, const char
     f.Block->setGeometry(0, f.BaseHeight - 4, SettingsWidth, FilterBlockHeight);
     AddLabel(f.Block, ("LabelRange1_" + k).c_str(), "Bereich 1", 8, 6);
     auto fixed = [&](const char *text, int x, int yy) {
-        auto *l = new QLabel(QString::fromLatin1(text), f.Block);
+        auto *l = NewPlainLabel(f.Block, QString::fromLatin1(text));
         l->move(x, yy);
     };
     fixed("#0", FieldX + 4, 6);

@@ -12,6 +12,7 @@
 #include "core/uTerminal.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "interfaces/page/uInterfaceSheet.h"
 #include "interfaces/uComPort.h"
 #include "interfaces/uHttpClient.h"
@@ -136,18 +137,18 @@ TPortBox::TPortBox(QWidget *parent, int kind, int width) : QWidget(parent), Kind
     PortBoxList.push_back(this);
     move(0, GetTopFor(this));
 
-    Icon = new QLabel(this);
+    Icon = NewPlainLabel(this);
     Icon->setGeometry(5, 20, 44, 12);
     if (const TKindInfo *info = InfoOf(kind))
         Icon->setPixmap(PortIcon(info->Icon));
-    KindLabel = new QLabel(this);
+    KindLabel = NewPlainLabel(this);
     KindLabel->move(55, 5);
     QFont bold = KindLabel->font();
     bold.setBold(true);
     KindLabel->setFont(bold);
-    RangeLabel = new QLabel(QStringLiteral("50 - 999"), this);
+    RangeLabel = NewPlainLabel(this, QStringLiteral("50 - 999"));
     RangeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    InfoLabel = new QLabel(this);
+    InfoLabel = NewPlainLabel(this);
     StatusMark = new TFillShape(this, StatusOk);
     StatusMark->hide();
     PlaceParts();

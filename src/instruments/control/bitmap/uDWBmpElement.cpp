@@ -2,6 +2,7 @@
 
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "instruments/control/bitmap/uBmpPictures.h"
@@ -37,7 +38,10 @@ void TBmpImage::paintEvent(QPaintEvent *)
 
 // ---- caption ----------------------------------------------------------------------------
 
-TBmpCaption::TBmpCaption(QWidget *parent) : QLabel(parent) {}
+TBmpCaption::TBmpCaption(QWidget *parent) : QLabel(parent)
+{
+    MakePlain(this); // it paints the caption itself; Qt never lays it out as markup either
+}
 
 const TBmpCaption::TFit &TBmpCaption::Fit() const
 {

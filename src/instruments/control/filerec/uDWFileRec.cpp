@@ -4,6 +4,7 @@
 #include "core/uTickCounter.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileObject.h"
@@ -61,14 +62,14 @@ TDWFileRec::TDWFileRec(QWidget *owner) : TDWElement(owner)
         ColumnParts[static_cast<std::size_t>(i)] = part;
     }
 
-    Icon = new QLabel(this);
+    Icon = NewPlainLabel(this);
     Icon->setObjectName(QStringLiteral("Icon"));
     Icon->setGeometry(0, 0, 24, 20);
     Icon->setPixmap(QPixmap::fromImage(FileRecPicture()));
-    NameLabel = new QLabel(this);
+    NameLabel = NewPlainLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     NameLabel->move(28, 0);
-    FileLabel = new QLabel(this);
+    FileLabel = NewPlainLabel(this);
     FileLabel->setObjectName(QStringLiteral("FileLabel"));
     FileLabel->move(3, 20);
     for (QLabel *l : {NameLabel, FileLabel})
@@ -255,8 +256,10 @@ void TDWFileRec::ShowFileError(const std::string &error)
         return;
     }
     // Not modal: the program goes on recording everything else.
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Dashwerk"), text,
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Dashwerk"), QString(),
                                 QMessageBox::Ok, window());
+    box->setTextFormat(Qt::PlainText); // the text names the file
+    box->setText(text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

@@ -2,6 +2,7 @@
 
 #include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileLoad.h"
@@ -27,7 +28,7 @@ constexpr int MaxBound = 9000;
 
 QLabel *NewLabel(QWidget *parent, const char *name, Qt::Alignment align, const TDWFont &font)
 {
-    auto *l = new QLabel(parent);
+    auto *l = NewPlainLabel(parent);
     if (name)
         l->setObjectName(QString::fromLatin1(name));
     l->setAlignment(align | Qt::AlignVCenter);

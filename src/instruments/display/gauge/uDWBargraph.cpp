@@ -2,6 +2,7 @@
 
 #include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileLoad.h"
@@ -23,7 +24,7 @@ constexpr int MaxBound = 9000;
 
 QLabel *NewLabel(QWidget *parent, const char *name, Qt::Alignment align)
 {
-    auto *l = new QLabel(parent);
+    auto *l = NewPlainLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setAlignment(align | Qt::AlignVCenter);
     l->hide();

@@ -1,0 +1,46 @@
+#include "elements/uPlainText.h"
+
+#include <QLabel>
+#include <QTextDocument>
+
+void MakePlain(QLabel *label)
+{
+    label->setTextFormat(Qt::PlainText);
+}
+
+QLabel *NewPlainLabel(QWidget *parent, const QString &text)
+{
+    auto *label = new QLabel(parent);
+    MakePlain(label); // before the first text: no text is ever read as markup
+    label->setText(text);
+    return label;
+}
+
+QString PlainToolTip(const QString &text)
+{
+    // A tool tip is rich text exactly when Qt::mightBeRichText says so.
+    if (!Qt::mightBeRichText(text))
+        return text;
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1String("\r\n"), QLatin1String("<br>"));
+    escaped.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    escaped.replace(QLatin1Char('\r'), QLatin1String("<br>"));
+    // "pre": spaces kept and no wrapping, as a plain tool tip shows them.
+    return QLatin1String("<p style=\"white-space:pre\">") + escaped + QLatin1String("</p>");
+}
+
+QString PlainWindowTitle(const QString &text)
+{
+    QString title = text;
+    title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    return title;
+}
+
+void ShowPlainMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                      const QString &text)
+{
+    QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.exec();
+}
