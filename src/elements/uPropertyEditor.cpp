@@ -548,6 +548,18 @@ void TPropertyEditor::RefreshValues()
     LoadEntries(S.Shown, obj);
 }
 
+void TPropertyEditor::RefreshShownPages()
+{
+    RefreshValues();
+    TFileObject *obj = BoundObject();
+    if (!obj || !S.Panel || S.Panel->isHidden() || !S.Shown)
+        return;
+    // Each open sub-page publishes the index it shows, bottom one first.
+    for (TEESubListing *sub : S.Shown->SubPages)
+        if (sub->ScrollBox() && !sub->ScrollBox()->isHidden())
+            LoadEntries(sub, obj);
+}
+
 void TPropertyEditor::Relayout()
 {
     // The page shown, and the page a builder has just built (stacking

@@ -152,6 +152,10 @@ public:
     static void EndEdit();
     // Reloads every entry of the current page from the bound object.
     static void RefreshValues();
+    // The same, and every sub-page open over the current page after it, so
+    // each open sub-page reads as if opened anew (its index title with the
+    // number, its rows with their values). The end of a language switch.
+    static void RefreshShownPages();
     // Stacks the visible entries of the page shown and of the page built
     // last, with their sub-pages.
     static void Relayout();

@@ -214,8 +214,9 @@ void TLanguage::RefreshTexts()
     TSheet::LangUpdateElements();
     if (FormGlobalSettings)
         FormGlobalSettings->LangUpdate();
-    // The page shown now loads its rows in the new language.
-    TPropertyEditor::RefreshValues();
+    // The page shown and the sub-pages open over it load their rows in the
+    // new language.
+    TPropertyEditor::RefreshShownPages();
 }
 
 void TLanguage::Init()

@@ -231,8 +231,9 @@ void UpdateCommandStates(TMainForm *form)
     if (!form)
         return;
     const bool idle = !Terminal.Connected.load();
-    for (TRibbonButton *b : {form->BitBtnEntf, form->BitBtnCom, form->BitBtnUDP,
-                             form->BitBtnTCPServ, form->BitBtnTCPConn, form->BitBtnURL})
+    for (TRibbonButton *b :
+         {form->BitBtnEntf, form->BitBtnCom, form->BitBtnUDP, form->BitBtnTCPServ,
+          form->BitBtnTCPConn, form->BitBtnURL, form->ButtonTest})
         if (b)
             b->setEnabled(idle);
     for (const char *name : {"MenuItem_Settings", "MenuItem_About"})

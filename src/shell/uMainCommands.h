@@ -44,7 +44,8 @@ void ShowHelp(const char *textKey);
 void ShowChannelList();
 
 // Commands that cannot act while the hub is connected are disabled then:
-// adding and removing interfaces, the settings dialog and the About box.
+// adding and removing interfaces, the connection test, the settings dialog
+// and the About box.
 // Called whenever the connection status the window shows changes.
 void UpdateCommandStates(TMainForm *form);
 

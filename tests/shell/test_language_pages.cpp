@@ -10,7 +10,10 @@
 #include "elements/uIconButton.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
+#include "elements/uRibbonButton.h"
 #include "elements/uSheet.h"
+#include "files/uFileObject.h"
+#include "instruments/chart/uDWChartBase.h"
 #include "interfaces/page/uInterfaceSheet.h"
 #include "interfaces/page/uPortBox.h"
 #include "shell/uAbout.h"
@@ -19,7 +22,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -27,6 +32,8 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTimer>
+
+#include <functional>
 
 namespace
 {
@@ -117,6 +124,61 @@ protected:
     static bool ShowsWhole(const QLabel *l)
     {
         return l->isVisible() && l->width() >= l->fontMetrics().horizontalAdvance(l->text());
+    }
+
+    // A click on an arrow (or back) button where the user sees it: its page
+    // scrolled to it first. Call through ASSERT_NO_FATAL_FAILURE.
+    static void ClickArrow(TRibbonButton *arrow)
+    {
+        ASSERT_TRUE(arrow);
+        if (auto *row = dynamic_cast<TEEEintrag *>(arrow->parentWidget()); row && row->OwnerPage)
+            row->OwnerPage->ScrollBox()->ensureWidgetVisible(row);
+        QApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(ClickOn(arrow));
+    }
+
+    // What the visible rows of a page show, in row order: every caption and
+    // field text, every tick box with its state, every choice box's choice.
+    static QStringList RowsShown(const TEEListing *page)
+    {
+        QStringList out;
+        for (TEEEintrag *row : page->Entries) {
+            if (row->isHidden())
+                continue;
+            for (QWidget *w : row->findChildren<QWidget *>()) {
+                if (auto *l = qobject_cast<QLabel *>(w))
+                    out << l->text();
+                else if (auto *f = qobject_cast<QLineEdit *>(w))
+                    out << f->text();
+                else if (auto *c = qobject_cast<QCheckBox *>(w))
+                    out << c->text() + (c->isChecked() ? " [x]" : " [ ]");
+                else if (auto *b = qobject_cast<QComboBox *>(w))
+                    out << b->currentText();
+            }
+        }
+        return out;
+    }
+
+    // What the sub-pages open over `page` show, bottom one first.
+    static QStringList OpenSubPagesShown(const TEEListing *page)
+    {
+        QStringList out;
+        for (const TEESubListing *sub : page->SubPages)
+            if (!sub->ScrollBox()->isHidden())
+                out << RowsShown(sub) << QStringLiteral("--");
+        return out;
+    }
+
+    // The text of a page's title row as shown.
+    static QString TitleShown(const TEEListing *page)
+    {
+        if (page->Entries.empty())
+            return {};
+        if (auto *t = dynamic_cast<TEEETitelActive *>(page->Entries.front()))
+            return t->Label->text();
+        if (auto *t = dynamic_cast<TEEETitel *>(page->Entries.front()))
+            return t->Label->text();
+        return {};
     }
 };
 
@@ -309,5 +371,273 @@ TEST_F(LanguagePages, AboutBoxShowsTheLibraryNoteWholeAndReadable)
         };
         TakeMessage([] { ASSERT_NO_FATAL_FAILURE(OpenAbout()); }, lookAt);
         EXPECT_TRUE(seen);
+    }
+}
+
+// A language switch while sub-pages lie open over an instrument's page: each
+// open sub-page reads, title with its number and rows with their values, as
+// it reads when it is opened anew in that language.
+TEST_F(LanguagePages, OpenSubPagesReadAsFreshlyOpenedInTheNewLanguage)
+{
+    ClickTab(tabEdit);
+    TDWElement *e = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlaceAndClick("TDWTimeChart", e));
+    auto *chart = dynamic_cast<TDWChartBase *>(e);
+    ASSERT_TRUE(chart);
+    // Two curves and two Y axes; the second of each with values of its own.
+    chart->SetCurveQty(2);
+    chart->SetAxisQty(2);
+    EEIndex = 2;
+    chart->SetCurveSource("#7+1");
+    chart->SetCurveColor(0x0000FF);
+    chart->SetCurveAxis(2);
+    chart->SetAxisTitel("Druck");
+    chart->SetAxisLeft(false);
+    chart->SetAxisYMin(-5);
+    chart->SetAxisYMax(25);
+    ASSERT_NO_FATAL_FAILURE(ClickOn(e)); // the page again, with two curve rows
+    TEEListing *page = e->GetEditorListing();
+    ASSERT_EQ(TPropertyEditor::CurrentPage(), page);
+    ASSERT_GE(page->SubPages.size(), 4u);
+
+    // The arrow of the first row of `on` that `pick` takes.
+    auto arrowOf = [](const TEEListing *on, auto pick) -> TRibbonButton * {
+        for (TEEEintrag *row : on->Entries)
+            if (TRibbonButton *a = pick(row))
+                return a;
+        return nullptr;
+    };
+    TEESubListing *axes = page->SubPages[1];
+    TRibbonButton *curve2 = arrowOf(page, [](TEEEintrag *row) -> TRibbonButton * {
+        auto *r = dynamic_cast<TEEEEingColSub *>(row);
+        return r && r->Index == 2 ? r->Arrow : nullptr;
+    });
+    TRibbonButton *axisSettings = arrowOf(page, [axes](TEEEintrag *row) -> TRibbonButton * {
+        auto *r = dynamic_cast<TEEESubLister *>(row);
+        return r && r->SubPage == axes ? r->Arrow : nullptr;
+    });
+    TEEESubLister *yRow2 = nullptr;
+    for (TEEEintrag *row : axes->Entries)
+        if (auto *r = dynamic_cast<TEEESubLister *>(row); r && r->HasIndex && r->Index == 2)
+            yRow2 = r;
+    ASSERT_TRUE(curve2 && axisSettings && yRow2);
+
+    struct TSubCase {
+        const char *What;
+        std::vector<TRibbonButton *> Arrows; // clicked in this order
+        std::function<QString()> Title;      // what the top sub-page's title reads
+        std::vector<const char *> Values;    // shown on the top sub-page
+    };
+    const TSubCase cases[] = {
+        {"curve 2",
+         {curve2},
+         [] { return LangText("udwtimechart.scurvesettings") + QStringLiteral(" 2"); },
+         {"#7+1", "$000000FF"}},
+        // A sub-page opened from a sub-page: its title names the axis as
+        // the row that opened it does.
+        {"Y axis 2 over the axis settings",
+         {axisSettings, yRow2->Arrow},
+         [yRow2] { return yRow2->Label->text(); },
+         {"Druck", "-5", "25"}},
+    };
+    for (const TSubCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        for (TRibbonButton *a : c.Arrows)
+            ASSERT_NO_FATAL_FAILURE(ClickArrow(a));
+        TEESubListing *sub = TPropertyEditor::ShownSub();
+        ASSERT_TRUE(sub);
+        for (const char *code : {"en", "zh", "de"}) {
+            SCOPED_TRACE(code);
+            ChooseLanguage(code);
+            // Still open, over the same page, bound to the chart.
+            EXPECT_EQ(TPropertyEditor::ShownSub(), sub);
+            EXPECT_TRUE(sub->ScrollBox()->isVisible());
+            EXPECT_EQ(TPropertyEditor::BoundObject(), static_cast<TFileObject *>(e));
+            EXPECT_EQ(TitleShown(sub).toStdString(), c.Title().toStdString());
+            // The rows that opened it are still there beneath it.
+            for (TRibbonButton *a : c.Arrows)
+                EXPECT_FALSE(a->parentWidget()->isHidden());
+            const QStringList shown = RowsShown(sub);
+            for (const char *v : c.Values)
+                EXPECT_TRUE(shown.contains(QString::fromUtf8(v))) << v;
+            Shot(TPropertyEditor::Panel(),
+                 QStringLiteral("subpage_%1_%2").arg(c.Arrows.size()).arg(code));
+            // Closed and opened again, every open sub-page reads the same.
+            const QStringList before = OpenSubPagesShown(page);
+            ASSERT_NO_FATAL_FAILURE(ClickArrow(TPropertyEditor::BackButton()));
+            ASSERT_NO_FATAL_FAILURE(ClickArrow(c.Arrows.back()));
+            ASSERT_EQ(TPropertyEditor::ShownSub(), sub);
+            EXPECT_EQ(OpenSubPagesShown(page).join(QLatin1Char('|')).toStdString(),
+                      before.join(QLatin1Char('|')).toStdString());
+        }
+        for (std::size_t i = 0; i < c.Arrows.size(); ++i)
+            ASSERT_NO_FATAL_FAILURE(ClickArrow(TPropertyEditor::BackButton()));
+        ASSERT_EQ(TPropertyEditor::ShownSub(), nullptr);
+    }
+}
+
+// The signal tone sounds on this program (the PC speaker where a console
+// device can be opened, else the same tone on the default audio output); its
+// page says so in every language and does not claim a Windows-only function.
+TEST_F(LanguagePages, SignalToneDescriptionSaysHowTheToneIsHeard)
+{
+    ClickTab(tabEdit);
+    TDWElement *e = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlaceAndClick("TDWBeep", e));
+    TEEEBeschreibung *descr = nullptr;
+    for (TEEEintrag *row : e->GetEditorListing()->Entries)
+        if (auto *d = dynamic_cast<TEEEBeschreibung *>(row))
+            descr = d;
+    ASSERT_TRUE(descr);
+    struct {
+        const char *Code, *Speaker, *Audio;
+    } const cases[] = {{"de", "PC-Lautsprecher", "Audioausgabe"},
+                       {"en", "PC speaker", "audio output"},
+                       {"zh", "PC 扬声器", "音频输出"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Code);
+        ChooseLanguage(c.Code);
+        const QString text = descr->Memo->text();
+        EXPECT_FALSE(text.contains(QStringLiteral("Windows"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(Utf8(c.Speaker))) << text.toStdString();
+        EXPECT_TRUE(text.contains(Utf8(c.Audio))) << text.toStdString();
+        // All of it within its row.
+        EXPECT_TRUE(descr->Memo->isVisible());
+        EXPECT_LE(descr->Memo->heightForWidth(descr->Memo->width()),
+                  descr->height() - descr->Memo->y());
+        e->GetEditorListing()->ScrollBox()->ensureWidgetVisible(descr);
+        Shot(TPropertyEditor::Panel(), QStringLiteral("signal_tone_page_%1").arg(c.Code));
+    }
+}
+
+namespace
+{
+
+// The menu entry that adds each class: its group button and its item.
+struct TClassEntry {
+    const char *Class;
+    TRibbonButton *TMainForm::*Group;
+    const char *Item;
+};
+const TClassEntry ClassEntries[] = {
+    {"TDWNumericDisp", &TMainForm::ButtonInstAD, "MenuItem_DWNumericDisp"},
+    {"TDWNumericOut", &TMainForm::ButtonInstAD, "MenuItem_DWNumericOut"},
+    {"TDWAnalogDisp", &TMainForm::ButtonInstAD, "MenuItem_DWAnalogDisp"},
+    {"TDWBargraph", &TMainForm::ButtonInstAD, "MenuItem_DWBargraph"},
+    {"TDWTimeChart", &TMainForm::ButtonInstChart, "MenuItem_DWTimeChart"},
+    {"TDWXYChart", &TMainForm::ButtonInstChart, "MenuItem_DWXYChart"},
+    {"TDWRemoteLabel", &TMainForm::ButtonInstText, "MenuItem_DWRemoteLabel"},
+    {"TDWStringSend", &TMainForm::ButtonInstText, "MenuItem_DWStringSend"},
+    {"TDWConsole", &TMainForm::ButtonInstText, "MenuItem_DWConsole"},
+    {"TDWButton", &TMainForm::ButtonInstSwitches, "MenuItem_DWButton"},
+    {"TDWSwitch", &TMainForm::ButtonInstSwitches, "MenuItem_DWSwitch"},
+    {"TDWled", &TMainForm::ButtonInstOpt, "MenuItem_DWled"},
+    {"TDWBlinkLED", &TMainForm::ButtonInstOpt, "MenuItem_DWBlinkLED"},
+    {"TDWMultiLED", &TMainForm::ButtonInstOpt, "MenuItem_DWMultiLED"},
+    {"TDWPicture", &TMainForm::ButtonInstOpt, "MenuItem_DWPicture"},
+    {"TDWBeep", &TMainForm::ButtonInstOpt, "MenuItem_DWBeep"},
+    {"TDWInOut", &TMainForm::ButtonInstExt, "MenuItem_DWInOut"},
+    {"TDWFileRec", &TMainForm::ButtonInstExt, "MenuItem_DWFileRec"},
+    {"TDWClock", &TMainForm::ButtonInstExt, "MenuItem_DWClock"},
+    {"TDWLUT", &TMainForm::ButtonInstExt, "MenuItem_DWLUT"},
+    {"TDWTrayIcon", &TMainForm::ButtonInstExt, "MenuItem_DWTRAYICON"},
+    {"TDWBmpButton", &TMainForm::ButtonInstBmp, "MenuItem_DWBmpButton"},
+    {"TDWBmpSwitch", &TMainForm::ButtonInstBmp, "MenuItem_DWBmpSwitch"},
+    {"TDWBmpSlider", &TMainForm::ButtonInstBmp, "MenuItem_DWBmpSlider"},
+};
+
+// The German built-in texts name these classes one way in the menu (short,
+// under their group) and another on the page; they stay as they are.
+struct TGermanPair {
+    const char *Class, *Menu, *Title;
+};
+const TGermanPair GermanPairs[] = {
+    {"TDWNumericDisp", "Numerische Anzeige", "Numerische Digitalanzeige"},
+    {"TDWConsole", "Konsole", "Konsoleninstrument"},
+    {"TDWSwitch", "Schaltleiste", "Schalterleiste"},
+    {"TDWBeep", "Tongeber", "Signalton"},
+    {"TDWInOut", "E/A-Kanal", "Eingabe/Ausgabe"},
+    {"TDWBmpButton", "Taster", "Bitmap-Taster"},
+    {"TDWBmpSwitch", "Schalter", "Bitmap-Schalter"},
+    {"TDWBmpSlider", "Schieberegler", "Bitmap-Schieberegler"},
+};
+
+// Classes whose menu entry and page once named them apart, with the one
+// name each now has in English and Chinese.
+struct TChosenName {
+    const char *Class, *English, *Chinese;
+};
+const TChosenName ChosenNames[] = {
+    {"TDWBeep", "Signal tone", "信号音"},
+    {"TDWConsole", "Console instrument", "控制台仪表"},
+    {"TDWInOut", "In/out element", "输入/输出元件"},
+    {"TDWStringSend", "Text sender", "文本发送器"},
+    {"TDWBmpButton", "Bitmap button", "位图按钮"},
+    {"TDWBmpSwitch", "Bitmap switch", "位图开关"},
+    {"TDWBmpSlider", "Bitmap slider", "位图滑块"},
+};
+
+} // namespace
+
+// One name per class in each language: the menu entry that adds a class
+// reads as the title of the page of the instrument it added.
+TEST_F(LanguagePages, MenuEntryAndPageTitleNameEachClassAlike)
+{
+    ClickTab(tabEdit);
+    ASSERT_EQ(std::size(ClassEntries), std::size(ElementClassOrder));
+    for (const char *code : {"en", "zh", "de"}) {
+        SCOPED_TRACE(code);
+        ChooseLanguage(code);
+        for (const TClassEntry &c : ClassEntries) {
+            SCOPED_TRACE(c.Class);
+            TDWElementClass *cls = FindElementClass(c.Class);
+            ASSERT_TRUE(cls && cls->IsInstance);
+            // The group button opens its menu; a click on the entry adds
+            // the instrument to the current sheet.
+            TRibbonButton *group = MainForm->*c.Group;
+            QMenu *menu = nullptr;
+            QAction *item = nullptr;
+            for (QMenu *m : MainForm->findChildren<QMenu *>())
+                if (QAction *a = m->findChild<QAction *>(QString::fromLatin1(c.Item)))
+                    menu = m, item = a;
+            ASSERT_TRUE(menu && item);
+            const std::vector<TDWElement *> before = CurrentSheet->Elements;
+            QTest::mouseClick(group, Qt::LeftButton);
+            ASSERT_TRUE(WaitUntil([menu] { return menu->isVisible(); }));
+            Shot(menu, QStringLiteral("menu_%1_%2").arg(menu->objectName(), code));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+            ASSERT_TRUE(WaitUntil([menu] { return !menu->isVisible(); }));
+            TDWElement *added = nullptr;
+            for (TDWElement *x : CurrentSheet->Elements)
+                if (!x->Embedded && std::find(before.begin(), before.end(), x) == before.end())
+                    added = x;
+            ASSERT_TRUE(added);
+            EXPECT_TRUE(cls->IsInstance(added));
+            // Its page, opened by a click on it.
+            ASSERT_NO_FATAL_FAILURE(ClickInstrument(added));
+            ASSERT_EQ(TPropertyEditor::CurrentPage(), added->GetEditorListing());
+            const QString menuText = QString(item->text()).remove(QLatin1Char('&'));
+            const QString title = TitleShown(added->GetEditorListing());
+            EXPECT_FALSE(title.isEmpty());
+            const TGermanPair *pair = nullptr;
+            for (const TGermanPair &p : GermanPairs)
+                if (std::string(code) == "de" && std::string(p.Class) == c.Class)
+                    pair = &p;
+            if (pair) {
+                EXPECT_EQ(menuText.toStdString(), pair->Menu);
+                EXPECT_EQ(title.toStdString(), pair->Title);
+            } else {
+                EXPECT_EQ(menuText.toStdString(), title.toStdString());
+            }
+            for (const TChosenName &n : ChosenNames) {
+                if (std::string(n.Class) == c.Class && std::string(code) != "de") {
+                    EXPECT_EQ(title.toStdString(),
+                              std::string(code) == "en" ? n.English : n.Chinese);
+                }
+            }
+            Shot(TPropertyEditor::Panel(), QStringLiteral("page_%1_%2").arg(c.Class, code));
+            delete added;
+            QApplication::processEvents();
+        }
     }
 }

@@ -17,6 +17,7 @@
 #include "elements/uPropertyEditor.h"
 #include "elements/uRibbonButton.h"
 #include "elements/uSheet.h"
+#include "interfaces/page/uPortBox.h"
 #include "interfaces/uTCPServerPort.h"
 #include "shell/uChannelTable.h"
 #include "shell/uEmbeddedModal.h"
@@ -265,24 +266,46 @@ TEST_F(WindowLayoutTest, CommandsThatCannotActWhileConnectedAreDisabled)
 
     // The interface commands that are refused while connected, greyed.
     ClickTab(tabInterface);
-    TRibbonButton *const adds[] = {MainForm->BitBtnEntf,    MainForm->BitBtnCom,
-                                   MainForm->BitBtnUDP,     MainForm->BitBtnTCPServ,
-                                   MainForm->BitBtnTCPConn, MainForm->BitBtnURL};
-    for (TRibbonButton *b : adds)
+    TRibbonButton *const refused[] = {
+        MainForm->BitBtnEntf,    MainForm->BitBtnCom, MainForm->BitBtnUDP, MainForm->BitBtnTCPServ,
+        MainForm->BitBtnTCPConn, MainForm->BitBtnURL, MainForm->ButtonTest};
+    for (TRibbonButton *b : refused)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     // A disabled button paints its caption grey, not black.
-    EXPECT_EQ(CountBlackPixels(MainForm->BitBtnURL->grab().toImage()), 0);
+    for (TRibbonButton *b : {MainForm->BitBtnURL, MainForm->ButtonTest})
+        EXPECT_EQ(CountBlackPixels(b->grab().toImage()), 0) << b->objectName().toStdString();
     const std::size_t ports = TDWPort::PortList.size();
     QTest::mouseClick(MainForm->BitBtnURL, Qt::LeftButton);
     EXPECT_EQ(TDWPort::PortList.size(), ports);
+    if (const QString dir = ShotDir(); !dir.isEmpty())
+        MainForm->grab().save(dir + QStringLiteral("/interface_ribbon_connected.png"));
+    // The connection test neither runs nor marks the server's tile.
+    TPortBox *serverTile = nullptr;
+    for (TPortBox *box : TPortBox::PortBoxList)
+        if (box->PortRef == server)
+            serverTile = box;
+    ASSERT_NE(serverTile, nullptr);
+    QTest::mouseClick(MainForm->ButtonTest, Qt::LeftButton);
+    Settle(100);
+    EXPECT_TRUE(serverTile->StatusMark->isHidden());
+    EXPECT_TRUE(Terminal.Connected.load());
 
     // Disconnected: all of them act again.
     ClickTab(tabRun);
     QTest::mouseClick(MainForm->ButtonDisconnect, Qt::LeftButton);
     ASSERT_FALSE(Terminal.Connected.load());
-    for (TRibbonButton *b : adds)
+    for (TRibbonButton *b : refused)
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_GT(CountBlackPixels(MainForm->BitBtnURL->grab().toImage()), 0);
+    for (TRibbonButton *b : {MainForm->BitBtnURL, MainForm->ButtonTest})
+        EXPECT_GT(CountBlackPixels(b->grab().toImage()), 0) << b->objectName().toStdString();
+    // The connection test runs: the server opens and its tile shows it.
+    ClickTab(tabInterface);
+    QTest::mouseClick(MainForm->ButtonTest, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([serverTile] { return !serverTile->StatusMark->isHidden(); }));
+    EXPECT_EQ(serverTile->StatusMark->Color(), TPortBox::StatusOk);
+    if (const QString dir = ShotDir(); !dir.isEmpty())
+        MainForm->grab().save(dir + QStringLiteral("/interface_ribbon_tested.png"));
+    ClickTab(tabRun);
     ASSERT_TRUE(openExtras());
     EXPECT_TRUE(item("MenuItem_Settings")->isEnabled());
     ASSERT_TRUE(item("MenuItem_About")->isEnabled());

@@ -340,7 +340,9 @@ void TDWBeep::InitEditorListing()
                "allerdings mit intermittierendem Ton. Im Modus Einzelimpuls wird bei jedem "
                "eingehenden Wert größer Null ein Tonimpuls mit angegebener Länge ausgegeben. "
                "Gehen weitere Werte während einer Tonausgabe ein, so werden diese, bis auf "
-               "einen, verworfen. Funktion nur unter Windows"));
+               "einen, verworfen. Der Ton kommt aus dem PC-Lautsprecher, wenn sich ein "
+               "Konsolengerät öffnen lässt, sonst als gleicher Ton aus der "
+               "Standard-Audioausgabe."));
     TEEELinie::Add();
     EndClassPage(ClassName);
     RelayoutPropertyPage();
