@@ -303,6 +303,7 @@ bool TFileHandling::LoadProjectFile(const std::string &fileName)
 void TFileHandling::ShowLoadedProject()
 {
     SelectMainTab(tabEdit);
+    const TSheet *loadedLast = CurrentSheet;
     TSheet::SelectSheetTab(0);
     SetWindowTitle(true);
     // Every loaded sheet starts at its top left corner; a sheet reused from
@@ -311,9 +312,9 @@ void TFileHandling::ShowLoadedProject()
         sheet->horizontalScrollBar()->setValue(0);
         sheet->verticalScrollBar()->setValue(0);
     }
-    // The load took no pictures, and choosing the page and the sheet that
-    // were current already takes none either.
-    if (CurrentSheet && SheetHooks.UpdateEditComps)
+    // The load took no pictures. Choosing another sheet took that sheet's;
+    // choosing the page and the sheet that were current already takes none.
+    if (CurrentSheet && CurrentSheet == loadedLast && SheetHooks.UpdateEditComps)
         SheetHooks.UpdateEditComps(CurrentSheet);
     // The edit overlay lies above the loaded instruments.
     if (CurrentSheet && CurrentSheet->EditPanel) {
