@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -603,14 +604,17 @@ void TEditComp::UpdateBounds()
         return;
     }
     // While a project loads, every key read would paint the picture anew
-    // (a chart's dozens of keys, dozens of chart renders). The load ends by
-    // taking the pictures of the current sheet; another sheet's handles take
-    // theirs when that sheet is chosen.
+    // (a chart's dozens of keys, dozens of chart renders). The handle only
+    // follows the bounds and notes that its picture is stale: the shown
+    // loaded project takes the pictures of the current sheet, and a handle
+    // painted with a stale picture takes its own once the load is over.
     if (ProjectLoading) {
         setGeometry(e->geometry());
         Picture = QPixmap();
+        FPictureStale = true;
         return;
     }
+    FPictureStale = false;
     FRendering = true;
     // The pending events are gone after the first pass, so a second one
     // renders without any nested call.
@@ -633,6 +637,16 @@ void TEditComp::UpdateBounds()
 
 void TEditComp::paintEvent(QPaintEvent *)
 {
+    // Rendering the instrument here would paint inside this paint; the new
+    // picture is taken right after it instead (once per stale picture).
+    if (FPictureStale && !ProjectLoading && !FRetakePosted) {
+        FRetakePosted = true;
+        QTimer::singleShot(0, this, [this] {
+            FRetakePosted = false;
+            if (FPictureStale)
+                UpdateBounds();
+        });
+    }
     if (Picture.isNull())
         return;
     QPainter p(this);

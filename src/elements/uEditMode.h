@@ -9,6 +9,7 @@
 // Start-up: TEditPanel::Init() before the first sheet is created; it
 // registers edit mode with the instrument base and the sheets. The shell
 // fills EditUiHooks (menus, property page, channel table, key preview).
+// GUI thread only.
 
 #include "core/uTypes.h"
 
@@ -165,7 +166,8 @@ public:
     QPixmap Picture;
 
     TEditPanel *Panel() const { return FPanel.data(); }
-    // Takes the instrument's bounds and paints a fresh picture of it.
+    // Takes the instrument's bounds and paints a fresh picture of it; while
+    // a project loads only the bounds, the picture is marked stale.
     void UpdateBounds();
 
 protected:
@@ -180,5 +182,9 @@ private:
     // instrument's own resize handling) only sets FBoundsAgain.
     bool FRendering = false;
     bool FBoundsAgain = false;
+    // The bounds changed while a project loaded and no picture was taken;
+    // a paint after the load asks for one (FRetakePosted: asked already).
+    bool FPictureStale = false;
+    bool FRetakePosted = false;
     QPoint SheetPoint(const QMouseEvent *e) const;
 };

@@ -61,7 +61,7 @@ struct TFileLoadHooks {
     std::function<void()> EndPropertyEdit;
     // Suspends the layout updates of the sheet host while a load reads.
     std::function<void()> BeginLoad;
-    // Resumes them and re-aligns the edit handles of the current sheet.
+    // Resumes them. Runs while ProjectLoading is still set.
     std::function<void()> EndLoad;
     // Shows an internal error message ("DWFileLoadSet not assigned ...").
     std::function<void(const std::string &text)> ShowMessage;

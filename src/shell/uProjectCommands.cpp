@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScrollBar>
 
 std::unique_ptr<TFileHandling> FileHandling;
 TProjectDialogs TFileHandling::Dialogs = TFileHandling::StandardDialogs();
@@ -133,11 +134,12 @@ void BindFileLoad()
         if (RunSheet)
             RunSheet->setUpdatesEnabled(false);
     };
+    // The handles follow their instruments' bounds during the load; their
+    // pictures are taken once it is over (ShowLoadedProject, or a handle's
+    // first paint afterwards).
     TFileLoad::Hooks.EndLoad = [] {
         if (RunSheet)
             RunSheet->setUpdatesEnabled(true);
-        if (CurrentSheet && SheetHooks.UpdateEditComps)
-            SheetHooks.UpdateEditComps(CurrentSheet);
     };
     TFileLoad::Hooks.ShowMessage = [](const std::string &text) {
         if (TFileHandling::Dialogs.ShowMessage)
@@ -301,8 +303,19 @@ bool TFileHandling::LoadProjectFile(const std::string &fileName)
 void TFileHandling::ShowLoadedProject()
 {
     SelectMainTab(tabEdit);
+    const TSheet *loadedLast = CurrentSheet;
     TSheet::SelectSheetTab(0);
     SetWindowTitle(true);
+    // Every loaded sheet starts at its top left corner; a sheet reused from
+    // the project before would keep that one's place.
+    for (TSheet *sheet : SheetList) {
+        sheet->horizontalScrollBar()->setValue(0);
+        sheet->verticalScrollBar()->setValue(0);
+    }
+    // The load took no pictures. Choosing another sheet took that sheet's;
+    // choosing the page and the sheet that were current already takes none.
+    if (CurrentSheet && CurrentSheet == loadedLast && SheetHooks.UpdateEditComps)
+        SheetHooks.UpdateEditComps(CurrentSheet);
     // The edit overlay lies above the loaded instruments.
     if (CurrentSheet && CurrentSheet->EditPanel) {
         CurrentSheet->EditPanel->lower();

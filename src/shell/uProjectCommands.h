@@ -64,7 +64,9 @@ public:
     // directory become the project's). False, with the project as far as it
     // was read, when the file cannot be read.
     bool LoadProjectFile(const std::string &fileName);
-    // The page, sheet and title after a load.
+    // After a load: the edit page, the first sheet, every sheet scrolled to
+    // its top left corner, the title, and the pictures of the edit handles
+    // on the sheet shown.
     void ShowLoadedProject();
 
     // The main window's caption (and the application's name shown with it):

@@ -100,3 +100,21 @@ long XPixels::PixelAt(unsigned long window, int x, int y)
     const unsigned long r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
     return static_cast<long>(r | (g << 8) | (b << 16));
 }
+
+QImage XPixels::Grab(unsigned long window)
+{
+    const QSize size = WindowSize(window);
+    if (size.isEmpty())
+        return {};
+    XImage *img =
+        XGetImage(Dpy(FDisplay), window, 0, 0, size.width(), size.height(), AllPlanes, ZPixmap);
+    if (!img)
+        return {};
+    QImage out(size, QImage::Format_RGB32);
+    // TrueColor, 24 bits: red in the high byte, as QImage keeps it.
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            out.setPixel(x, y, 0xFF000000u | (XGetPixel(img, x, y) & 0xFFFFFFu));
+    XDestroyImage(img);
+    return out;
+}

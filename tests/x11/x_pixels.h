@@ -1,8 +1,9 @@
 #pragma once
 // Looks at the windows of the X session through Xlib: a window that another
 // program embedded (a tray icon in the tray host), its size and the colour
-// of one of its pixels.
+// of one of its pixels, or all of them.
 
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -22,6 +23,10 @@ public:
     QSize WindowSize(unsigned long window);
     // One pixel of the window as $00BBGGRR; -1 when it cannot be read.
     long PixelAt(unsigned long window, int x, int y);
+    // What the window shows (the screen's pixels over its area, whatever
+    // lies on top); a null picture when it cannot be read (not mapped, or
+    // partly off the screen).
+    QImage Grab(unsigned long window);
 
 private:
     void *FDisplay = nullptr;

@@ -1,0 +1,190 @@
+// A loaded project is on the edit page at once, on every way it comes in:
+// the open command, opening the same file again, the command line and the
+// automatic load of the last project; with the edit page or another page
+// shown before, with one sheet and with two, and after the user had
+// scrolled the sheet away from its corner. What the window shows where an
+// instrument lies must be the instrument, not the bare sheet, and every
+// loaded sheet starts at its top left corner.
+
+#include "main_form_fixture.h"
+#include "test_files.h"
+#include "test_ground.h"
+
+#include "elements/uDrawHelpers.h"
+#include "elements/uIconButton.h"
+#include "elements/uSheet.h"
+#include "files/uPaths.h"
+#include "shell/uProjectCommands.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+#include <string>
+
+namespace
+{
+
+// 40 numeric displays from the sheet's top left corner on, five in a row:
+// more than the sheet shows at once in either direction.
+std::string DisplaysSheet()
+{
+    std::string text = "DWSHEET\nname \"Anzeigen\"\n";
+    for (int i = 0; i < 40; ++i)
+        text += "DWNUMERICDISP\nsource \"#" + std::to_string(i + 1) +
+                "\"\nposition x=" + std::to_string(i % 5 * 230) +
+                " y=" + std::to_string(i / 5 * 60) + "\n";
+    return text;
+}
+
+const std::string OneSheet = "DWGENERAL\nversion \"V1.6\"\n" + DisplaysSheet();
+const std::string TwoSheets = OneSheet + "DWSHEET\nname \"Zwei\"\n"
+                                         "DWLED\nsource \"#1\"\nposition x=40 y=40\n";
+// The displays on the second sheet; the first one holds none.
+const std::string EmptyFirst =
+    "DWGENERAL\nversion \"V1.6\"\nDWSHEET\nname \"Leer\"\n" + DisplaysSheet();
+// One display far from the corner: the sheet scrolls a long way.
+const std::string Wide = "DWSHEET\nname \"Weit\"\n"
+                         "DWNUMERICDISP\nsource \"#1\"\nposition x=1500 y=900\n";
+
+enum class TPath { Open, Reload, CommandLine, AutoLoad };
+
+// The project files of the cases.
+enum TProject { pjOneSheet, pjTwoSheets, pjEmptyFirst };
+
+struct TLoadCase {
+    const char *Name;
+    TPath Path;
+    int PageBefore;
+    TProject Project;
+    bool ScrolledBefore;
+};
+
+const TLoadCase Cases[] = {
+    {"open on the edit page", TPath::Open, tabEdit, pjOneSheet, false},
+    {"open on the run page, two sheets", TPath::Open, tabRun, pjTwoSheets, false},
+    {"open on the interface page after scrolling", TPath::Open, tabInterface, pjOneSheet, true},
+    {"open, empty first sheet, after scrolling", TPath::Open, tabEdit, pjEmptyFirst, true},
+    {"the same file again after scrolling", TPath::Reload, tabEdit, pjOneSheet, true},
+    {"command line, two sheets", TPath::CommandLine, tabEdit, pjTwoSheets, false},
+    {"command line on the run page after scrolling", TPath::CommandLine, tabRun, pjOneSheet, true},
+    {"command line, empty first sheet, after scrolling", TPath::CommandLine, tabEdit, pjEmptyFirst,
+     true},
+    {"automatic load", TPath::AutoLoad, tabEdit, pjOneSheet, false},
+    {"automatic load, two sheets, after scrolling", TPath::AutoLoad, tabEdit, pjTwoSheets, true},
+    {"automatic load, empty first sheet, after scrolling", TPath::AutoLoad, tabEdit, pjEmptyFirst,
+     true},
+};
+
+class LoadedProjectShows : public StartedWithSettingsDir
+{
+protected:
+    bool KeepInterfaces() const override { return false; }
+    void TearDown() override
+    {
+        TFileHandling::Dialogs = TFileHandling::StandardDialogs();
+        if (GlobalSettings)
+            GlobalSettings->AutoLoadProject = false;
+        StartedWithSettingsDir::TearDown();
+    }
+
+    std::string Write(const char *name, const std::string &text) const
+    {
+        const QString path = Dir.filePath(QString::fromLatin1(name));
+        WriteFile(path, text);
+        return path.toStdString();
+    }
+
+    // The user opens the file through the open button and its dialog.
+    static void Open(const std::string &file)
+    {
+        TFileHandling::Dialogs.OpenFile = [file](const QString &, const std::string &) {
+            return file;
+        };
+        QTest::mouseClick(MainForm->IconButtonOeffnen, Qt::LeftButton);
+    }
+
+    static void Load(TPath path, const std::string &file)
+    {
+        switch (path) {
+        case TPath::Open:
+        case TPath::Reload:
+            Open(file);
+            break;
+        case TPath::CommandLine:
+            // As the start-up evaluates the program's arguments.
+            TCmdArgs::Proceed({file});
+            break;
+        case TPath::AutoLoad:
+            // As the start-up applies settings that load the last project.
+            GlobalSettings->AutoLoadProject = true;
+            ProjectFileName = file;
+            ApplyOnStart();
+            GlobalSettings->AutoLoadProject = false;
+            break;
+        }
+    }
+
+    // The user clicks into the far end of each scroll bar of the current
+    // sheet until it stands at its end.
+    static void ScrollToTheEnd()
+    {
+        for (QScrollBar *bar :
+             {CurrentSheet->horizontalScrollBar(), CurrentSheet->verticalScrollBar()}) {
+            ASSERT_TRUE(bar->isVisible());
+            ASSERT_GT(bar->maximum(), 0);
+            const QPoint nearEnd = bar->orientation() == Qt::Horizontal
+                                       ? QPoint(bar->width() - 20, bar->height() / 2)
+                                       : QPoint(bar->width() / 2, bar->height() - 20);
+            for (int i = 0; i < 50 && bar->value() < bar->maximum(); ++i)
+                QTest::mouseClick(bar, Qt::LeftButton, {}, nearEnd);
+            ASSERT_EQ(bar->value(), bar->maximum());
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(LoadedProjectShows, OnTheEditPageAtOnceAtTheSheetsCorner)
+{
+    const std::string files[] = {Write("eins.dash", OneSheet), Write("zwei.dash", TwoSheets),
+                                 Write("leer.dash", EmptyFirst)};
+    const std::string wide = Write("weit.dash", Wide);
+    for (const TLoadCase &c : Cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string &file = files[c.Project];
+        if (c.ScrolledBefore) {
+            Open(c.Path == TPath::Reload ? file : wide);
+            ASSERT_NO_FATAL_FAILURE(ScrollToTheEnd());
+        }
+        ClickTab(c.PageBefore);
+        ASSERT_EQ(MainTabBar->TabIndex, c.PageBefore);
+
+        Load(c.Path, file);
+        ASSERT_EQ(ProjectFileName, file);
+        ASSERT_EQ(SheetList.size(), c.Project == pjOneSheet ? 1u : 2u);
+        EXPECT_EQ(MainTabBar->TabIndex, tabEdit);
+        ASSERT_EQ(CurrentSheet, SheetList.front());
+        for (TSheet *sheet : SheetList) {
+            EXPECT_EQ(sheet->horizontalScrollBar()->value(), 0) << sheet->GetName();
+            EXPECT_EQ(sheet->verticalScrollBar()->value(), 0) << sheet->GetName();
+        }
+
+        // What the window shows of each display in view.
+        const QImage shot = MainForm->grab().toImage();
+        const QRgb ground = ColorToQColor(CurrentSheet->Background.BckColor).rgb();
+        const QRect view(CurrentSheet->viewport()->mapTo(MainForm, QPoint(0, 0)),
+                         CurrentSheet->viewport()->size());
+        int inView = 0;
+        for (TDWElement *e : CurrentSheet->Elements) {
+            const QRect r(e->mapTo(MainForm, QPoint(0, 0)), e->size());
+            if (!view.contains(r))
+                continue;
+            ++inView;
+            EXPECT_LT(GroundShare(shot, r, ground), BareGroundShare)
+                << "the bare sheet where the display at " << e->x() << "," << e->y() << " lies";
+        }
+        if (c.Project != pjEmptyFirst) {
+            EXPECT_GE(inView, 10);
+        }
+    }
+}
