@@ -482,9 +482,15 @@ void TCmdArgs::Proceed(const std::vector<std::string> &args)
 namespace
 {
 
+// The settings file was read in this run. A close that comes before (a
+// SIGTERM at the very start) writes nothing: the file would get the
+// defaults in place of what it holds.
+bool SettingsRead = false;
+
 void LoadSettingsStep()
 {
     TSettingLoad::LoadSettings();
+    SettingsRead = true;
 }
 
 void CommandLineStep()
@@ -494,6 +500,8 @@ void CommandLineStep()
 
 void SaveSettingsStep()
 {
+    if (!SettingsRead)
+        return;
     // Closing is always allowed and asks nothing: a failed write leaves the
     // old file and is reported on the error output by SaveSettings.
     (void)TSettingLoad::SaveSettings();
@@ -501,6 +509,7 @@ void SaveSettingsStep()
 
 void ProjectFilesDone()
 {
+    SettingsRead = false;
     FileHandling.reset();
     TGlobalSettings::Hooks.SetDialogDir = nullptr;
 }

@@ -6,6 +6,7 @@
 // to), no new file is left beside it, and the error output says why.
 
 #include "e2e_program.h"
+#include "test_loopback.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -122,6 +123,40 @@ class SettingsAtExit : public ::testing::TestWithParam<int>
 {
 };
 
+// Starts the program on a project of its own, kept outside the program's
+// folder, whose clocked output sends to a UDP peer, and waits for the
+// clock's first frame. The start-up has then read the settings file (a
+// close that came before that would rightly write nothing).
+class StartedProgram
+{
+public:
+    explicit StartedProgram(Program &app) : App(app) {}
+
+    [[nodiscard]] bool StartAndWait()
+    {
+        const int localPort = FreeLoopbackPort(SOCK_DGRAM);
+        if (!ProjectDir.isValid() || Peer.Port() <= 0 || localPort <= 0)
+            return false;
+        const QString project = ProjectDir.filePath(QStringLiteral("p.dash"));
+        WriteFile(project, UdpInterfaceSection(localPort, Peer.Port()) + "DWSHEET\nname \"A\"\n" +
+                               DoublingClockSection);
+        if (!App.Start({project, QStringLiteral("-runmode"), QStringLiteral("-connect")}))
+            return false;
+        std::string d;
+        QElapsedTimer started;
+        started.start();
+        while (started.elapsed() < StartLimitMs && App.Running())
+            if (Peer.Receive(d, 100) && d.rfind("#7", 0) == 0)
+                return true;
+        return false;
+    }
+
+private:
+    Program &App;
+    QTemporaryDir ProjectDir;
+    UdpPeer Peer;
+};
+
 } // namespace
 
 TEST_P(SettingsAtExit, KeepsTheOldFileAndSaysWhy)
@@ -136,8 +171,8 @@ TEST_P(SettingsAtExit, KeepsTheOldFileAndSaysWhy)
     if (const std::string why = c.Prepare(app); !why.empty()) {
         GTEST_SKIP() << why;
     }
-    ASSERT_TRUE(app.Start({})) << app.Errors();
-    ASSERT_TRUE(app.WaitUntilStarted()) << app.Errors();
+    StartedProgram started(app);
+    ASSERT_TRUE(started.StartAndWait()) << app.Errors();
     if (c.Break) {
         ASSERT_NO_FATAL_FAILURE(c.Break(app));
     }
@@ -174,8 +209,8 @@ TEST(E2ESettings, ALinkToARegularFileIsWrittenThrough)
     const QString real = elsewhere.filePath(QStringLiteral("real.settings"));
     WriteFile(real, OldSettings);
     ASSERT_EQ(::symlink(real.toStdString().c_str(), app.Path(Settings).toStdString().c_str()), 0);
-    ASSERT_TRUE(app.Start({})) << app.Errors();
-    ASSERT_TRUE(app.WaitUntilStarted()) << app.Errors();
+    StartedProgram started(app);
+    ASSERT_TRUE(started.StartAndWait()) << app.Errors();
     app.Stop();
     const std::string text = ReadFile(real);
     EXPECT_NE(text, OldSettings);
@@ -187,4 +222,23 @@ TEST(E2ESettings, ALinkToARegularFileIsWrittenThrough)
     EXPECT_EQ(
         QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{QStringLiteral("real.settings")});
+}
+
+// A SIGTERM at the very start, before or while the settings are read: the
+// close never writes the defaults over the settings the file holds. (Where
+// the signal lands varies from start to start; a few starts make the early
+// landing likely.)
+TEST(E2ESettings, AnEarlyEndKeepsTheStoredSettings)
+{
+    for (int start = 0; start < 5; ++start) {
+        Program app;
+        ASSERT_TRUE(app.Start({}, {{Settings, OldSettings}})) << app.Errors();
+        ASSERT_TRUE(app.WaitUntilStarted()) << app.Errors();
+        app.Proc.terminate();
+        ASSERT_TRUE(app.Proc.waitForFinished(120000));
+        EXPECT_EQ(app.Proc.exitCode(), 0) << app.Errors();
+        EXPECT_NE(app.Read(Settings).find("decimalSeparator point\n"), std::string::npos)
+            << "start " << start << ":\n"
+            << app.Read(Settings);
+    }
 }
