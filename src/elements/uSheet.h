@@ -199,6 +199,12 @@ public:
     static void SelectSheetTab(int index);
     // Gives the strip the current sheet's colour.
     static void UpdateTabColor();
+    // A load's end: the current sheet is shown anew and painted as one. The
+    // sheet host's updates are held during a load; resuming them over a
+    // shown sheet would have Qt repaint each instrument on its own, checked
+    // against all others on the sheet. `resumeHost` resumes them while the
+    // sheet is hidden.
+    static void ShowLoaded(const std::function<void()> &resumeHost);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -211,7 +217,8 @@ private:
     void ApplyExtent();
 
     TSheetSurface *FSurface;
-    std::string FCaption; // name while no tab strip is registered
+    mutable int FIndexHint = 0; // where Index() found the sheet last
+    std::string FCaption;       // name while no tab strip is registered
     // The counted edges: how many instruments end at each right and each
     // bottom coordinate, and where each counted instrument ends.
     std::map<int, int> FRights;

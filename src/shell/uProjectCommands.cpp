@@ -17,6 +17,7 @@
 #include "shell/uMainForm.h"
 #include "shell/uRunSheet.h"
 #include "shell/uSettingsDialog.h"
+#include "shell/uSheetTabs.h"
 #include "shell/uStartup.h"
 
 #include <QAction>
@@ -120,6 +121,9 @@ void BindGeneralOptions()
     });
 }
 
+// Set while a load keeps the visible tab strip hidden.
+bool StripHiddenByLoad = false;
+
 void BindFileLoad()
 {
     TFileLoad::SetCollector("interfaces", CollectInterfaces);
@@ -128,9 +132,24 @@ void BindFileLoad()
         if (SheetHooks.HidePropertyEditor)
             SheetHooks.HidePropertyEditor();
     };
+    // The tab strip stays hidden while a load reads: Qt checks a widget that
+    // moves or is raised against each of its siblings, which a load of many
+    // sheets would do for each tab. Hidden, the tabs are laid out without it.
     TFileLoad::Hooks.BeginLoad = [] {
         if (RunSheet)
             RunSheet->setUpdatesEnabled(false);
+        StripHiddenByLoad = SheetTabs && !SheetTabs->isHidden();
+        if (StripHiddenByLoad)
+            SheetTabs->hide();
+    };
+    TFileLoad::Hooks.SectionsRead = [] {
+        TSheet::ShowLoaded([] {
+            if (RunSheet)
+                RunSheet->setUpdatesEnabled(true);
+        });
+        if (StripHiddenByLoad && SheetTabs)
+            SheetTabs->show();
+        StripHiddenByLoad = false;
     };
     TFileLoad::Hooks.EndLoad = [] {
         if (RunSheet)
