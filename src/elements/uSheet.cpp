@@ -31,6 +31,9 @@ namespace
 
 constexpr int TabStripHeight = 21;
 
+// Set by HideWhileLoading until the load's end shows its sheet.
+bool SheetsHeldHidden = false;
+
 QSize ScreenSize()
 {
     if (const QScreen *s = QGuiApplication::primaryScreen())
@@ -489,11 +492,8 @@ void TSheet::SheetChange(int index)
     if (CurrentSheet)
         CurrentSheet->hide();
     CurrentSheet = SheetList[index];
-    // While a load reads, the sheet host's updates are held: no repaint is
-    // asked for (the load's end paints the sheet it shows).
-    if (ProjectLoading)
-        CurrentSheet->show();
-    else
+    // A load shows the sheet at its end.
+    if (!(SheetsHeldHidden && ProjectLoading))
         ShowSheet(CurrentSheet);
     if (SheetHooks.UpdateEditComps)
         SheetHooks.UpdateEditComps(CurrentSheet);
@@ -571,15 +571,24 @@ void TSheet::UpdateTabColor()
         SheetTabsLink->SetTabColor(CurrentSheet->Background.ShownColor);
 }
 
+void TSheet::HideWhileLoading()
+{
+    SheetsHeldHidden = true;
+    if (CurrentSheet)
+        CurrentSheet->hide();
+}
+
 void TSheet::ShowLoaded(const std::function<void()> &resumeHost)
 {
     TSheet *sheet = CurrentSheet;
-    const bool shown = sheet && !sheet->isHidden();
-    if (shown)
+    // Shown unless held hidden; hidden before the host resumes.
+    const bool show = sheet && (SheetsHeldHidden || !sheet->isHidden());
+    SheetsHeldHidden = false;
+    if (sheet && !sheet->isHidden())
         sheet->hide();
     if (resumeHost)
         resumeHost();
-    if (shown)
+    if (show)
         ShowSheet(sheet);
 }
 

@@ -199,11 +199,15 @@ public:
     static void SelectSheetTab(int index);
     // Gives the strip the current sheet's colour.
     static void UpdateTabColor();
-    // A load's end: the current sheet is shown anew and painted as one. The
-    // sheet host's updates are held during a load; resuming them over a
-    // shown sheet would have Qt repaint each instrument on its own, checked
-    // against all others on the sheet. `resumeHost` resumes them while the
-    // sheet is hidden.
+    // While a load reads, its sheets stay hidden: Qt checks a shown widget
+    // that moves or asks for a repaint against each of its siblings, which
+    // a load would do for each instrument. Hides the current sheet; a sheet
+    // selected during the load is not shown.
+    static void HideWhileLoading();
+    // The load's end: `resumeHost` resumes the sheet host's updates while the
+    // sheet is still hidden (over a shown sheet Qt would repaint each
+    // instrument on its own), then the current sheet is shown and painted
+    // as one.
     static void ShowLoaded(const std::function<void()> &resumeHost);
 
 protected:

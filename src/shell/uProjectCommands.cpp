@@ -132,12 +132,13 @@ void BindFileLoad()
         if (SheetHooks.HidePropertyEditor)
             SheetHooks.HidePropertyEditor();
     };
-    // The tab strip stays hidden while a load reads: Qt checks a widget that
-    // moves or is raised against each of its siblings, which a load of many
-    // sheets would do for each tab. Hidden, the tabs are laid out without it.
+    // The sheets and the tab strip stay hidden while a load reads: Qt checks
+    // a shown widget that moves or is raised against each of its siblings,
+    // which a load would do for each instrument and each tab.
     TFileLoad::Hooks.BeginLoad = [] {
         if (RunSheet)
             RunSheet->setUpdatesEnabled(false);
+        TSheet::HideWhileLoading();
         StripHiddenByLoad = SheetTabs && !SheetTabs->isHidden();
         if (StripHiddenByLoad)
             SheetTabs->hide();

@@ -628,9 +628,9 @@ TEST_F(ProjectCommands, ProgressWindowShowsWhileSavingAndLoading)
     EXPECT_EQ(FormLoadSave->ImageProgress->width(), 0);
 }
 
-// A load lays out its tabs while the strip is hidden and shows its sheet
-// anew when every section is read: the instruments of every sheet are then
-// shown and painted on the screen when the user turns to it.
+// A load reads into hidden sheets under a hidden tab strip and shows them
+// when every section is read: the instruments of every sheet are then shown
+// and painted on the screen when the user turns to it.
 TEST_F(ProjectCommands, LoadedSheetsAreShownAndPaintedOnceRead)
 {
     std::string text = "DWGENERAL\nversion 1\n";
@@ -643,11 +643,13 @@ TEST_F(ProjectCommands, LoadedSheetsAreShownAndPaintedOnceRead)
                     " y=" + std::to_string(30 * s) + "\nsize x=50 y=50\n";
     }
     WriteFile(Path("drei.dash"), text);
-    int stripShownWhileReading = 0;
-    WhileReading = [&] { stripShownWhileReading += SheetTabs->isVisible() ? 1 : 0; };
+    int shownWhileReading = 0;
+    WhileReading = [&] {
+        shownWhileReading += CurrentSheet->isVisible() || SheetTabs->isVisible() ? 1 : 0;
+    };
     NextOpen = PathS("drei.dash");
     QTest::mouseClick(MainForm->IconButtonOeffnen, Qt::LeftButton);
-    EXPECT_EQ(stripShownWhileReading, 0);
+    EXPECT_EQ(shownWhileReading, 0);
     ASSERT_EQ(SheetList.size(), 3u);
     EXPECT_EQ(CurrentSheet, SheetList[0]);
     EXPECT_TRUE(SheetTabs->isVisible());
