@@ -475,28 +475,39 @@ void TEditPanel::RaiseLater()
         Qt::QueuedConnection);
 }
 
-void TEditPanel::paintEvent(QPaintEvent *)
+void TEditPanel::paintEvent(QPaintEvent *e)
 {
+    // Only the part to paint: the panel is as large as its sheet's surface,
+    // which a sheet of many instruments makes many times the screen.
     // Drawn off-screen first, then copied in one go.
-    QImage img(size(), QImage::Format_RGB32);
+    const QRect area = e->rect().intersected(rect());
+    if (area.isEmpty())
+        return;
+    QImage img(area.size(), QImage::Format_RGB32);
     if (img.isNull())
         return;
     {
         QPainter p(&img);
-        p.fillRect(img.rect(), ColorToQColor(Background->BckColor));
+        p.translate(-area.topLeft());
+        p.fillRect(area, ColorToQColor(Background->BckColor));
         if (!Background->Bitmap.isNull()) {
-            const QRect r = img.rect().intersected(Background->Bitmap.rect());
+            const QRect r = area.intersected(Background->Bitmap.rect());
             p.drawImage(r.topLeft(), Background->Bitmap, r);
         }
         const QColor major = ColorToQColor(clGridMajor);
         const QColor minor = ColorToQColor(clGridMinor);
-        for (int x = GridStep; x < width(); x += GridStep)
-            p.fillRect(QRect(x, 0, 1, height()), x % GridMajorStep == 0 ? major : minor);
-        for (int y = GridStep; y < height(); y += GridStep)
-            p.fillRect(QRect(0, y, width(), 1), y % GridMajorStep == 0 ? major : minor);
+        // The grid lines inside the area, at their places on the whole panel.
+        const int firstX = std::max(GridStep, (area.left() + GridStep - 1) / GridStep * GridStep);
+        for (int x = firstX; x <= area.right() && x < width(); x += GridStep)
+            p.fillRect(QRect(x, area.top(), 1, area.height()),
+                       x % GridMajorStep == 0 ? major : minor);
+        const int firstY = std::max(GridStep, (area.top() + GridStep - 1) / GridStep * GridStep);
+        for (int y = firstY; y <= area.bottom() && y < height(); y += GridStep)
+            p.fillRect(QRect(area.left(), y, area.width(), 1),
+                       y % GridMajorStep == 0 ? major : minor);
     }
     QPainter p(this);
-    p.drawImage(0, 0, img);
+    p.drawImage(area.topLeft(), img);
 }
 
 void TEditPanel::mousePressEvent(QMouseEvent *e)

@@ -2,8 +2,10 @@
 
 #include "elements/uDWControls.h"
 #include "elements/uDrawHelpers.h"
+#include "files/uFileLoad.h"
 #include "files/uFileSet.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QGuiApplication>
 #include <QPainter>
@@ -29,6 +31,9 @@ namespace
 
 constexpr int TabStripHeight = 21;
 
+// Set by HideWhileLoading until the load's end shows its sheet.
+bool SheetsHeldHidden = false;
+
 QSize ScreenSize()
 {
     if (const QScreen *s = QGuiApplication::primaryScreen())
@@ -47,13 +52,17 @@ int DrawnSide(double v)
     return static_cast<int>(std::nearbyint(v));
 }
 
-// Keeps a sheet on its host, above the tab strip.
+// Keeps the sheets on their host, above the tab strip. One follower per
+// host for all its sheets: Qt walks a widget's filter list on each of its
+// events and on each filter installed.
 class THostFollower : public QObject
 {
 public:
-    THostFollower(TSheet *sheet, QWidget *host) : QObject(sheet), FSheet(sheet)
+    explicit THostFollower(QWidget *host) : QObject(host) { host->installEventFilter(this); }
+
+    static void FitToHost(TSheet *sheet, const QWidget *host)
     {
-        host->installEventFilter(this);
+        sheet->setGeometry(0, 0, host->width(), std::max(0, host->height() - TabStripHeight));
     }
 
 protected:
@@ -61,25 +70,41 @@ protected:
     {
         if (e->type() == QEvent::Resize) {
             const auto *host = static_cast<QWidget *>(watched);
-            FSheet->setGeometry(0, 0, host->width(), std::max(0, host->height() - TabStripHeight));
+            for (TSheet *sheet : SheetList)
+                if (sheet->parentWidget() == host)
+                    FitToHost(sheet, host);
         }
         return false;
     }
-
-private:
-    TSheet *FSheet;
 };
+
+QPointer<THostFollower> Follower;
 
 TSheet *MakeSheet(bool visible)
 {
     QWidget *host = SheetHost.data();
     auto *sheet = new TSheet(host);
     if (host) {
-        sheet->setGeometry(0, 0, host->width(), std::max(0, host->height() - TabStripHeight));
-        new THostFollower(sheet, host);
+        THostFollower::FitToHost(sheet, host);
+        if (!Follower || Follower->parent() != host)
+            Follower = new THostFollower(host);
     }
     sheet->setVisible(visible);
     return sheet;
+}
+
+// Shows a sheet and has it painted as one. Qt asks for a repaint of each
+// widget that becomes visible, one request per widget, and checks every
+// such widget against all widgets stacked above it: for a sheet of many
+// instruments that costs the square of their number. The requests are
+// dropped, and each shown window is repainted as a whole instead.
+void ShowSheet(TSheet *sheet)
+{
+    sheet->show();
+    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->update();
 }
 
 TSheet *SheetOf(TFileObject *obj)
@@ -307,8 +332,16 @@ TSheet::~TSheet()
 
 int TSheet::Index() const
 {
+    // The place found last is tried first: a load names each sheet it
+    // appends, and the list changes only when sheets are moved or deleted.
+    const auto hint = static_cast<std::size_t>(FIndexHint);
+    if (hint < SheetList.size() && SheetList[hint] == this)
+        return FIndexHint;
     const auto it = std::find(SheetList.begin(), SheetList.end(), this);
-    return it == SheetList.end() ? -1 : static_cast<int>(it - SheetList.begin());
+    if (it == SheetList.end())
+        return -1;
+    FIndexHint = static_cast<int>(it - SheetList.begin());
+    return FIndexHint;
 }
 
 namespace
@@ -459,7 +492,9 @@ void TSheet::SheetChange(int index)
     if (CurrentSheet)
         CurrentSheet->hide();
     CurrentSheet = SheetList[index];
-    CurrentSheet->show();
+    // A load shows the sheet at its end.
+    if (!(SheetsHeldHidden && ProjectLoading))
+        ShowSheet(CurrentSheet);
     if (SheetHooks.UpdateEditComps)
         SheetHooks.UpdateEditComps(CurrentSheet);
     UpdateTabColor();
@@ -534,6 +569,27 @@ void TSheet::UpdateTabColor()
 {
     if (SheetTabsLink && CurrentSheet)
         SheetTabsLink->SetTabColor(CurrentSheet->Background.ShownColor);
+}
+
+void TSheet::HideWhileLoading()
+{
+    SheetsHeldHidden = true;
+    if (CurrentSheet)
+        CurrentSheet->hide();
+}
+
+void TSheet::ShowLoaded(const std::function<void()> &resumeHost)
+{
+    TSheet *sheet = CurrentSheet;
+    // Shown unless held hidden; hidden before the host resumes.
+    const bool show = sheet && (SheetsHeldHidden || !sheet->isHidden());
+    SheetsHeldHidden = false;
+    if (sheet && !sheet->isHidden())
+        sheet->hide();
+    if (resumeHost)
+        resumeHost();
+    if (show)
+        ShowSheet(sheet);
 }
 
 void TSheet::AddSheetTab()

@@ -199,6 +199,16 @@ public:
     static void SelectSheetTab(int index);
     // Gives the strip the current sheet's colour.
     static void UpdateTabColor();
+    // While a load reads, its sheets stay hidden: Qt checks a shown widget
+    // that moves or asks for a repaint against each of its siblings, which
+    // a load would do for each instrument. Hides the current sheet; a sheet
+    // selected during the load is not shown.
+    static void HideWhileLoading();
+    // The load's end: `resumeHost` resumes the sheet host's updates while the
+    // sheet is still hidden (over a shown sheet Qt would repaint each
+    // instrument on its own), then the current sheet is shown and painted
+    // as one.
+    static void ShowLoaded(const std::function<void()> &resumeHost);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -211,7 +221,8 @@ private:
     void ApplyExtent();
 
     TSheetSurface *FSurface;
-    std::string FCaption; // name while no tab strip is registered
+    mutable int FIndexHint = 0; // where Index() found the sheet last
+    std::string FCaption;       // name while no tab strip is registered
     // The counted edges: how many instruments end at each right and each
     // bottom coordinate, and where each counted instrument ends.
     std::map<int, int> FRights;

@@ -198,6 +198,8 @@ bool TFileLoad::LoadProject()
             Progress->Abort();
         return true;
     }
+    if (Hooks.SectionsRead)
+        Hooks.SectionsRead();
     if (Hooks.EndLoad)
         Hooks.EndLoad();
 

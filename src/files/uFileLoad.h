@@ -61,7 +61,11 @@ struct TFileLoadHooks {
     std::function<void()> EndPropertyEdit;
     // Suspends the layout updates of the sheet host while a load reads.
     std::function<void()> BeginLoad;
-    // Resumes them. Runs while ProjectLoading is still set.
+    // Every section was read (a load cut short does not get here): resumes
+    // them and shows what the load built, before EndLoad.
+    std::function<void()> SectionsRead;
+    // Resumes them (when still held). Runs while ProjectLoading is still
+    // set, so it takes no pictures of the edit handles.
     std::function<void()> EndLoad;
     // Shows an internal error message ("DWFileLoadSet not assigned ...").
     std::function<void(const std::string &text)> ShowMessage;

@@ -18,6 +18,7 @@
 #include "shell/uMainForm.h"
 #include "shell/uRunSheet.h"
 #include "shell/uSettingsDialog.h"
+#include "shell/uSheetTabs.h"
 #include "shell/uStartup.h"
 
 #include <QAction>
@@ -122,6 +123,9 @@ void BindGeneralOptions()
     });
 }
 
+// Set while a load keeps the visible tab strip hidden.
+bool StripHiddenByLoad = false;
+
 void BindFileLoad()
 {
     TFileLoad::SetCollector("interfaces", CollectInterfaces);
@@ -130,9 +134,25 @@ void BindFileLoad()
         if (SheetHooks.HidePropertyEditor)
             SheetHooks.HidePropertyEditor();
     };
+    // The sheets and the tab strip stay hidden while a load reads: Qt checks
+    // a shown widget that moves or is raised against each of its siblings,
+    // which a load would do for each instrument and each tab.
     TFileLoad::Hooks.BeginLoad = [] {
         if (RunSheet)
             RunSheet->setUpdatesEnabled(false);
+        TSheet::HideWhileLoading();
+        StripHiddenByLoad = SheetTabs && !SheetTabs->isHidden();
+        if (StripHiddenByLoad)
+            SheetTabs->hide();
+    };
+    TFileLoad::Hooks.SectionsRead = [] {
+        TSheet::ShowLoaded([] {
+            if (RunSheet)
+                RunSheet->setUpdatesEnabled(true);
+        });
+        if (StripHiddenByLoad && SheetTabs)
+            SheetTabs->show();
+        StripHiddenByLoad = false;
     };
     // The handles follow their instruments' bounds during the load; their
     // pictures are taken once it is over (ShowLoadedProject, or a handle's

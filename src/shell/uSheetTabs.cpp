@@ -119,6 +119,16 @@ void TTab::UpdateShape()
     setMask(shape);
 }
 
+int TTab::CaptionWidth(const QFont &f) const
+{
+    if (FMeasuredWidth < 0 || FMeasuredCaption != Caption || FMeasuredFont != f) {
+        FMeasuredCaption = Caption;
+        FMeasuredFont = f;
+        FMeasuredWidth = TextWidth(Caption, f);
+    }
+    return FMeasuredWidth;
+}
+
 void TTab::resizeEvent(QResizeEvent *)
 {
     UpdateShape();
@@ -353,7 +363,8 @@ TTab *TSheetTabs::NewTab(const QString &caption)
     tab->Caption = caption;
     tab->resize(SheetTabMinWidth, height());
     tab->show();
-    RightArrow->raise();
+    FShownTabs.emplace_back(tab);
+    // Stacked under the right arrow by the layout that follows.
     return tab;
 }
 
@@ -367,7 +378,7 @@ int TSheetTabs::TabWidth(int index) const
 {
     const TTab *tab = Tabs[static_cast<std::size_t>(index)];
     const int H = height();
-    int w = TextWidth(tab->Caption, StripFont(this, true)) + H / 2 + 6;
+    int w = tab->CaptionWidth(StripFont(this, true)) + H / 2 + 6;
     w = std::clamp(w, SheetTabMinWidth, SheetTabMaxWidth);
     if (tab->Active)
         w += Overlap;
@@ -385,11 +396,10 @@ void TSheetTabs::LayoutFrom(int first)
 {
     const int n = static_cast<int>(Tabs.size());
     first = std::clamp(first, 0, std::max(0, n - 1));
-    RightArrow->raise();
     FirstVisible = first;
+    ++FLayoutRun;
+    std::vector<QPointer<TTab>> shown;
     int x = StartCap->width() + LeftArrow->width();
-    for (int i = 0; i < first; ++i)
-        Tabs[static_cast<std::size_t>(i)]->hide();
     LastVisible = n - 1;
     for (int i = first; i < n; ++i) {
         TTab *tab = Tabs[static_cast<std::size_t>(i)];
@@ -397,6 +407,8 @@ void TSheetTabs::LayoutFrom(int first)
             x -= Overlap;
         tab->move(x, 0);
         tab->show();
+        tab->LayoutRun = FLayoutRun;
+        shown.emplace_back(tab);
         x = tab->x() + tab->width();
         if (x > width() - RightArrow->width() + 10) {
             LastVisible = i - 1;
@@ -404,16 +416,47 @@ void TSheetTabs::LayoutFrom(int first)
         }
         LastVisible = i;
     }
-    for (int i = LastVisible + 2; i < n; ++i)
-        Tabs[static_cast<std::size_t>(i)]->hide();
-    // The active tab lies over its neighbours.
-    if (ActiveIndex >= 0 && ActiveIndex < n)
-        Tabs[static_cast<std::size_t>(ActiveIndex)]->raise();
-    RightArrow->raise();
+    // Every other tab is hidden; only those shown before can be visible.
+    for (const QPointer<TTab> &tab : FShownTabs)
+        if (tab && tab->LayoutRun != FLayoutRun)
+            tab->hide();
+    FShownTabs = std::move(shown);
+    Restack();
     LeftArrow->SetArrowActive(FirstVisible > 0);
     StartCap->AtStart = FirstVisible == 0;
     StartCap->update();
     RightArrow->SetArrowActive(LastVisible < n - 1);
+}
+
+void TSheetTabs::Restack()
+{
+    // Qt finds a widget among its siblings from the first one on: each raise
+    // walks the whole strip. A hidden strip is stacked when it is shown, and
+    // a stacking that holds already is left alone.
+    if (isHidden()) {
+        FRestackPending = true;
+        return;
+    }
+    FRestackPending = false;
+    const QObjectList &order = children();
+    const qsizetype n = order.size();
+    // The active tab lies over its neighbours, the right arrow over all.
+    const int active = ActiveIndex;
+    QWidget *tab = active >= 0 && active < static_cast<int>(Tabs.size())
+                       ? Tabs[static_cast<std::size_t>(active)]
+                       : nullptr;
+    const bool stacked = n >= 2 && order[n - 1] == RightArrow && (!tab || order[n - 2] == tab);
+    if (stacked)
+        return;
+    if (tab)
+        tab->raise();
+    RightArrow->raise();
+}
+
+void TSheetTabs::showEvent(QShowEvent *)
+{
+    if (FRestackPending)
+        Restack();
 }
 
 int TSheetTabs::FitBackward(int n) const
@@ -475,7 +518,11 @@ void TSheetTabs::SelectTab(int index)
         return;
     PreviousIndex = ActiveIndex;
     ActiveIndex = index;
-    setUpdatesEnabled(false);
+    // A hidden strip has nothing to hold back (and resuming the updates
+    // would visit every tab).
+    const bool hold = !isHidden();
+    if (hold)
+        setUpdatesEnabled(false);
     if (PreviousIndex >= 0 && PreviousIndex < n) {
         TTab *old = Tabs[static_cast<std::size_t>(PreviousIndex)];
         old->Active = false;
@@ -484,13 +531,13 @@ void TSheetTabs::SelectTab(int index)
         old->update();
     }
     TTab *tab = Tabs[static_cast<std::size_t>(index)];
-    tab->raise();
     tab->Active = true;
     tab->setGeometry(tab->x() - Overlap, 0, tab->width() + Overlap, tab->height());
     tab->UpdateShape();
     tab->update();
-    setUpdatesEnabled(true);
-    RightArrow->raise();
+    if (hold)
+        setUpdatesEnabled(true);
+    Restack();
     if (index > LastVisible)
         LayoutFrom(FitBackward(index));
     else if (index < FirstVisible)
@@ -510,7 +557,8 @@ void TSheetTabs::AddTab()
     tab->setGeometry(x, 0, TabWidth(static_cast<int>(Tabs.size()) - 1), height());
     if (OnNewSheet)
         OnNewSheet(this);
-    Relayout();
+    // Only the new tab's width is new; the others keep theirs.
+    LayoutFrom(FirstVisible);
 }
 
 void TSheetTabs::ClearTabs()
@@ -546,7 +594,9 @@ void TSheetTabs::SetTabCaption(int index, const std::string &caption)
     TTab *tab = Tabs[static_cast<std::size_t>(index)];
     tab->Caption = QString::fromStdString(caption);
     tab->update();
-    Relayout();
+    // Only this tab's width can change.
+    tab->resize(TabWidth(index), height());
+    LayoutFrom(FirstVisible);
 }
 
 void TSheetTabs::SetTabColor(TColor c)
@@ -555,8 +605,10 @@ void TSheetTabs::SetTabColor(TColor c)
         return;
     TabColor = c;
     update();
-    for (TTab *tab : Tabs)
-        tab->update();
+    // A hidden tab paints anew when it is shown.
+    for (const QPointer<TTab> &tab : FShownTabs)
+        if (tab)
+            tab->update();
 }
 
 void TSheetTabs::LangUpdate()

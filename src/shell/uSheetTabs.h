@@ -62,6 +62,11 @@ public:
 
     // Applies the shape: the active tab's lower left corner is cut away.
     void UpdateShape();
+    // The caption's width in font `f`, measured once per caption and font:
+    // a strip of many tabs is laid out often.
+    [[nodiscard]] int CaptionWidth(const QFont &f) const;
+    // The strip's layout run that last showed the tab.
+    unsigned LayoutRun = 0;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -72,6 +77,9 @@ protected:
 
 private:
     TSheetTabs *FStrip;
+    mutable QString FMeasuredCaption;
+    mutable QFont FMeasuredFont;
+    mutable int FMeasuredWidth = -1;
 };
 
 // The cap right of the left arrow; slanted while no tab is scrolled away.
@@ -192,14 +200,22 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // Stacks the active tab over the others and the right arrow over all.
+    void Restack();
     TTab *NewTab(const QString &caption);
     void FinishRename();
     void Publish();
     QString SheetCaption(int number) const;
     bool FRenaming = false;
+    // The tabs that may be shown: those of the last layout and the ones
+    // added since. A layout hides only these, never walks the whole strip.
+    std::vector<QPointer<TTab>> FShownTabs;
+    unsigned FLayoutRun = 0;
+    bool FRestackPending = false;
 };
 
 // The program's one strip (exists after the start-up).

@@ -628,6 +628,56 @@ TEST_F(ProjectCommands, ProgressWindowShowsWhileSavingAndLoading)
     EXPECT_EQ(FormLoadSave->ImageProgress->width(), 0);
 }
 
+// A load reads into hidden sheets under a hidden tab strip and shows them
+// when every section is read: the instruments of every sheet are then shown
+// and painted on the screen when the user turns to it.
+TEST_F(ProjectCommands, LoadedSheetsAreShownAndPaintedOnceRead)
+{
+    std::string text = "DWGENERAL\nversion 1\n";
+    for (int s = 1; s <= 3; ++s) {
+        text += "DWSHEET\nname \"S" + std::to_string(s) + "\"\n";
+        for (int i = 0; i < 2; ++i)
+            text += "DWPRJGAUGE\nname \"G" + std::to_string(s) + "\"\nDWLED\ndenom \"L" +
+                    std::to_string(s) + std::to_string(i) +
+                    "\"\nposition x=" + std::to_string(40 + 120 * i) +
+                    " y=" + std::to_string(30 * s) + "\nsize x=50 y=50\n";
+    }
+    WriteFile(Path("drei.dash"), text);
+    int shownWhileReading = 0;
+    WhileReading = [&] {
+        shownWhileReading += CurrentSheet->isVisible() || SheetTabs->isVisible() ? 1 : 0;
+    };
+    NextOpen = PathS("drei.dash");
+    QTest::mouseClick(MainForm->IconButtonOeffnen, Qt::LeftButton);
+    EXPECT_EQ(shownWhileReading, 0);
+    ASSERT_EQ(SheetList.size(), 3u);
+    EXPECT_EQ(CurrentSheet, SheetList[0]);
+    EXPECT_TRUE(SheetTabs->isVisible());
+
+    // Run mode: the instruments themselves are on the screen.
+    QTest::mouseClick(MainTabBar->Tabs.at(tabRun), Qt::LeftButton);
+    ASSERT_EQ(MainTabBar->TabIndex, tabRun);
+    for (int s = 0; s < 3; ++s) {
+        QTest::mouseClick(SheetTabs->Tabs[static_cast<std::size_t>(s)], Qt::LeftButton);
+        ASSERT_EQ(CurrentSheet, SheetList[static_cast<std::size_t>(s)]);
+        EXPECT_TRUE(CurrentSheet->isVisible());
+        Settle(60);
+        const QImage shown = MainForm->screen()->grabWindow(MainForm->winId()).toImage();
+        int leds = 0;
+        for (TDWElement *e : CurrentSheet->Elements) {
+            if (e->TypeName != "DWLed")
+                continue;
+            ++leds;
+            EXPECT_TRUE(e->isVisible()) << e->GetDenom();
+            const QImage alone = e->grab().toImage();
+            for (const QPoint p : {QPoint(25, 25), QPoint(10, 40), QPoint(45, 5)})
+                EXPECT_EQ(shown.pixelColor(e->mapTo(MainForm, p)), alone.pixelColor(p))
+                    << e->GetDenom() << " at " << p.x() << "," << p.y();
+        }
+        EXPECT_EQ(leds, 2);
+    }
+}
+
 TEST_F(ProjectCommands, TheFileButtonsAndShortcutsReachTheCommands)
 {
     NextSave = PathS("knopf.dash");
