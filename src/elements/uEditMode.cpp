@@ -231,9 +231,23 @@ void TEditPanel::UpdateEditComps(TSheet *sheet)
     TEditPanel *panel = PanelOf(sheet);
     if (!panel)
         return;
+    // Qt prepares every render of a widget by walking the whole window, so
+    // taking the pictures of a sheet of n instruments at once would cost
+    // n times the window. The handles in the sheet's view take theirs now;
+    // the others follow their bounds and take theirs at their first paint
+    // (when the user scrolls to them), so the cost follows what is seen.
+    QRect inView;
+    if (QWidget *surface = sheet->widget())
+        inView =
+            QRect(surface->mapFrom(sheet->viewport(), QPoint(0, 0)), sheet->viewport()->size());
     const std::vector<TEditComp *> handles = panel->Handles;
-    for (TEditComp *h : handles)
-        h->UpdateBounds();
+    for (TEditComp *h : handles) {
+        const TDWElement *e = h->Element.data();
+        if (e && e->geometry().intersects(inView))
+            h->UpdateBounds();
+        else
+            h->FollowBounds();
+    }
 }
 
 const std::vector<TEditComp *> &TEditPanel::SelectedHandles()
@@ -620,9 +634,7 @@ void TEditComp::UpdateBounds()
     // loaded project takes the pictures of the current sheet, and a handle
     // painted with a stale picture takes its own once the load is over.
     if (ProjectLoading) {
-        setGeometry(e->geometry());
-        Picture = QPixmap();
-        FPictureStale = true;
+        FollowBounds();
         return;
     }
     FPictureStale = false;
@@ -643,6 +655,15 @@ void TEditComp::UpdateBounds()
             break;
     }
     FRendering = false;
+    update();
+}
+
+void TEditComp::FollowBounds()
+{
+    if (TDWElement *e = Element.data())
+        setGeometry(e->geometry());
+    Picture = QPixmap();
+    FPictureStale = true;
     update();
 }
 

@@ -169,6 +169,9 @@ public:
     // Takes the instrument's bounds and paints a fresh picture of it; while
     // a project loads only the bounds, the picture is marked stale.
     void UpdateBounds();
+    // Takes the instrument's bounds only and marks the picture stale: the
+    // handle's next paint takes a fresh one.
+    void FollowBounds();
 
 protected:
     void paintEvent(QPaintEvent *) override;

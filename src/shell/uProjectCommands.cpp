@@ -322,16 +322,17 @@ bool TFileHandling::LoadProjectFile(const std::string &fileName)
 
 void TFileHandling::ShowLoadedProject()
 {
-    SelectMainTab(tabEdit);
-    const TSheet *loadedLast = CurrentSheet;
-    TSheet::SelectSheetTab(0);
-    SetWindowTitle(true);
     // Every loaded sheet starts at its top left corner; a sheet reused from
-    // the project before would keep that one's place.
+    // the project before would keep that one's place. (First, so that the
+    // pictures are taken of what is then in view.)
     for (TSheet *sheet : SheetList) {
         sheet->horizontalScrollBar()->setValue(0);
         sheet->verticalScrollBar()->setValue(0);
     }
+    SelectMainTab(tabEdit);
+    const TSheet *loadedLast = CurrentSheet;
+    TSheet::SelectSheetTab(0);
+    SetWindowTitle(true);
     // The load took no pictures. Choosing another sheet took that sheet's;
     // choosing the page and the sheet that were current already takes none.
     if (CurrentSheet && CurrentSheet == loadedLast && SheetHooks.UpdateEditComps)

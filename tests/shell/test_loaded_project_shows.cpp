@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -187,4 +188,40 @@ TEST_F(LoadedProjectShows, OnTheEditPageAtOnceAtTheSheetsCorner)
             EXPECT_GE(inView, 10);
         }
     }
+}
+
+// Only the handles in view take their pictures when a project is shown; the
+// others take theirs at their first paint. The user scrolls to the far
+// corner of the sheet: the displays there are drawn as well.
+TEST_F(LoadedProjectShows, InstrumentsOutOfViewAreDrawnOnceScrolledTo)
+{
+    Open(Write("eins.dash", OneSheet));
+    ASSERT_EQ(CurrentSheet, SheetList.front());
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheEnd());
+
+    const QRgb ground = ColorToQColor(CurrentSheet->Background.BckColor).rgb();
+    const QRect view(CurrentSheet->viewport()->mapTo(MainForm, QPoint(0, 0)),
+                     CurrentSheet->viewport()->size());
+    // The pictures are taken on the passes of the event loop after the
+    // scroll's paint, as they are for the user.
+    std::vector<std::string> bare;
+    int inView = 0;
+    for (int pass = 0; pass < 50; ++pass) {
+        QTest::qWait(20);
+        const QImage shot = MainForm->grab().toImage();
+        bare.clear();
+        inView = 0;
+        for (TDWElement *e : CurrentSheet->Elements) {
+            const QRect r(e->mapTo(MainForm, QPoint(0, 0)), e->size());
+            if (!view.contains(r))
+                continue;
+            ++inView;
+            if (GroundShare(shot, r, ground) >= BareGroundShare)
+                bare.push_back(std::to_string(e->x()) + "," + std::to_string(e->y()));
+        }
+        if (bare.empty())
+            break;
+    }
+    EXPECT_GE(inView, 5);
+    EXPECT_TRUE(bare.empty()) << "the bare sheet where displays lie, first at " << bare.front();
 }
