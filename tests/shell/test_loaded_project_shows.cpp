@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -125,6 +126,27 @@ protected:
         }
     }
 
+    // The instruments of the current sheet wholly in view, and where of those
+    // the window shows the bare sheet ("x,y" of each).
+    static std::pair<int, std::vector<std::string>> BareInView()
+    {
+        const QImage shot = MainForm->grab().toImage();
+        const QRgb ground = ColorToQColor(CurrentSheet->Background.BckColor).rgb();
+        const QRect view(CurrentSheet->viewport()->mapTo(MainForm, QPoint(0, 0)),
+                         CurrentSheet->viewport()->size());
+        int inView = 0;
+        std::vector<std::string> bare;
+        for (TDWElement *e : CurrentSheet->Elements) {
+            const QRect r(e->mapTo(MainForm, QPoint(0, 0)), e->size());
+            if (!view.contains(r))
+                continue;
+            ++inView;
+            if (GroundShare(shot, r, ground) >= BareGroundShare)
+                bare.push_back(std::to_string(e->x()) + "," + std::to_string(e->y()));
+        }
+        return {inView, bare};
+    }
+
     // The user clicks into the far end of each scroll bar of the current
     // sheet until it stands at its end.
     static void ScrollToTheEnd()
@@ -171,19 +193,9 @@ TEST_F(LoadedProjectShows, OnTheEditPageAtOnceAtTheSheetsCorner)
         }
 
         // What the window shows of each display in view.
-        const QImage shot = MainForm->grab().toImage();
-        const QRgb ground = ColorToQColor(CurrentSheet->Background.BckColor).rgb();
-        const QRect view(CurrentSheet->viewport()->mapTo(MainForm, QPoint(0, 0)),
-                         CurrentSheet->viewport()->size());
-        int inView = 0;
-        for (TDWElement *e : CurrentSheet->Elements) {
-            const QRect r(e->mapTo(MainForm, QPoint(0, 0)), e->size());
-            if (!view.contains(r))
-                continue;
-            ++inView;
-            EXPECT_LT(GroundShare(shot, r, ground), BareGroundShare)
-                << "the bare sheet where the display at " << e->x() << "," << e->y() << " lies";
-        }
+        const auto [inView, bare] = BareInView();
+        for (const std::string &at : bare)
+            ADD_FAILURE() << "the bare sheet where the display at " << at << " lies";
         if (c.Project != pjEmptyFirst) {
             EXPECT_GE(inView, 10);
         }
@@ -199,29 +211,16 @@ TEST_F(LoadedProjectShows, InstrumentsOutOfViewAreDrawnOnceScrolledTo)
     ASSERT_EQ(CurrentSheet, SheetList.front());
     ASSERT_NO_FATAL_FAILURE(ScrollToTheEnd());
 
-    const QRgb ground = ColorToQColor(CurrentSheet->Background.BckColor).rgb();
-    const QRect view(CurrentSheet->viewport()->mapTo(MainForm, QPoint(0, 0)),
-                     CurrentSheet->viewport()->size());
     // The pictures are taken on the passes of the event loop after the
     // scroll's paint, as they are for the user.
-    std::vector<std::string> bare;
-    int inView = 0;
+    std::pair<int, std::vector<std::string>> seen;
     for (int pass = 0; pass < 50; ++pass) {
         QTest::qWait(20);
-        const QImage shot = MainForm->grab().toImage();
-        bare.clear();
-        inView = 0;
-        for (TDWElement *e : CurrentSheet->Elements) {
-            const QRect r(e->mapTo(MainForm, QPoint(0, 0)), e->size());
-            if (!view.contains(r))
-                continue;
-            ++inView;
-            if (GroundShare(shot, r, ground) >= BareGroundShare)
-                bare.push_back(std::to_string(e->x()) + "," + std::to_string(e->y()));
-        }
-        if (bare.empty())
+        seen = BareInView();
+        if (seen.second.empty())
             break;
     }
+    const auto &[inView, bare] = seen;
     EXPECT_GE(inView, 5);
     EXPECT_TRUE(bare.empty()) << "the bare sheet where displays lie, first at " << bare.front();
 }
