@@ -2,7 +2,9 @@
 // Simple typed lists: a count plus a growable array. They do not own what
 // they reference and are not thread-safe; their users guard them.
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 // Integers; Items always has exactly Count elements.
@@ -84,3 +86,13 @@ public:
     }
     double operator[](int i) const { return Items[static_cast<std::size_t>(i)]; }
 };
+
+// Removes the last occurrence of `value` from `list`, searched from the end
+// (lists that are emptied from their last entry to their first find it at
+// once); nothing when it is not there.
+template <typename T, typename V> void EraseLastOf(std::vector<T> &list, const V &value)
+{
+    const auto it = std::find(list.rbegin(), list.rend(), value);
+    if (it != list.rend())
+        list.erase(std::next(it).base());
+}

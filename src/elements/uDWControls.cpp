@@ -13,7 +13,6 @@
 #include <QResizeEvent>
 
 #include <algorithm>
-#include <iterator>
 
 TEditModeHooks EditModeHooks;
 
@@ -163,10 +162,7 @@ TDWElement::~TDWElement()
     if (FSheet) {
         // Searched from the end: a sheet is cleared from its last element
         // to its first, so this finds the element at once.
-        auto &list = FSheet->Elements;
-        const auto it = std::find(list.rbegin(), list.rend(), this);
-        if (it != list.rend())
-            list.erase(std::next(it).base());
+        EraseLastOf(FSheet->Elements, this);
     }
     auto &refresh = RefreshListStore();
     refresh.erase(std::remove(refresh.begin(), refresh.end(), this), refresh.end());

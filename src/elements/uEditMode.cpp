@@ -1,5 +1,6 @@
 #include "elements/uEditMode.h"
 
+#include "core/uLists.h"
 #include "core/uTerminal.h"
 #include "elements/uClipboard.h"
 #include "elements/uDWControls.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 
 TEditUiHooks EditUiHooks;
 
@@ -595,10 +595,7 @@ TEditComp::~TEditComp()
     if (TEditPanel *panel = FPanel.data()) {
         // Searched from the end: a sheet is cleared from its last instrument
         // to its first.
-        auto &list = panel->Handles;
-        const auto it = std::find(list.rbegin(), list.rend(), this);
-        if (it != list.rend())
-            list.erase(std::next(it).base());
+        EraseLastOf(panel->Handles, this);
     }
     // A deleted instrument leaves the selection at once.
     auto &sel = State.Selection;

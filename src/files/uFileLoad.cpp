@@ -198,8 +198,6 @@ bool TFileLoad::LoadProject()
             Progress->Abort();
         return true;
     }
-    if (Hooks.SectionsRead)
-        Hooks.SectionsRead();
     if (Hooks.EndLoad)
         Hooks.EndLoad();
 

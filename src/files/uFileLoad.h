@@ -62,9 +62,7 @@ struct TFileLoadHooks {
     // Suspends the layout updates of the sheet host while a load reads.
     std::function<void()> BeginLoad;
     // Every section was read (a load cut short does not get here): resumes
-    // them and shows what the load built, before EndLoad.
-    std::function<void()> SectionsRead;
-    // Resumes them (when still held). Runs while ProjectLoading is still
+    // them and shows what the load built. Runs while ProjectLoading is still
     // set, so it takes no pictures of the edit handles.
     std::function<void()> EndLoad;
     // Shows an internal error message ("DWFileLoadSet not assigned ...").

@@ -145,7 +145,10 @@ void BindFileLoad()
         if (StripHiddenByLoad)
             SheetTabs->hide();
     };
-    TFileLoad::Hooks.SectionsRead = [] {
+    // The handles follow their instruments' bounds during the load; their
+    // pictures are taken once it is over (ShowLoadedProject, or a handle's
+    // first paint afterwards).
+    TFileLoad::Hooks.EndLoad = [] {
         TSheet::ShowLoaded([] {
             if (RunSheet)
                 RunSheet->setUpdatesEnabled(true);
@@ -153,13 +156,6 @@ void BindFileLoad()
         if (StripHiddenByLoad && SheetTabs)
             SheetTabs->show();
         StripHiddenByLoad = false;
-    };
-    // The handles follow their instruments' bounds during the load; their
-    // pictures are taken once it is over (ShowLoadedProject, or a handle's
-    // first paint afterwards).
-    TFileLoad::Hooks.EndLoad = [] {
-        if (RunSheet)
-            RunSheet->setUpdatesEnabled(true);
     };
     TFileLoad::Hooks.ShowMessage = [](const std::string &text) {
         if (TFileHandling::Dialogs.ShowMessage)

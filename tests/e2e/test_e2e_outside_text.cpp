@@ -111,8 +111,9 @@ TEST_P(E2EOutsideText, PictureTagInARemoteLabelLeavesTheProgramRunning)
     bool ended = false;
     while (!ended && sinceTerm.elapsed() < EndLimitMs) {
         ended = App.Proc.waitForFinished(100);
-        if (!ended)
+        if (!ended) {
             ASSERT_TRUE(WatchRunning(App, Peer, before, 1, late)) << "memory after SIGTERM";
+        }
     }
     ASSERT_TRUE(ended) << "still running " << sinceTerm.elapsed() << " ms after SIGTERM";
     const std::string err = App.Errors();

@@ -44,8 +44,9 @@ TEST_P(PlainToolTipCases, ShowsTheTextAsItStands)
 {
     const TTipCase &c = GetParam();
     const QString tip = PlainToolTip(c.Text);
-    if (c.Own)
+    if (c.Own) {
         EXPECT_EQ(tip, c.Text);
+    }
     EXPECT_EQ(ShownAs(tip).toStdString(), c.Text.toStdString()) << tip.toStdString();
 }
 

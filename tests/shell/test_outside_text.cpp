@@ -253,8 +253,9 @@ TEST_P(ReceivedText, TrafficMonitorRowsAndTheirToolTipsShowTheFrameAsText)
     EXPECT_EQ(ShownAs(QToolTip::text()).toStdString(), item->text().toStdString())
         << QToolTip::text().toStdString();
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->inherits("QTipLabel") && w->isVisible())
+        if (w->inherits("QTipLabel") && w->isVisible()) {
             EXPECT_GT(InkPixels(w->grab().toImage()), 0);
+        }
     QToolTip::hideText();
     ExpectGuiAlive();
 }
