@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -231,23 +230,104 @@ void TEditPanel::UpdateEditComps(TSheet *sheet)
     TEditPanel *panel = PanelOf(sheet);
     if (!panel)
         return;
-    // Qt prepares every render of a widget by walking the whole window, so
-    // taking the pictures of a sheet of n instruments at once would cost
-    // n times the window. The handles in the sheet's view take theirs now;
-    // the others follow their bounds and take theirs at their first paint
-    // (when the user scrolls to them), so the cost follows what is seen.
+    // The handles in the sheet's view take their pictures now; the others
+    // follow their bounds and take theirs at their first paint (when the
+    // user scrolls to them), so the cost follows what is seen.
     QRect inView;
     if (QWidget *surface = sheet->widget())
         inView =
             QRect(surface->mapFrom(sheet->viewport(), QPoint(0, 0)), sheet->viewport()->size());
-    const std::vector<TEditComp *> handles = panel->Handles;
-    for (TEditComp *h : handles) {
+    std::vector<TEditComp *> now;
+    for (TEditComp *h : panel->Handles) {
         const TDWElement *e = h->Element.data();
         if (e && e->geometry().intersects(inView))
-            h->UpdateBounds();
+            now.push_back(h);
         else
             h->FollowBounds();
     }
+    panel->TakePictures(now);
+}
+
+void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
+{
+    // Qt prepares every render by walking the whole window, which on a
+    // sheet of many instruments costs far more than the drawing. The
+    // instruments are therefore drawn in a few renders of the sheet's
+    // surface, each of instruments that do not overlap (a layer), and the
+    // pictures are cut from it. An instrument that cannot be drawn so (not
+    // shown, shaped by a mask, without a ground of its own, very large, not
+    // on the surface) is rendered on its own.
+    std::vector<QPointer<TEditComp>> single;
+    struct TLayer {
+        std::vector<TEditComp *> Handles;
+        std::vector<QWidget *> Widgets;
+        std::vector<QRect> Rects;
+        QRect Bounds;
+    };
+    std::vector<TLayer> layers;
+    TSheetSurface *surface = Sheet->Surface();
+    // A layer's picture stays below this many pixels.
+    const qint64 maxArea = std::max<qint64>(
+        qint64(4) * Sheet->viewport()->width() * Sheet->viewport()->height(), qint64(1) << 20);
+    for (TEditComp *h : handles) {
+        TDWElement *e = h->Element.data();
+        if (!e)
+            continue;
+        const QRect r = e->geometry();
+        const bool ownGround =
+            e->autoFillBackground() && e->palette().brush(e->backgroundRole()).isOpaque();
+        if (ProjectLoading || h->FRendering || e->parentWidget() != surface || !e->isVisible() ||
+            !ownGround || r.isEmpty() || !e->mask().isEmpty() ||
+            qint64(r.width()) * r.height() > maxArea) {
+            single.emplace_back(h);
+            continue;
+        }
+        TLayer *into = nullptr;
+        for (TLayer &l : layers) {
+            const QRect bounds = l.Bounds.united(r);
+            if (qint64(bounds.width()) * bounds.height() > maxArea)
+                continue;
+            if (std::none_of(l.Rects.begin(), l.Rects.end(),
+                             [&r](const QRect &o) { return o.intersects(r); })) {
+                into = &l;
+                break;
+            }
+        }
+        if (!into)
+            into = &layers.emplace_back();
+        into->Handles.push_back(h);
+        into->Widgets.push_back(e);
+        into->Rects.push_back(r);
+        into->Bounds = into->Bounds.united(r);
+    }
+    for (const TLayer &l : layers) {
+        std::vector<QPointer<TEditComp>> members(l.Handles.begin(), l.Handles.end());
+        // An instrument that asks for new bounds while the render delivers
+        // its pending events is only noted, as in UpdateBounds.
+        for (TEditComp *h : l.Handles) {
+            h->FRendering = true;
+            h->FBoundsAgain = false;
+        }
+        const QPixmap all = surface->RenderOnly(l.Bounds, l.Widgets);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            TEditComp *h = members[i].data();
+            if (!h)
+                continue;
+            h->FRendering = false;
+            const TDWElement *e = h->Element.data();
+            if (all.isNull() || h->FBoundsAgain || !e || e->geometry() != l.Rects[i]) {
+                single.emplace_back(h);
+                continue;
+            }
+            h->setGeometry(l.Rects[i]);
+            h->Picture = all.copy(l.Rects[i].translated(-l.Bounds.topLeft()));
+            h->FPictureStale = false;
+            h->update();
+        }
+    }
+    for (const QPointer<TEditComp> &h : single)
+        if (h)
+            h->UpdateBounds();
 }
 
 const std::vector<TEditComp *> &TEditPanel::SelectedHandles()
@@ -489,6 +569,28 @@ void TEditPanel::RaiseLater()
         Qt::QueuedConnection);
 }
 
+void TEditPanel::RetakeLater(TEditComp *handle)
+{
+    FRetakes.emplace_back(handle);
+    if (FRetakes.size() > 1)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            std::vector<TEditComp *> stale;
+            for (const QPointer<TEditComp> &h : FRetakes) {
+                if (!h)
+                    continue;
+                h->FRetakePosted = false;
+                if (h->FPictureStale)
+                    stale.push_back(h.data());
+            }
+            FRetakes.clear();
+            TakePictures(stale);
+        },
+        Qt::QueuedConnection);
+}
+
 void TEditPanel::paintEvent(QPaintEvent *e)
 {
     // Only the part to paint: the panel is as large as its sheet's surface,
@@ -667,14 +769,13 @@ void TEditComp::FollowBounds()
 void TEditComp::paintEvent(QPaintEvent *)
 {
     // Rendering the instrument here would paint inside this paint; the new
-    // picture is taken right after it instead (once per stale picture).
+    // picture is taken right after it instead (once per stale picture),
+    // together with the others painted in the same pass.
     if (FPictureStale && !ProjectLoading && !FRetakePosted) {
-        FRetakePosted = true;
-        QTimer::singleShot(0, this, [this] {
-            FRetakePosted = false;
-            if (FPictureStale)
-                UpdateBounds();
-        });
+        if (TEditPanel *panel = FPanel.data()) {
+            FRetakePosted = true;
+            panel->RetakeLater(this);
+        }
     }
     if (Picture.isNull())
         return;

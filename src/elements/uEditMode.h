@@ -139,6 +139,9 @@ public:
     // instrument of the sheet, so a load asks for it instead of raising per
     // new instrument.
     void RaiseLater();
+    // A handle painted with a stale picture: it takes a new one on the next
+    // pass of the event loop, with the others painted before that pass.
+    void RetakeLater(TEditComp *handle);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -148,7 +151,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    // Takes the pictures of these handles of the panel, in as few renders
+    // as their places allow.
+    void TakePictures(const std::vector<TEditComp *> &handles);
+
     bool FRaiseQueued = false;
+    std::vector<QPointer<TEditComp>> FRetakes; // asked for by RetakeLater
 };
 
 // The handle of one instrument: its picture at its place.
@@ -190,4 +198,5 @@ private:
     bool FPictureStale = false;
     bool FRetakePosted = false;
     QPoint SheetPoint(const QMouseEvent *e) const;
+    friend class TEditPanel; // takes the pictures of many handles at once
 };

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 std::vector<TSheet *> SheetList;
 TSheet *CurrentSheet = nullptr;
@@ -274,6 +275,8 @@ TSheetSurface::TSheetSurface(TSheet *sheet) : QWidget(nullptr), FSheet(sheet)
 
 void TSheetSurface::paintEvent(QPaintEvent *)
 {
+    if (FBare)
+        return;
     QPainter p(this);
     const TSheetBckgnd &bg = FSheet->Background;
     p.fillRect(rect(), ColorToQColor(bg.BckColor));
@@ -283,6 +286,34 @@ void TSheetSurface::paintEvent(QPaintEvent *)
         const QRect r = rect().intersected(bg.Bitmap.rect());
         p.drawImage(r.topLeft(), bg.Bitmap, r);
     }
+}
+
+QPixmap TSheetSurface::RenderOnly(const QRect &area, const std::vector<QWidget *> &only)
+{
+    QPixmap picture(area.size());
+    if (picture.isNull())
+        return picture;
+    picture.fill(Qt::transparent);
+    // The other children are left out of this one render by the flag Qt's
+    // painting of children reads, set and taken back without a hide: no
+    // widget is told of it, nothing is laid out or repainted.
+    std::unordered_set<const QWidget *> keep(only.begin(), only.end());
+    std::vector<QWidget *> leftOut;
+    for (QObject *o : children()) {
+        if (!o->isWidgetType())
+            continue;
+        auto *w = static_cast<QWidget *>(o);
+        if (!w->isHidden() && !keep.count(w)) {
+            w->setAttribute(Qt::WA_WState_Hidden, true);
+            leftOut.push_back(w);
+        }
+    }
+    FBare = true;
+    render(&picture, QPoint(0, 0), QRegion(area), QWidget::DrawChildren);
+    FBare = false;
+    for (QWidget *w : leftOut)
+        w->setAttribute(Qt::WA_WState_Hidden, false);
+    return picture;
 }
 
 void TSheetSurface::childEvent(QChildEvent *e)

@@ -7,6 +7,7 @@
 #include "files/uFileObject.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -128,6 +129,16 @@ public:
     // The sheet is going: nothing is reported to it any more.
     void DetachSheet() { FSheet = nullptr; }
 
+    // One picture of `area` (surface coordinates) that shows only the
+    // widgets in `only`, shown children of the surface: no background of
+    // the sheet, no other instrument, no edit panel; transparent elsewhere.
+    // Where none of them covers another and each fills its own ground with
+    // an opaque brush and has no mask, each looks as when rendered on its
+    // own. Qt walks the whole window before each render, so one render for
+    // many instruments costs one walk.
+    // GUI thread.
+    [[nodiscard]] QPixmap RenderOnly(const QRect &area, const std::vector<QWidget *> &only);
+
 protected:
     void paintEvent(QPaintEvent *) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
@@ -135,6 +146,7 @@ protected:
 
 private:
     TSheet *FSheet;
+    bool FBare = false; // RenderOnly runs: the background is not painted
 };
 
 class TSheet : public QScrollArea, public TFileObject
@@ -150,7 +162,7 @@ public:
     TSheetBckgnd Background;
 
     // The widget instruments are placed on.
-    QWidget *Surface() const { return FSurface; }
+    TSheetSurface *Surface() const { return FSurface; }
     // The scroll range follows the instruments' extent: the surface is as
     // large as the viewport and reaches every instrument on it. The extent
     // is kept as a count of the instruments' right and bottom edges, so one

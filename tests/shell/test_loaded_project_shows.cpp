@@ -10,15 +10,20 @@
 #include "test_files.h"
 #include "test_ground.h"
 
+#include "x11/x_census.h"
+
 #include "elements/uDrawHelpers.h"
+#include "elements/uEditMode.h"
 #include "elements/uIconButton.h"
 #include "elements/uSheet.h"
 #include "files/uPaths.h"
 #include "shell/uProjectCommands.h"
 
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,6 +65,30 @@ struct TLoadCase {
     TProject Project;
     bool ScrolledBefore;
 };
+
+// Every class twice, the second time shifted onto the first, and again
+// far from the corner, where the user scrolls to.
+std::string CensusStacked()
+{
+    const QString census = QString::fromUtf8(CensusInstruments);
+    QString shifted;
+    const QRegularExpression at(QStringLiteral("position x=(\\d+) y=(\\d+)"));
+    auto shift = [&](int dx, int dy) {
+        QString text;
+        qsizetype from = 0;
+        for (auto it = at.globalMatch(census); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            text += census.mid(from, m.capturedStart() - from);
+            text += QStringLiteral("position x=%1 y=%2")
+                        .arg(m.captured(1).toInt() + dx)
+                        .arg(m.captured(2).toInt() + dy);
+            from = m.capturedEnd();
+        }
+        return text + census.mid(from);
+    };
+    return "DWGENERAL\nversion \"V1.6\"\nDWSHEET\nname \"Zensus\"\n" +
+           (census + shift(40, 25) + shift(1800, 1200) + shift(1830, 1210)).toStdString();
+}
 
 const TLoadCase Cases[] = {
     {"open on the edit page", TPath::Open, tabEdit, pjOneSheet, false},
@@ -147,6 +176,40 @@ protected:
         return {inView, bare};
     }
 
+    // Each handle of the current sheet that holds a picture: the picture is
+    // the one its instrument gives when rendered on its own. Gives the
+    // number of handles compared.
+    static int PicturesAreTheInstrumentsOwn()
+    {
+        auto *panel = qobject_cast<TEditPanel *>(CurrentSheet->EditPanel);
+        if (!panel) {
+            ADD_FAILURE() << "the sheet has no edit panel";
+            return 0;
+        }
+        int compared = 0;
+        for (TEditComp *h : std::vector<TEditComp *>(panel->Handles)) {
+            if (h->Picture.isNull() || !h->Element)
+                continue;
+            const QImage together =
+                h->Picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            h->UpdateBounds();
+            const QImage own =
+                h->Picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            ++compared;
+            int differing = -1;
+            if (own.size() == together.size()) {
+                differing = 0;
+                for (int y = 0; y < own.height(); ++y)
+                    for (int x = 0; x < own.width(); ++x)
+                        differing += own.pixel(x, y) != together.pixel(x, y);
+            }
+            EXPECT_EQ(differing, 0)
+                << h->Element->metaObject()->className() << " at " << h->x() << "," << h->y()
+                << ": " << differing << " pixels differ (-1: the size)";
+        }
+        return compared;
+    }
+
     // The user clicks into the far end of each scroll bar of the current
     // sheet until it stands at its end.
     static void ScrollToTheEnd()
@@ -223,4 +286,36 @@ TEST_F(LoadedProjectShows, InstrumentsOutOfViewAreDrawnOnceScrolledTo)
     const auto &[inView, bare] = seen;
     EXPECT_GE(inView, 5);
     EXPECT_TRUE(bare.empty()) << "the bare sheet where displays lie, first at " << bare.front();
+}
+
+// The handles in view take their pictures together, cut from a few renders
+// of the sheet. Each picture must be exactly what its instrument shows when
+// rendered on its own: for every class, with instruments lying on one
+// another and partly out of view, on opening and when the user scrolls to
+// the far ones.
+TEST_F(LoadedProjectShows, PicturesTakenTogetherAreEachInstrumentsOwn)
+{
+    ASSERT_TRUE(CensusPicture().save(Dir.filePath(QStringLiteral("bild.png"))));
+    WriteFile(Dir.filePath(QStringLiteral("kennlinie.txt")), "0 0\n10 100\n");
+    Open(Write("zensus.dash", CensusStacked()));
+    ASSERT_EQ(CurrentSheet, SheetList.front());
+    ASSERT_EQ(std::count_if(CurrentSheet->Elements.begin(), CurrentSheet->Elements.end(),
+                            [](const TDWElement *e) { return !e->Embedded; }),
+              96);
+    EXPECT_GE(PicturesAreTheInstrumentsOwn(), 30);
+
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheEnd());
+    // The far handles take their pictures on the passes after the scroll.
+    auto *panel = qobject_cast<TEditPanel *>(CurrentSheet->EditPanel);
+    ASSERT_NE(panel, nullptr);
+    auto farDrawn = [panel] {
+        int n = 0;
+        for (const TEditComp *h : panel->Handles)
+            n += h->x() >= 1800 && !h->Picture.isNull();
+        return n;
+    };
+    for (int pass = 0; pass < 50 && farDrawn() < 10; ++pass)
+        QTest::qWait(20);
+    EXPECT_GE(farDrawn(), 10);
+    EXPECT_GE(PicturesAreTheInstrumentsOwn(), 10);
 }
