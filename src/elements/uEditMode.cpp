@@ -243,7 +243,7 @@ void TEditPanel::UpdateEditComps(TSheet *sheet)
         if (e && e->geometry().intersects(inView))
             now.push_back(h);
         else
-            h->FollowBounds();
+            h->FollowBounds(false);
     }
     panel->TakePictures(now);
 }
@@ -257,6 +257,15 @@ void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
     // pictures are cut from it. An instrument that cannot be drawn so (not
     // shown, shaped by a mask, without a ground of its own, very large, not
     // on the surface) is rendered on its own.
+    // A window not on screen (tray mode, the program ending) paints
+    // nothing, and Qt lays out the whole window before each render of a
+    // widget not shown: the pictures are taken when the handles are first
+    // painted.
+    if (!window()->isVisible()) {
+        for (TEditComp *h : handles)
+            h->FollowBounds(false);
+        return;
+    }
     std::vector<QPointer<TEditComp>> single;
     struct TLayer {
         std::vector<TEditComp *> Handles;
@@ -757,13 +766,18 @@ void TEditComp::UpdateBounds()
     update();
 }
 
-void TEditComp::FollowBounds()
+void TEditComp::FollowBounds(bool inView)
 {
     if (TDWElement *e = Element.data())
         setGeometry(e->geometry());
     Picture = QPixmap();
     FPictureStale = true;
-    update();
+    // Out of view nothing is to be painted now: a move or resize repaints
+    // the places it leaves, and a scroll paints the handle when it comes
+    // into view. Asking Qt for it would put every handle of a large sheet
+    // on its list of widgets to paint.
+    if (inView)
+        update();
 }
 
 void TEditComp::paintEvent(QPaintEvent *)

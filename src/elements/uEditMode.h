@@ -178,8 +178,9 @@ public:
     // a project loads only the bounds, the picture is marked stale.
     void UpdateBounds();
     // Takes the instrument's bounds only and marks the picture stale: the
-    // handle's next paint takes a fresh one.
-    void FollowBounds();
+    // handle's next paint takes a fresh one. `inView` false: the handle lies
+    // outside its sheet's view and is not repainted now.
+    void FollowBounds(bool inView = true);
 
 protected:
     void paintEvent(QPaintEvent *) override;

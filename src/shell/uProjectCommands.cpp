@@ -318,6 +318,10 @@ bool TFileHandling::LoadProjectFile(const std::string &fileName)
 
 void TFileHandling::ShowLoadedProject()
 {
+    // The program is ending (a SIGTERM after the file was read): nothing is
+    // to be shown any more.
+    if (TerminationRequested.load())
+        return;
     // Every loaded sheet starts at its top left corner; a sheet reused from
     // the project before would keep that one's place. (First, so that the
     // pictures are taken of what is then in view.)

@@ -319,3 +319,32 @@ TEST_F(LoadedProjectShows, PicturesTakenTogetherAreEachInstrumentsOwn)
     EXPECT_GE(farDrawn(), 10);
     EXPECT_GE(PicturesAreTheInstrumentsOwn(), 10);
 }
+
+// A project loaded while the window is not on screen (tray mode, or the
+// program ending) renders no picture then, since Qt would lay out the whole
+// window for each; the instruments are drawn once the window is shown.
+TEST_F(LoadedProjectShows, LoadedWhileTheWindowIsHiddenIsDrawnOnceShown)
+{
+    const std::string file = Write("eins.dash", OneSheet);
+    MainForm->hide();
+    Load(TPath::CommandLine, file);
+    ASSERT_EQ(CurrentSheet, SheetList.front());
+    auto *panel = qobject_cast<TEditPanel *>(CurrentSheet->EditPanel);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->Handles.size(), 40u);
+    for (const TEditComp *h : panel->Handles)
+        EXPECT_TRUE(h->Picture.isNull()) << "a picture taken at " << h->x() << "," << h->y();
+
+    MainForm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
+    std::pair<int, std::vector<std::string>> seen;
+    for (int pass = 0; pass < 50; ++pass) {
+        QTest::qWait(20);
+        seen = BareInView();
+        if (seen.second.empty())
+            break;
+    }
+    const auto &[inView, bare] = seen;
+    EXPECT_GE(inView, 10);
+    EXPECT_TRUE(bare.empty()) << "the bare sheet where displays lie, first at " << bare.front();
+}
