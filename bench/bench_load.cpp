@@ -1,6 +1,7 @@
 // Loading a project as the program does it: the started main window (sheet
 // tabs, edit mode, progress window) reads a project file of n LEDs on one
-// sheet, or of n sheets with one LED each, and shows it on its first sheet.
+// sheet (lying on one another beyond 22,201, or all side by side), or of n
+// sheets with one LED each, and shows it on its first sheet.
 // The old project is cleared outside the measured time; BM_ClearLeds
 // measures that clearing on its own (a new project after a large one, and
 // the main window's end at exit). The progress window's fixed pause of
@@ -55,39 +56,54 @@ void StartMainWindow()
     (void)started;
 }
 
-void AppendLed(std::string &text, long i)
+// How the LEDs lie on a sheet.
+enum class TLayout {
+    // 50 x 50 on a 60-pixel grid of 149 x 149 places; beyond 22,201 LEDs
+    // they lie on one another.
+    Stacked,
+    // 20 x 20 on a 25-pixel grid of 359 x 359 places: none covers another.
+    SideBySide,
+};
+
+void AppendLed(std::string &text, long i, TLayout layout)
 {
     // Spread over the sheet, every place below the coordinate limit.
-    const long x = (i % 149) * 60;
-    const long y = (i / 149 % 149) * 60;
+    const long places = layout == TLayout::Stacked ? 149 : 359;
+    const long step = layout == TLayout::Stacked ? 60 : 25;
+    const std::string size = layout == TLayout::Stacked ? "50" : "20";
+    const long x = (i % places) * step;
+    const long y = (i / places % places) * step;
     text += "DWLED\ndenom \"L" + std::to_string(i) + "\"\nsource \"#" +
             std::to_string(1 + i % 900) + "\"\nposition x=" + std::to_string(x) +
-            " y=" + std::to_string(y) + "\nsize x=50 y=50\n";
+            " y=" + std::to_string(y) + "\nsize x=" + size + " y=" + size + "\n";
 }
 
 // A project file of `sheets` sheets with `ledsPerSheet` LEDs each.
-std::string WriteProject(long sheets, long ledsPerSheet)
+std::string WriteProject(long sheets, long ledsPerSheet, TLayout layout = TLayout::Stacked)
 {
-    const std::string name =
-        QDir(BenchDir().path())
-            .filePath(QStringLiteral("p_%1_%2.dash").arg(sheets).arg(ledsPerSheet))
-            .toStdString();
+    const std::string name = QDir(BenchDir().path())
+                                 .filePath(QStringLiteral("p_%1_%2_%3.dash")
+                                               .arg(sheets)
+                                               .arg(ledsPerSheet)
+                                               .arg(static_cast<int>(layout)))
+                                 .toStdString();
     std::string text = "DWGENERAL\nversion 1\n";
     long n = 0;
     for (long s = 0; s < sheets; ++s) {
         text += "DWSHEET\nname \"S" + std::to_string(s + 1) + "\"\n";
         for (long i = 0; i < ledsPerSheet; ++i)
-            AppendLed(text, n++);
+            AppendLed(text, n++, layout);
     }
     std::ofstream(name, std::ios::binary) << text;
     return name;
 }
 
 // One load per iteration, as the open command does it after the dialog.
-void RunLoads(benchmark::State &state, long sheets, long ledsPerSheet)
+void RunLoads(benchmark::State &state, long sheets, long ledsPerSheet,
+              TLayout layout = TLayout::Stacked)
 {
     StartMainWindow();
-    const std::string file = WriteProject(sheets, ledsPerSheet);
+    const std::string file = WriteProject(sheets, ledsPerSheet, layout);
     for (auto _ : state) {
         state.PauseTiming();
         FileHandling->NewProject();
@@ -106,6 +122,11 @@ void RunLoads(benchmark::State &state, long sheets, long ledsPerSheet)
 void BM_LoadLedsOneSheet(benchmark::State &state)
 {
     RunLoads(state, 1, state.range(0));
+}
+
+void BM_LoadLedsSideBySide(benchmark::State &state)
+{
+    RunLoads(state, 1, state.range(0), TLayout::SideBySide);
 }
 
 void BM_LoadSheets(benchmark::State &state)
@@ -132,6 +153,11 @@ void BM_ClearLeds(benchmark::State &state)
 
 BENCHMARK(BM_LoadLedsOneSheet)
     ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_LoadLedsSideBySide)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
