@@ -164,8 +164,9 @@ TDWElement::~TDWElement()
         // to its first, so this finds the element at once.
         EraseLastOf(FSheet->Elements, this);
     }
-    auto &refresh = RefreshListStore();
-    refresh.erase(std::remove(refresh.begin(), refresh.end(), this), refresh.end());
+    // Listed once at most (BuildRefreshList), in sheet order: searched from
+    // the end as well.
+    EraseLastOf(RefreshListStore(), this);
     // The hub must not hand a later frame (the receive simulation works
     // without compiling first) to a freed instrument.
     UnregisterFromHub();
