@@ -238,7 +238,8 @@ void TEditPanel::UpdateEditComps(TSheet *sheet)
         inView =
             QRect(surface->mapFrom(sheet->viewport(), QPoint(0, 0)), sheet->viewport()->size());
     std::vector<TEditComp *> now;
-    for (TEditComp *h : panel->Handles) {
+    const std::vector<TEditComp *> handles = panel->Handles;
+    for (TEditComp *h : handles) {
         const TDWElement *e = h->Element.data();
         if (e && e->geometry().intersects(inView))
             now.push_back(h);

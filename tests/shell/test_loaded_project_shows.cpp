@@ -19,7 +19,6 @@
 #include "files/uPaths.h"
 #include "shell/uProjectCommands.h"
 
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 
@@ -70,24 +69,10 @@ struct TLoadCase {
 // far from the corner, where the user scrolls to.
 std::string CensusStacked()
 {
-    const QString census = QString::fromUtf8(CensusInstruments);
-    QString shifted;
-    const QRegularExpression at(QStringLiteral("position x=(\\d+) y=(\\d+)"));
-    auto shift = [&](int dx, int dy) {
-        QString text;
-        qsizetype from = 0;
-        for (auto it = at.globalMatch(census); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            text += census.mid(from, m.capturedStart() - from);
-            text += QStringLiteral("position x=%1 y=%2")
-                        .arg(m.captured(1).toInt() + dx)
-                        .arg(m.captured(2).toInt() + dy);
-            from = m.capturedEnd();
-        }
-        return text + census.mid(from);
-    };
     return "DWGENERAL\nversion \"V1.6\"\nDWSHEET\nname \"Zensus\"\n" +
-           (census + shift(40, 25) + shift(1800, 1200) + shift(1830, 1210)).toStdString();
+           (ShiftedCensus(0, 0) + ShiftedCensus(40, 25) + ShiftedCensus(1800, 1200) +
+            ShiftedCensus(1830, 1210))
+               .toStdString();
 }
 
 const TLoadCase Cases[] = {
@@ -210,6 +195,20 @@ protected:
         return compared;
     }
 
+    // As BareInView, once the pictures the last paint asked for are taken:
+    // on the passes of the event loop after it, as for the user.
+    static std::pair<int, std::vector<std::string>> BareInViewOnceDrawn()
+    {
+        std::pair<int, std::vector<std::string>> seen;
+        for (int pass = 0; pass < 50; ++pass) {
+            QTest::qWait(20);
+            seen = BareInView();
+            if (seen.second.empty())
+                break;
+        }
+        return seen;
+    }
+
     // The user clicks into the far end of each scroll bar of the current
     // sheet until it stands at its end.
     static void ScrollToTheEnd()
@@ -274,16 +273,7 @@ TEST_F(LoadedProjectShows, InstrumentsOutOfViewAreDrawnOnceScrolledTo)
     ASSERT_EQ(CurrentSheet, SheetList.front());
     ASSERT_NO_FATAL_FAILURE(ScrollToTheEnd());
 
-    // The pictures are taken on the passes of the event loop after the
-    // scroll's paint, as they are for the user.
-    std::pair<int, std::vector<std::string>> seen;
-    for (int pass = 0; pass < 50; ++pass) {
-        QTest::qWait(20);
-        seen = BareInView();
-        if (seen.second.empty())
-            break;
-    }
-    const auto &[inView, bare] = seen;
+    const auto [inView, bare] = BareInViewOnceDrawn();
     EXPECT_GE(inView, 5);
     EXPECT_TRUE(bare.empty()) << "the bare sheet where displays lie, first at " << bare.front();
 }
@@ -337,14 +327,7 @@ TEST_F(LoadedProjectShows, LoadedWhileTheWindowIsHiddenIsDrawnOnceShown)
 
     MainForm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(MainForm));
-    std::pair<int, std::vector<std::string>> seen;
-    for (int pass = 0; pass < 50; ++pass) {
-        QTest::qWait(20);
-        seen = BareInView();
-        if (seen.second.empty())
-            break;
-    }
-    const auto &[inView, bare] = seen;
+    const auto [inView, bare] = BareInViewOnceDrawn();
     EXPECT_GE(inView, 10);
     EXPECT_TRUE(bare.empty()) << "the bare sheet where displays lie, first at " << bare.front();
 }

@@ -36,7 +36,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -77,22 +76,9 @@ std::string MarkerPng()
 // One sheet with the marker and every class of the census.
 std::string Project()
 {
-    QString instruments = QString::fromLatin1(CensusInstruments);
-    static const QRegularExpression place(QStringLiteral("position x=(\\d+) y=(\\d+)"));
-    QString shifted;
-    qsizetype from = 0;
-    for (auto it = place.globalMatch(instruments); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        shifted += instruments.mid(from, m.capturedStart() - from);
-        shifted += QStringLiteral("position x=%1 y=%2")
-                       .arg(m.captured(1))
-                       .arg(m.captured(2).toInt() + ShiftDown);
-        from = m.capturedEnd();
-    }
-    shifted += instruments.mid(from);
     return "DWGENERAL\nversion \"V1.6\"\n"
            "DWSHEET\nname \"Zensus\"\npicFile \"marke.png\"\npicMode orig\n" +
-           shifted.toStdString();
+           ShiftedCensus(0, ShiftDown).toStdString();
 }
 
 // The files beside the project; the project is p.dash.

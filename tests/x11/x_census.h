@@ -5,6 +5,8 @@
 // a project comes in. Plain data and a picture made on demand; any thread.
 
 #include <QImage>
+#include <QRegularExpression>
+#include <QString>
 
 #include <vector>
 
@@ -99,6 +101,24 @@ DWBmpSlider
 source "#8"
 position x=935 y=310
 )";
+
+// The census instruments with every place moved by (dx, dy).
+inline QString ShiftedCensus(int dx, int dy)
+{
+    const QString census = QString::fromLatin1(CensusInstruments);
+    static const QRegularExpression place(QStringLiteral("position x=(\\d+) y=(\\d+)"));
+    QString shifted;
+    qsizetype from = 0;
+    for (auto it = place.globalMatch(census); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        shifted += census.mid(from, m.capturedStart() - from);
+        shifted += QStringLiteral("position x=%1 y=%2")
+                       .arg(m.captured(1).toInt() + dx)
+                       .arg(m.captured(2).toInt() + dy);
+        from = m.capturedEnd();
+    }
+    return shifted + census.mid(from);
+}
 
 // Below them a table hidden in run mode and a disabled numeric display.
 inline const char *const CensusExtras = R"(DWLUT
