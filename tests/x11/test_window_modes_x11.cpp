@@ -35,6 +35,16 @@ namespace
 
 const QRect Screen(0, 0, XSession::ScreenWidth, XSession::ScreenHeight);
 
+// Whether the window manager draws a border around the main window, as it
+// announces it on the window (_NET_FRAME_EXTENTS). Qt's frame geometry is a
+// copy of it that can miss an update.
+bool Decorated()
+{
+    const QString extents =
+        XSession::Run({"xprop", "-id", QString::number(MainForm->winId()), "_NET_FRAME_EXTENTS"});
+    return extents.contains(QLatin1Char('=')) && !extents.contains(QStringLiteral("= 0, 0, 0, 0"));
+}
+
 class XWindowModes : public XStartedMainForm
 {
 protected:
@@ -43,8 +53,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(XStartedMainForm::SetUp());
         if (IsSkipped())
             return;
-        ASSERT_TRUE(WaitUntil([] { return MainForm->frameGeometry() != MainForm->geometry(); }))
-            << "the window manager gave no border";
+        ASSERT_TRUE(WaitUntil(Decorated)) << "the window manager gave no border";
     }
     QRect Bounds() const override { return {100, 80, 900, 500}; }
 };
@@ -58,8 +67,7 @@ TEST_F(XWindowModes, FullScreenCoversTheMonitorWithoutBorderAndLeavingRestores)
 
     QTest::mouseClick(f->ButtonFullScreen, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return f->geometry() == Screen; })) << f->geometry().width();
-    EXPECT_TRUE(WaitUntil([&] { return f->frameGeometry() == f->geometry(); }))
-        << "still decorated";
+    EXPECT_TRUE(WaitUntil([] { return !Decorated(); })) << "still decorated";
     EXPECT_EQ(f->FullScreenMenu->mapTo(f, QPoint(0, 0)), QPoint(Screen.width() - 119, 0));
     EXPECT_EQ(f->Panel1->geometry(), QRect(QPoint(0, 0), Screen.size()));
 
@@ -67,7 +75,7 @@ TEST_F(XWindowModes, FullScreenCoversTheMonitorWithoutBorderAndLeavingRestores)
     EXPECT_TRUE(WaitUntil([&] { return f->geometry() == bounds; }))
         << f->geometry().x() << "," << f->geometry().y() << " " << f->geometry().width() << "x"
         << f->geometry().height();
-    EXPECT_TRUE(WaitUntil([&] { return f->frameGeometry() != f->geometry(); }));
+    EXPECT_TRUE(WaitUntil(Decorated));
     EXPECT_EQ(f->Panel1->geometry(), QRect(0, 121, bounds.width(), bounds.height() - 121));
 
     // A maximised window is maximised again.
@@ -76,7 +84,7 @@ TEST_F(XWindowModes, FullScreenCoversTheMonitorWithoutBorderAndLeavingRestores)
     EnterFullScreen();
     ASSERT_TRUE(WaitUntil([&] { return f->geometry() == Screen; }));
     LeaveFullScreen();
-    EXPECT_TRUE(WaitUntil([&] { return f->isMaximized() && f->frameGeometry() != f->geometry(); }));
+    EXPECT_TRUE(WaitUntil([&] { return f->isMaximized() && Decorated(); }));
 }
 
 TEST_F(XWindowModes, TrayModeHidesOnDeactivationAndTheTrayIconBringsItBack)
