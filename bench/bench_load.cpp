@@ -110,6 +110,9 @@ void RunLoads(benchmark::State &state, long sheets, long ledsPerSheet,
         state.ResumeTiming();
         const bool ok = FileHandling->LoadProjectFile(file);
         FileHandling->ShowLoadedProject();
+        // What the load left for the event loop (the first paint, pictures
+        // and raises asked for) runs before the user sees the sheet.
+        QApplication::processEvents();
         if (!ok || static_cast<long>(SheetList.size()) != sheets ||
             TSheet::CountAllElements() != sheets * ledsPerSheet)
             state.SkipWithError("the project did not load whole");

@@ -216,7 +216,10 @@ void TEditPanel::SetEditMode(bool on)
         if (!panel)
             continue;
         panel->setVisible(on);
-        if (on)
+        // Raising costs a pass over the siblings of every widget above the
+        // panel, the other sheets among them: a panel of a sheet in the
+        // background is raised once its sheet is shown (UpdateEditComps).
+        if (on && panel->isVisible())
             panel->raise();
     }
     if (!on) {
@@ -230,6 +233,9 @@ void TEditPanel::UpdateEditComps(TSheet *sheet)
     TEditPanel *panel = PanelOf(sheet);
     if (!panel)
         return;
+    // A panel is raised only while its sheet is shown (SetEditMode).
+    if (State.Active && panel->isVisible())
+        panel->raise();
     // The handles in the sheet's view take their pictures now; the others
     // follow their bounds and take theirs at their first paint (when the
     // user scrolls to them), so the cost follows what is seen.
@@ -258,11 +264,12 @@ void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
     // pictures are cut from it. An instrument that cannot be drawn so (not
     // shown, shaped by a mask, without a ground of its own, very large, not
     // on the surface) is rendered on its own.
-    // A window not on screen (tray mode, the program ending) paints
-    // nothing, and Qt lays out the whole window before each render of a
-    // widget not shown: the pictures are taken when the handles are first
-    // painted.
-    if (!window()->isVisible()) {
+    // A sheet not on screen (one in the background, or the window in the
+    // tray or closing) paints nothing, and Qt lays out the whole window
+    // before each render of a widget not shown: the pictures are taken when
+    // the handles are first painted.
+    TSheetSurface *surface = Sheet->Surface();
+    if (!surface->isVisible()) {
         for (TEditComp *h : handles)
             h->FollowBounds(false);
         return;
@@ -275,7 +282,6 @@ void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
         QRect Bounds;
     };
     std::vector<TLayer> layers;
-    TSheetSurface *surface = Sheet->Surface();
     // A layer's picture stays below this many pixels.
     const qint64 maxArea = std::max<qint64>(
         qint64(4) * Sheet->viewport()->width() * Sheet->viewport()->height(), qint64(1) << 20);
@@ -573,7 +579,7 @@ void TEditPanel::RaiseLater()
         this,
         [this] {
             FRaiseQueued = false;
-            if (State.Active)
+            if (State.Active && isVisible())
                 raise();
         },
         Qt::QueuedConnection);

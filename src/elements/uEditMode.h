@@ -102,7 +102,8 @@ public:
     // Shows (on) or hides (off) the panel of every sheet; off clears the
     // selection. Nothing when unchanged.
     static void SetEditMode(bool on);
-    // Every handle of the sheet takes its instrument's bounds and picture.
+    // Every handle of the sheet takes its instrument's bounds and picture;
+    // in edit mode a shown sheet's panel is raised over its instruments.
     static void UpdateEditComps(TSheet *sheet);
 
     // Selection, in the order of selecting; at most MaxSelection handles.
@@ -137,7 +138,8 @@ public:
     // Raises the panel over the sheet's instruments on the next pass of the
     // event loop; several requests before it raise once. Raising walks every
     // instrument of the sheet, so a load asks for it instead of raising per
-    // new instrument.
+    // new instrument. A panel of a sheet not shown then is raised when its
+    // sheet is shown (UpdateEditComps).
     void RaiseLater();
     // A handle painted with a stale picture: it takes a new one on the next
     // pass of the event loop, with the others painted before that pass.

@@ -18,6 +18,7 @@
 #include "elements/uSheet.h"
 #include "files/uPaths.h"
 #include "shell/uProjectCommands.h"
+#include "shell/uSheetTabs.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -330,4 +331,41 @@ TEST_F(LoadedProjectShows, LoadedWhileTheWindowIsHiddenIsDrawnOnceShown)
     const auto [inView, bare] = BareInViewOnceDrawn();
     EXPECT_GE(inView, 10);
     EXPECT_TRUE(bare.empty()) << "the bare sheet where displays lie, first at " << bare.front();
+}
+
+// The edit overlay of a sheet in the background is brought over its
+// instruments when the user chooses that sheet, whether the project was
+// opened on the edit page or the user came back to it from the run page: a
+// click on the LED of the second sheet selects it. (The third sheet is the
+// one the load ends on, so the second is never shown before the click.)
+TEST_F(LoadedProjectShows, AnInstrumentOnASheetChosenLaterIsSelectedByAClick)
+{
+    const std::string file = Write("drei.dash", TwoSheets + "DWSHEET\nname \"Drei\"\n");
+    for (const bool viaRunPage : {false, true}) {
+        SCOPED_TRACE(viaRunPage ? "back from the run page" : "opened on the edit page");
+        ClickTab(tabEdit);
+        Open(file);
+        ASSERT_EQ(SheetList.size(), 3u);
+        if (viaRunPage) {
+            ClickTab(tabRun);
+            ClickTab(tabEdit);
+        }
+        ASSERT_NE(SheetTabs, nullptr);
+        QTest::mouseClick(SheetTabs->Tabs.at(1), Qt::LeftButton, {}, QPoint(20, 10));
+        ASSERT_EQ(CurrentSheet, SheetList.at(1));
+        ASSERT_EQ(CurrentSheet->Elements.size(), 1u);
+        TDWElement *led = CurrentSheet->Elements.front();
+
+        // Where the user clicks, the topmost widget takes the click.
+        const QPoint inLed = led->geometry().center();
+        QWidget *hit = CurrentSheet->Surface()->childAt(inLed);
+        ASSERT_NE(hit, nullptr);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(CurrentSheet->Surface(), inLed));
+        const auto &selected = TEditPanel::SelectedHandles();
+        ASSERT_EQ(selected.size(), 1u) << "the click reached " << hit->metaObject()->className();
+        EXPECT_EQ(selected.front()->Element.data(), led);
+        const TSelectionFrame *ring = TEditPanel::SelectionFrame(selected.front());
+        ASSERT_NE(ring, nullptr);
+        EXPECT_TRUE(ring->isVisible());
+    }
 }
