@@ -336,8 +336,9 @@ TEST_F(LoadedProjectShows, LoadedWhileTheWindowIsHiddenIsDrawnOnceShown)
 // The edit overlay of a sheet in the background is brought over its
 // instruments when the user chooses that sheet, whether the project was
 // opened on the edit page or the user came back to it from the run page: a
-// click on the LED of the second sheet selects it. (The third sheet is the
-// one the load ends on, so the second is never shown before the click.)
+// click on the LED of the second sheet selects it, and the LED is drawn.
+// (The third sheet is the one the load ends on, so the second is never
+// shown before the click.)
 TEST_F(LoadedProjectShows, AnInstrumentOnASheetChosenLaterIsSelectedByAClick)
 {
     const std::string file = Write("drei.dash", TwoSheets + "DWSHEET\nname \"Drei\"\n");
@@ -355,6 +356,9 @@ TEST_F(LoadedProjectShows, AnInstrumentOnASheetChosenLaterIsSelectedByAClick)
         ASSERT_EQ(CurrentSheet, SheetList.at(1));
         ASSERT_EQ(CurrentSheet->Elements.size(), 1u);
         TDWElement *led = CurrentSheet->Elements.front();
+        const auto [inView, bare] = BareInViewOnceDrawn();
+        EXPECT_EQ(inView, 1);
+        EXPECT_TRUE(bare.empty()) << "the bare sheet where the LED lies";
 
         // Where the user clicks, the topmost widget takes the click.
         const QPoint inLed = led->geometry().center();
