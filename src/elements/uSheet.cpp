@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -433,6 +434,14 @@ QSize TSheet::ElementExtent() const
 
 void TSheet::ApplyExtent()
 {
+    // A sheet in the background (or one a load holds hidden) is sized when
+    // shown: a new scroll range makes Qt lay out the scroll bars on a queued
+    // call, and raising them passes over every other sheet.
+    if (isHidden()) {
+        FExtentPending = true;
+        return;
+    }
+    FExtentPending = false;
     const QSize extent = ElementExtent();
     const QSize size(std::max(viewport()->width(), extent.width()),
                      std::max(viewport()->height(), extent.height()));
@@ -455,6 +464,13 @@ void TSheet::UpdateScrollRange()
         CountEdge(FBottoms, edges.second);
     }
     ApplyExtent();
+}
+
+void TSheet::showEvent(QShowEvent *e)
+{
+    QScrollArea::showEvent(e);
+    if (FExtentPending)
+        ApplyExtent();
 }
 
 void TSheet::resizeEvent(QResizeEvent *e)

@@ -224,17 +224,20 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     // A widget left the surface (removed or destroyed): its edges no longer
     // count. Only the pointer's value is used.
     void ForgetElement(const QObject *o);
-    // Sizes the surface to the viewport and the counted extent.
+    // Sizes the surface to the viewport and the counted extent; a hidden
+    // sheet is sized when it is shown.
     void ApplyExtent();
 
     TSheetSurface *FSurface;
-    mutable int FIndexHint = 0; // where Index() found the sheet last
-    std::string FCaption;       // name while no tab strip is registered
+    mutable int FIndexHint = 0;  // where Index() found the sheet last
+    bool FExtentPending = false; // ApplyExtent waits for the sheet's show
+    std::string FCaption;        // name while no tab strip is registered
     // The counted edges: how many instruments end at each right and each
     // bottom coordinate, and where each counted instrument ends.
     std::map<int, int> FRights;

@@ -373,3 +373,24 @@ TEST_F(LoadedProjectShows, AnInstrumentOnASheetChosenLaterIsSelectedByAClick)
         EXPECT_TRUE(ring->isVisible());
     }
 }
+
+// A sheet in the background gets its scroll range when the user chooses it:
+// a display far from the corner of the second sheet is reached with the
+// scroll bars and drawn.
+TEST_F(LoadedProjectShows, AFarDisplayOnASheetChosenLaterIsReachedByScrolling)
+{
+    Open(Write("weit3.dash", OneSheet + Wide + "DWSHEET\nname \"Drei\"\n"));
+    ASSERT_EQ(SheetList.size(), 3u);
+    ASSERT_NE(SheetTabs, nullptr);
+    QTest::mouseClick(SheetTabs->Tabs.at(1), Qt::LeftButton, {}, QPoint(20, 10));
+    ASSERT_EQ(CurrentSheet, SheetList.at(1));
+    // Qt shows the scroll bars on the pass after the range changed.
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        return CurrentSheet->horizontalScrollBar()->isVisible() &&
+               CurrentSheet->verticalScrollBar()->isVisible();
+    }));
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheEnd());
+    const auto [inView, bare] = BareInViewOnceDrawn();
+    EXPECT_EQ(inView, 1);
+    EXPECT_TRUE(bare.empty()) << "the bare sheet where the display lies";
+}
