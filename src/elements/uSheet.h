@@ -164,7 +164,8 @@ public:
     // The widget instruments are placed on.
     TSheetSurface *Surface() const { return FSurface; }
     // The scroll range follows the instruments' extent: the surface is as
-    // large as the viewport and reaches every instrument on it. The extent
+    // large as the viewport and reaches every instrument on it (a hidden
+    // sheet's surface from the moment it is shown). The extent
     // is kept as a count of the instruments' right and bottom edges, so one
     // instrument's change costs no pass over the sheet.
     // An instrument of this sheet was moved, resized or created: its edges
