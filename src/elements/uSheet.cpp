@@ -393,26 +393,30 @@ void UncountEdge(std::map<int, int> &edges, int at)
 
 } // namespace
 
-void TSheet::ElementBoundsChanged(const TDWElement *e)
+bool TSheet::CountEdges(const TDWElement *e)
 {
-    if (!e)
-        return;
-    if (e->parentWidget() != FSurface || e->Sheet() != this) {
-        ForgetElement(e);
-        return;
-    }
     const std::pair<int, int> edges{e->x() + e->width(), e->y() + e->height()};
     const auto [it, added] = FCounted.try_emplace(e, edges);
     if (!added) {
         if (it->second == edges)
-            return;
+            return false;
         UncountEdge(FRights, it->second.first);
         UncountEdge(FBottoms, it->second.second);
         it->second = edges;
     }
     CountEdge(FRights, edges.first);
     CountEdge(FBottoms, edges.second);
-    ApplyExtent();
+    return true;
+}
+
+void TSheet::ElementBoundsChanged(const TDWElement *e)
+{
+    if (!e)
+        return;
+    if (e->parentWidget() != FSurface || e->Sheet() != this)
+        ForgetElement(e);
+    else if (CountEdges(e))
+        ApplyExtent();
 }
 
 void TSheet::ForgetElement(const QObject *o)
@@ -454,15 +458,9 @@ void TSheet::UpdateScrollRange()
     FRights.clear();
     FBottoms.clear();
     FCounted.clear();
-    for (const TDWElement *e : Elements) {
-        if (e->parentWidget() != FSurface)
-            continue;
-        const std::pair<int, int> edges{e->x() + e->width(), e->y() + e->height()};
-        if (!FCounted.try_emplace(e, edges).second)
-            continue;
-        CountEdge(FRights, edges.first);
-        CountEdge(FBottoms, edges.second);
-    }
+    for (const TDWElement *e : Elements)
+        if (e->parentWidget() == FSurface)
+            CountEdges(e);
     ApplyExtent();
 }
 

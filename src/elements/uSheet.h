@@ -231,6 +231,9 @@ private:
     // A widget left the surface (removed or destroyed): its edges no longer
     // count. Only the pointer's value is used.
     void ForgetElement(const QObject *o);
+    // Counts the instrument's right and bottom edge, in place of what was
+    // counted for it before; false when they are as counted.
+    bool CountEdges(const TDWElement *e);
     // Sizes the surface to the viewport and the counted extent; a hidden
     // sheet is sized when it is shown.
     void ApplyExtent();
