@@ -15,11 +15,9 @@ std::string TFileLoad::LastSaveError;
 
 namespace
 {
-bool CutShort = false;
-} // namespace
 
-namespace
-{
+// The last load stopped early because the program was asked to end.
+bool CutShort = false;
 
 // The collectors in registration order, by key.
 std::vector<std::pair<std::string, TProjectCollector>> &Collectors()
