@@ -239,10 +239,8 @@ void TEditPanel::UpdateEditComps(TSheet *sheet)
     // The handles in the sheet's view take their pictures now; the others
     // follow their bounds and take theirs at their first paint (when the
     // user scrolls to them), so the cost follows what is seen.
-    QRect inView;
-    if (QWidget *surface = sheet->widget())
-        inView =
-            QRect(surface->mapFrom(sheet->viewport(), QPoint(0, 0)), sheet->viewport()->size());
+    const QRect inView(sheet->Surface()->mapFrom(sheet->viewport(), QPoint(0, 0)),
+                       sheet->viewport()->size());
     std::vector<TEditComp *> now;
     const std::vector<TEditComp *> handles = panel->Handles;
     for (TEditComp *h : handles) {
@@ -277,8 +275,7 @@ void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
     std::vector<QPointer<TEditComp>> single;
     struct TLayer {
         std::vector<TEditComp *> Handles;
-        std::vector<QWidget *> Widgets;
-        std::vector<QRect> Rects;
+        std::vector<QRect> Rects; // the instruments' bounds when planned
         QRect Bounds;
     };
     std::vector<TLayer> layers;
@@ -312,19 +309,20 @@ void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
         if (!into)
             into = &layers.emplace_back();
         into->Handles.push_back(h);
-        into->Widgets.push_back(e);
         into->Rects.push_back(r);
         into->Bounds = into->Bounds.united(r);
     }
     for (const TLayer &l : layers) {
         std::vector<QPointer<TEditComp>> members(l.Handles.begin(), l.Handles.end());
+        std::vector<QWidget *> instruments;
         // An instrument that asks for new bounds while the render delivers
         // its pending events is only noted, as in UpdateBounds.
         for (TEditComp *h : l.Handles) {
             h->FRendering = true;
             h->FBoundsAgain = false;
+            instruments.push_back(h->Element.data());
         }
-        const QPixmap all = surface->RenderOnly(l.Bounds, l.Widgets);
+        const QPixmap all = surface->RenderOnly(l.Bounds, instruments);
         for (std::size_t i = 0; i < members.size(); ++i) {
             TEditComp *h = members[i].data();
             if (!h)
