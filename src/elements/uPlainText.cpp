@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QTextDocument>
 
+#include <memory>
+
 void MakePlain(QLabel *label)
 {
     label->setTextFormat(Qt::PlainText);
@@ -36,11 +38,18 @@ QString PlainWindowTitle(const QString &text)
     return title;
 }
 
+QMessageBox *NewPlainMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &title,
+                                const QString &text)
+{
+    auto *box = new QMessageBox(icon, title, QString(), QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText); // before the first text
+    box->setText(text);
+    return box;
+}
+
 void ShowPlainMessage(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                       const QString &text)
 {
-    QMessageBox box(icon, title, QString(), QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.exec();
+    const std::unique_ptr<QMessageBox> box(NewPlainMessageBox(parent, icon, title, text));
+    box->exec();
 }

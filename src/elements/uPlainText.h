@@ -5,9 +5,8 @@
 // memory, one of a FIFO blocks for good, one of a local picture shows it.
 // So every label the program makes is plain (NewPlainLabel, MakePlain), a
 // tool tip that may hold outside text goes through PlainToolTip, a message
-// box through ShowPlainMessage (or setTextFormat(Qt::PlainText) on its own
-// box), and a window title through PlainWindowTitle. The program's own
-// texts carry no markup either.
+// box through ShowPlainMessage or NewPlainMessageBox, and a window title
+// through PlainWindowTitle. The program's own texts carry no markup either.
 //
 // Threads: GUI thread only (widgets). No state.
 
@@ -32,6 +31,11 @@ void MakePlain(QLabel *label);
 // The window title that shows `text` as it stands: Qt reads "[*]" in a
 // title as the place of the modified mark and "[*][*]" as "[*]".
 [[nodiscard]] QString PlainWindowTitle(const QString &text);
+
+// A new message box of `parent` with `title`, the plain `text`, an OK
+// button and `icon`, not yet shown; the caller owns it.
+[[nodiscard]] QMessageBox *NewPlainMessageBox(QWidget *parent, QMessageBox::Icon icon,
+                                              const QString &title, const QString &text);
 
 // A modal message box with `title` and the plain `text`, an OK button and
 // `icon`; returns when the user closed it.

@@ -256,10 +256,9 @@ void TDWFileRec::ShowFileError(const std::string &error)
         return;
     }
     // Not modal: the program goes on recording everything else.
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Dashwerk"), QString(),
-                                QMessageBox::Ok, window());
-    box->setTextFormat(Qt::PlainText); // the text names the file
-    box->setText(text);
+    // Plain: the text names the file.
+    QMessageBox *box =
+        NewPlainMessageBox(window(), QMessageBox::Warning, QStringLiteral("Dashwerk"), text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
