@@ -1,8 +1,8 @@
 // The real program recording its console: a project with console display and
 // recording on and a UDP interface, started "p.dash -runmode -connect"; a
 // peer on 127.0.0.1 sends channel 0 texts. The recording file starts with a
-// header line, holds the console's lines and is started anew by the next run
-// of the program.
+// header line, holds the console's lines (a raw carriage return before a
+// "\n" stays in its line) and is started anew by the next run of the program.
 
 #include "e2e_program.h"
 #include "test_loopback.h"
@@ -118,4 +118,19 @@ TEST_F(E2EConsole, RecordingHasAHeaderAndIsStartedAnewByTheNextRun)
     again.Stop();
     const std::string fresh = again.Read(QStringLiteral("log.txt"));
     EXPECT_TRUE(std::regex_match(fresh, std::regex(Header + "(bereit\n)+"))) << fresh;
+}
+
+TEST_F(E2EConsole, ALiteralBreakFurtherOnKeepsAnEarlierCarriageReturnInTheLine)
+{
+    Program app;
+    ASSERT_NO_FATAL_FAILURE(StartRecording(app));
+    ASSERT_TRUE(Peer.SendTo(LocalPort, "#0S|a\rb\\nc|;#0S\\n;"));
+    ASSERT_TRUE(WaitFor(
+        app, [](const std::string &text) { return text.find("c|\n") != std::string::npos; },
+        WriteLimitMs))
+        << app.Read(QStringLiteral("log.txt"));
+    app.Stop();
+    const std::string log = app.Read(QStringLiteral("log.txt"));
+    // Two lines: the carriage return stays in the first.
+    EXPECT_TRUE(std::regex_match(log, std::regex(Header + "(bereit\n)+\\|a\rb\nc\\|\n"))) << log;
 }

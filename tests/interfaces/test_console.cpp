@@ -168,8 +168,11 @@ TEST_F(ConsoleTest, LineBreaksAndTheLineLimit)
     } cases[] = {
         {{"SEins\\n", "SZwei"}, " Eins\nZwei"},
         {{"F12,3"}, " 12,3"},
-        {{"SA\r\nB"}, " A\n\nB"},      // CR and LF: an empty line between
-        {{"SA\rB\\nC"}, " A\nB\nC"},   // whichever break comes first
+        {{"SA\r\nB"}, " A\n\nB"}, // CR and LF: an empty line between
+        // A "\n" further on breaks first; the raw CR stays in the line and
+        // shows as its symbol.
+        {{"SA\rB\\nC"}, " A\u240DB\nC"},
+        {{"SA\r\nB\\nC"}, " A\u240D\u240AB\nC"},
         {{"sklein", "fx"}, " kleinx"}, // lower-case kinds too
         {{"XNein", "SJa"}, " Ja"},     // other kinds are dropped
         {{"S\\n\\n"}, " \n\n"},        // ends open and empty
@@ -195,6 +198,52 @@ TEST_F(ConsoleTest, LineBreaksAndTheLineLimit)
     // Display and recording off: nothing is taken.
     Console->SetActive(false);
     EXPECT_FALSE(Console->Put("SWeg"));
+}
+
+TEST_F(ConsoleTest, ALiteralBreakFurtherOnComesBeforeRawBreaks)
+{
+    // Frames over UDP with display and recording on. While the rest of a
+    // text holds the two characters "\n", the first of them is the next
+    // break and raw carriage returns and line feeds before it stay in the
+    // line: the file gets them as received, the view shows their symbols
+    // (a raw line feed in the file therefore ends a file line, not a
+    // console line). Only a rest without "\n" breaks at CR or LF.
+    const std::string cr = "\u240D", lf = "\u240A";
+    const struct {
+        const char *Frame;
+        std::string File, Shown;
+    } cases[] = {
+        {"#0S|a\rb\\nc|;", "|a\rb\nc|", "|a" + cr + "b\nc|"},
+        {"#0S|a\nb\\nc|;", "|a\nb\nc|", "|a" + lf + "b\nc|"},
+        // The link drops a line feed that follows a carriage return.
+        {"#0S|a\r\nb\\nc|;", "|a\rb\nc|", "|a" + cr + "b\nc|"},
+        {"#0S|a\\nb\rc\nd|;", "|a\nb\nc\nd|", "|a\nb\nc\nd|"}, // none left after the last
+        {"#0S|a\rb\nc|;", "|a\nb\nc|", "|a\nb\nc|"},           // only raw breaks
+        {"#0S|a\\nb\\nc|;", "|a\nb\nc|", "|a\nb\nc|"},         // only "\n"
+        {"#0S|a\r\nb|;", "|a\nb|", "|a\nb|"},                  // so CR LF is one break
+        {"#0S|a\\n;", "|a\n", "|a\n"},                         // ends open and empty
+        {"#0S|a\r;", "|a\n", "|a\n"},
+        // Empty pieces write nothing; a lone CR between two "\n" is a piece.
+        {"#0S\\n\r\\n;", "\n\r\n", "\n" + cr + "\n"},
+        {"#0S\\n\\n\r\n;", "\n\n\n", "\n\n\n"},
+        {"#0F12,3;", "12,3", "12,3"},
+    };
+    Connect();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Frame);
+        Console->Clear();
+        const std::size_t from = Recorded().size();
+        // A closing mark in the same datagram tells when the case is done
+        // and starts the next one on a fresh line.
+        const std::string end = "~\n";
+        ASSERT_TRUE(Peer.SendText(c.Frame + std::string("#0S~\\n;")));
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::string r = Recorded();
+            return r.size() >= from + end.size() && r.compare(r.size() - 2, 2, end) == 0;
+        }));
+        EXPECT_EQ(Recorded().substr(from), c.File + end);
+        EXPECT_EQ(Console->Text().toStdString(), " " + c.Shown + end);
+    }
 }
 
 TEST_F(ConsoleTest, ALineWithoutBreakIsBrokenForTheViewAndRecordedAsReceived)

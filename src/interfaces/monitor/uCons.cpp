@@ -37,19 +37,30 @@ QFont BaseFont()
     return f;
 }
 
-// Position of the next line break from p: the literal two characters "\n" or
-// a carriage return or line feed, whichever comes first; npos when none.
-// width is 2 for the literal form, 1 otherwise.
+// Position of the next line break from p; npos when none. While the rest
+// of the text holds the two characters "\n", the first of them breaks (width
+// 2), even behind a raw carriage return or line feed, which then stays in
+// the line; only a rest without them breaks at the first CR or LF (width 1).
 std::size_t NextBreak(std::string_view s, std::size_t p, std::size_t &width)
 {
     const std::size_t literal = s.find("\\n", p);
-    const std::size_t real = s.find_first_of("\r\n", p);
-    if (literal < real) {
+    if (literal != std::string_view::npos) {
         width = 2;
         return literal;
     }
     width = 1;
-    return real;
+    return s.find_first_of("\r\n", p);
+}
+
+// A raw carriage return or line feed kept inside a line is shown as its
+// symbol from the Control Pictures block (as the traffic monitor shows
+// control characters): the view must not break the line there.
+QString ShownText(std::string_view piece)
+{
+    QString s = QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
+    s.replace(QLatin1Char('\r'), QChar(0x240D));
+    s.replace(QLatin1Char('\n'), QChar(0x240A));
+    return s;
 }
 
 } // namespace
@@ -158,7 +169,7 @@ void TCons::WriteText(std::string_view piece)
     if (RecActive.load())
         RecWrite(piece);
     if (Active.load())
-        AppendShown(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())));
+        AppendShown(ShownText(piece));
 }
 
 void TCons::AppendShown(const QString &s)
