@@ -8,13 +8,14 @@
 // returns or line feeds. While the rest of a text holds a "\n", that breaks
 // next and a raw CR or LF before it stays in the line: the file gets it as
 // received, the view shows its symbol (U+240D, U+240A). The view keeps the
-// last 200 completed lines and the open line; a line longer than MaxLineLength characters is broken
-// there for the view only (a device that never sends a break must not make the view's one line grow
-// without end). The recording file keeps the text exactly as received. It gets a header line at
-// each start of recording; the first start in a program run (or after another file was chosen)
-// truncates it, later starts append. A file that cannot be opened or
-// written (disk full, a file-size limit) shows as not recording, keeps
-// whole lines only, and one message tells the user.
+// last 200 completed lines and the open line; a line longer than
+// MaxLineLength characters is broken there for the view only (a device that
+// never sends a break must not make the view's one line grow without end).
+// The recording file keeps the text exactly as received. It gets a header
+// line at each start of recording; the first start in a program run (or
+// after another file was chosen) truncates it, later starts append. A file
+// that cannot be opened or written (disk full, a file-size limit) shows as
+// not recording, keeps whole lines only, and one message tells the user.
 //
 // Threads: Put runs on the receiving threads inside the hub's receive lock
 // and only appends to ConsQueue (own lock); Active and RecActive are atomics
