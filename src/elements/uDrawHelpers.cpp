@@ -208,7 +208,8 @@ TColor DarkenColor(TColor c, double x)
 {
     if (!(x >= 0) || x >= 1)
         return c;
-    c = ColorToRGB(c);
+    // The three low bytes as they stand: a default or system colour is not
+    // looked up, its flag byte is dropped.
     auto ch = [&](int shift) {
         return TColor(std::trunc(double((c >> shift) & 0xFF) * x)) << shift;
     };

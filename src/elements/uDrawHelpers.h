@@ -41,8 +41,10 @@ void SetBackgroundColor(QWidget *w, TColor c);
 // [0, 1]; both colours are resolved first. x = 1 gives a, x = 0 gives b.
 TColor MixColors(TColor a, TColor b, double x);
 
-// Each channel scaled by x (truncated). For x outside [0, 1) the colour comes
-// back unchanged; otherwise default and system colours are resolved first.
+// Each of the three low bytes scaled by x (truncated), the top byte 0. For x
+// outside [0, 1) the colour comes back unchanged. Default and system colours
+// are not resolved: their low bytes are taken as they stand (the default
+// colour darkens to black).
 TColor DarkenColor(TColor c, double x);
 
 // ---- fonts -----------------------------------------------------------------

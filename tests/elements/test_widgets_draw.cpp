@@ -60,13 +60,11 @@ TEST(WidDrawHelpers, DarkenColor)
     EXPECT_EQ(DarkenColor(0xC9C9C9, 0.7), 0x8C8C8Cu); // Trunc(201 * 0.7) = 140
     // Outside [0, 1) even the default colour comes back as it is.
     EXPECT_EQ(DarkenColor(clDefault, 1.0), clDefault);
-    // Inside, the default and system colours are resolved before darkening,
-    // so the result is a plain colour, not a mangled flag value.
-    const TColor window = QColorToColor(QGuiApplication::palette().color(QPalette::Window));
-    EXPECT_EQ(DarkenColor(clDefault, 0.5), DarkenColor(window, 0.5));
-    const TColor face = QColorToColor(QGuiApplication::palette().color(QPalette::Button));
-    EXPECT_EQ(DarkenColor(0x8000000F, 0.5), DarkenColor(face, 0.5));
-    EXPECT_EQ(DarkenColor(0x8000000F, 0.5) & 0xFF000000u, 0u);
+    // Inside, the default and system colours are not looked up: their low
+    // bytes are darkened as they stand and the flag byte is dropped.
+    EXPECT_EQ(DarkenColor(clDefault, 0.5), 0x000000u);
+    EXPECT_EQ(DarkenColor(0x8000000F, 0.5), 0x000007u);
+    EXPECT_EQ(DarkenColor(0x01FFFFFF, 0.5), 0x7F7F7Fu);
 }
 
 TEST(WidDrawHelpers, ColorMapping)

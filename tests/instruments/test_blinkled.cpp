@@ -127,3 +127,30 @@ TEST_F(BlinkLed, OnTimeAndColours)
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->LedOffColor, 0x000080u);
 }
+
+TEST_F(BlinkLed, ADefaultOrSystemOnColourDarkensItsOwnBytes)
+{
+    // The off colour takes the low bytes of the on colour as they stand,
+    // times 0.1, without looking the colour up: the default colour gives
+    // black, the button-face system colour ($8000000F) Trunc(15 * 0.1) = 1.
+    const struct {
+        const char *OnColor;
+        TColor Off;
+        const char *Saved;
+    } cases[] = {
+        {"$20000000", 0x000000, "ledOffColor $00000000\n"},
+        {"$8000000F", 0x000001, "ledOffColor $00000001\n"},
+        {"$80000005", 0x000000, "ledOffColor $00000000\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.OnColor);
+        LoadSectionsFromText(std::string("DWBLINKLED\nledColor ") + c.OnColor + "\n",
+                             FileSetList());
+        auto *led = dynamic_cast<TDWBlinkLED *>(CurrentSheet->Elements.back());
+        ASSERT_NE(led, nullptr);
+        EXPECT_EQ(led->LedOffColor, c.Off);
+        // What the dark LED shows.
+        EXPECT_EQ(PixelAt(led->grab().toImage(), led->width() / 2, 8), c.Off);
+        EXPECT_NE(SectionText(*TDWBlinkLED::ClassFileSet, led).find(c.Saved), std::string::npos);
+    }
+}

@@ -139,6 +139,32 @@ TEST_F(LedBar, ColoursAndBits)
               std::string::npos);
 }
 
+TEST_F(LedBar, ADefaultOrSystemOnColourDarkensItsOwnBytes)
+{
+    // The off colour takes the low bytes of the on colour as they stand,
+    // times 0.4, without looking the colour up: the default colour gives
+    // black, the button-face system colour ($8000000F) Trunc(15 * 0.4) = 6.
+    const struct {
+        const char *OnColor;
+        TColor Off;
+        const char *Saved;
+    } cases[] = {
+        {"$20000000", 0x000000, "ledOffColor $00000000\n"},
+        {"$8000000F", 0x000006, "ledOffColor $00000006\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.OnColor);
+        LoadSectionsFromText(std::string("DWMultiLED\nledColor ") + c.OnColor + "\n",
+                             FileSetList());
+        auto *bar = dynamic_cast<TDWMultiLED *>(CurrentSheet->Elements.back());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetLedOffColor(), c.Off);
+        // Value 0: every LED dark; bit 0 is the rightmost.
+        EXPECT_EQ(PixelAt(bar->LedBar->grab().toImage(), bar->LedBar->width() - 10, 5), c.Off);
+        EXPECT_NE(SectionText(*TDWMultiLED::ClassFileSet, bar).find(c.Saved), std::string::npos);
+    }
+}
+
 TEST_F(LedBar, AFloodLeavesOnePendingEvent)
 {
     std::thread sender([this] {
