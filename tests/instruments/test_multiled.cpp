@@ -52,29 +52,41 @@ protected:
 
 TEST_F(LedBar, ValuesLightTheirBits)
 {
+    const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double v;
-        const char *lit; // bit 0 first
-        const char *text;
+        const char *lit;   // bit 0 first
+        const char *text;  // shown with the value
+        const char *named; // shown after a change of the name line
     } cases[] = {
-        {5, "10100000", "5"},
-        {4.5, "00100000", "4"}, // halves round to even
-        {5.5, "01100000", "6"},
-        {300, "00110100", "300"},
-        {-7, "00000000", "0"},
-        {std::numeric_limits<double>::quiet_NaN(), "00000000", "0"},
-        {1e30, "11111111", "4294967295"}, // saturates, then the low 32 bits
-        {4294967296.0 + 3, "11000000", "3"},
+        {5, "10100000", "5", "5"},
+        {4.5, "00100000", "4", "4"}, // halves round to even
+        {5.5, "01100000", "6", "6"},
+        {-2.5, "00000000", "0", "-2"},
+        {300, "00110100", "300", "300"},
+        {-7, "00000000", "0", "-7"},
+        {std::numeric_limits<double>::quiet_NaN(), "00000000", "0", "0"},
+        {inf, "00000000", "0", "0"},
+        {-inf, "00000000", "0", "0"},
+        // Saturates; the bar then keeps the low 32 bits.
+        {1e30, "11111111", "4294967295", "9223372036854775807"},
+        {-1e30, "00000000", "0", "-9223372036854775808"},
+        {4294967296.0 + 3, "11000000", "3", "4294967299"},
+        {5e9, "00000000", "705032704", "5000000000"},
     };
     M->SetShowValue(true);
     for (const auto &c : cases) {
         Show(c.v);
         EXPECT_EQ(Lit(), c.lit) << c.v;
         EXPECT_EQ(M->ValueLabel->text().toStdString(), c.text) << c.v;
-        // The name line's path shows the same text.
+        // The name line's path shows the rounded value with its sign, not
+        // the bits; the next value shows the bits again.
         M->NameChanged();
-        EXPECT_EQ(M->ValueLabel->text().toStdString(), c.text) << c.v;
+        EXPECT_EQ(M->ValueLabel->text().toStdString(), c.named) << c.v;
+        EXPECT_EQ(Lit(), c.lit) << c.v;
     }
+    Show(1);
+    EXPECT_EQ(M->ValueLabel->text().toStdString(), "1");
 }
 
 TEST_F(LedBar, PixelsAt188Wide)

@@ -4,6 +4,7 @@
 #include "instrument_test_support.h"
 
 #include "elements/uDialogSeam.h"
+#include "elements/uDynaFunctionManager.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "files/uFileSet.h"
@@ -16,6 +17,7 @@
 #include "instruments/display/gauge/uDWBargraph.h"
 #include "instruments/display/uDWBeep.h"
 #include "instruments/display/uDWInOut.h"
+#include "instruments/display/uDWMultiLED.h"
 #include "instruments/display/uDWPicture.h"
 #include "instruments/display/uDWTrayIcon.h"
 #include "instruments/display/uDWled.h"
@@ -185,6 +187,39 @@ TEST_F(Pages, InOutNameSwitchShowsTheNewHeight)
     EXPECT_FALSE(e->ShowDenom);
     EXPECT_EQ(e->height(), 40);
     EXPECT_EQ(size->Field2->text(), QStringLiteral("40"));
+}
+
+TEST_F(Pages, LedBarNameSwitchShowsTheRoundedValueWithItsSign)
+{
+    auto *m = Make<TDWMultiLED>("TDWMultiLED");
+    m->SetSource("#129");
+    m->SetShowDenom(true);
+    m->SetShowValue(true);
+    TDynaFunctionManager::CompileAndInit();
+    TEEListing *page = ShowPage(m, "TDWMultiLED");
+    auto *name = Row<TEEEZeichenUAuswahl>(page, 2);
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(name->Check->isChecked());
+    const struct {
+        const char *Frame;
+        const char *Live, *Named;
+    } cases[] = {
+        {"#129F-7;", "0", "-7"},
+        {"#129F5000000000;", "705032704", "5000000000"},
+        {"#129F2.5;", "2", "2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Frame);
+        ASSERT_TRUE(Frame(c.Frame));
+        QCoreApplication::sendPostedEvents(m);
+        EXPECT_EQ(m->ValueLabel->text().toStdString(), c.Live);
+        // The user switches the name off (or on again) on the page.
+        const bool was = name->Check->isChecked();
+        QTest::mouseClick(name->Check, Qt::LeftButton, {}, QPoint(6, name->Check->height() / 2));
+        ASSERT_NE(name->Check->isChecked(), was);
+        EXPECT_EQ(m->ShowDenom, !was);
+        EXPECT_EQ(m->ValueLabel->text().toStdString(), c.Named);
+    }
 }
 
 TEST_F(Pages, ChartAxisPageEditsTheAxisOfItsRow)

@@ -111,12 +111,18 @@ TDWMultiLED::TDWMultiLED(QWidget *owner) : TDWElement(owner)
     WantsRefresh = false;
 }
 
-std::int64_t TDWMultiLED::BarNumber(double v)
+std::int64_t TDWMultiLED::RoundedValue(double v)
 {
     std::int64_t n = 0;
-    if (!TruncToInt64(std::nearbyint(v), n) || n < 0)
+    if (!TruncToInt64(std::nearbyint(v), n))
         return 0;
-    return n & 0xFFFFFFFFll;
+    return n;
+}
+
+std::int64_t TDWMultiLED::BarNumber(double v)
+{
+    const std::int64_t n = RoundedValue(v);
+    return n < 0 ? 0 : n & 0xFFFFFFFFll;
 }
 
 int TDWMultiLED::LineHeight() const
@@ -135,13 +141,14 @@ void TDWMultiLED::ReceiveValue(double v)
 void TDWMultiLED::HandleAsyncEvent(int)
 {
     FEventPending.store(false);
-    LedBar->SetValue(BarNumber(GetValue()));
-    ShowValueText();
+    const std::int64_t n = BarNumber(GetValue());
+    LedBar->SetValue(n);
+    ShowValueText(n);
 }
 
-void TDWMultiLED::ShowValueText()
+void TDWMultiLED::ShowValueText(std::int64_t n)
 {
-    ValueLabel->setText(ShowValue ? QString::number(BarNumber(GetValue())) : QString());
+    ValueLabel->setText(ShowValue ? QString::number(n) : QString());
 }
 
 void TDWMultiLED::NameChanged()
@@ -154,7 +161,9 @@ void TDWMultiLED::NameChanged()
     if (ShowValue && (ShowDenom || ShowSource))
         t += "=";
     NameLabel->setText(QStr(t));
-    ShowValueText();
+    // Here the value itself, sign kept; the next received value shows the
+    // bits again.
+    ShowValueText(RoundedValue(GetValue()));
     PanelResize(this);
 }
 

@@ -3,7 +3,9 @@
 // on 2 to 32 LEDs, bit 0 at the right. It draws at once on every value,
 // through the deferred instrument event, not through the 400 ms refresh; a
 // flood of values leaves one pending event per instrument, so it costs at
-// most one drawing per event-loop pass.
+// most one drawing per event-loop pass. The value text shows the number the
+// bar shows; a change of the name line (name, input, a show flag) shows the
+// rounded value with its sign instead, until the next value arrives.
 //
 // Threads: ReceiveValue runs on the receiving thread (value under the spin
 // lock, then one atomic flag and a posted event); the bar and the labels
@@ -58,8 +60,11 @@ public:
     bool ShowSource = false;
     bool ShowValue = false;
 
-    // Rounds halves to even; NaN gives 0, values beyond 64 bits saturate,
-    // negative values give 0; the low 32 bits are kept.
+    // Rounds halves to even as a signed 64-bit number; NaN and infinities
+    // give 0, values beyond 64 bits saturate.
+    static std::int64_t RoundedValue(double v);
+    // The bits the bar shows: RoundedValue, negative values give 0; the low
+    // 32 bits are kept.
     static std::int64_t BarNumber(double v);
 
     // Receiving thread: stores the value and posts one event unless one is
@@ -97,7 +102,8 @@ public:
 
 private:
     void SetShowFlag(bool &flag, bool b);
-    void ShowValueText();
+    // The value text shows n while showValue is on, else it is empty.
+    void ShowValueText(std::int64_t n);
     int LineHeight() const;
     TDWFont FFont;
     std::atomic<bool> FEventPending{false};
