@@ -222,6 +222,43 @@ TEST_F(Pages, LedBarNameSwitchShowsTheRoundedValueWithItsSign)
     }
 }
 
+TEST_F(Pages, ChartsWriteTheirPositionCaptionsInLowerCase)
+{
+    const struct {
+        const char *ClassName;
+        const char *X, *Y;
+    } cases[] = {
+        {"TDWTimeChart", "x =", "y ="},
+        {"TDWXYChart", "x =", "y ="},
+        {"TDWNumericDisp", "X =", "Y ="},
+        {"TDWMultiLED", "X =", "Y ="},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ClassName);
+        TDWElement *e = ElemCreate(*FindElementClass(c.ClassName));
+        ASSERT_NE(e, nullptr);
+        TEEListing *page = ShowPage(e, c.ClassName);
+        TEEEIntPaar *position = nullptr;
+        for (TEEEintrag *row : page->Entries) {
+            auto *pair = dynamic_cast<TEEEIntPaar *>(row);
+            if (!position && pair && pair->Label->text() == QStringLiteral("Position"))
+                position = pair;
+        }
+        ASSERT_NE(position, nullptr);
+        EXPECT_TRUE(position->Label1->isVisible());
+        EXPECT_EQ(position->Label1->text().toStdString(), c.X);
+        EXPECT_EQ(position->Label2->text().toStdString(), c.Y);
+        // The row places the instrument.
+        position->Field1->setFocus();
+        position->Field1->setText(QStringLiteral("37"));
+        QTest::keyClick(position->Field1, Qt::Key_Return);
+        position->Field2->setFocus();
+        position->Field2->setText(QStringLiteral("21"));
+        QTest::keyClick(position->Field2, Qt::Key_Return);
+        EXPECT_EQ(e->pos(), QPoint(37, 21));
+    }
+}
+
 TEST_F(Pages, ChartAxisPageEditsTheAxisOfItsRow)
 {
     auto *c = Make<TDWTimeChart>("TDWTimeChart");
