@@ -106,11 +106,15 @@ TEEETitelActive *AddTitleRow(const QString &caption)
 
 TEEEIntPaar *AddPositionRow()
 {
+    return AddPositionRow(DWText("udwcontrols.sdwx", "X ="), DWText("udwcontrols.sdwy", "Y ="));
+}
+
+TEEEIntPaar *AddPositionRow(const QString &xCaption, const QString &yCaption)
+{
     return TEEEIntPaar::Add(
-        DWText("udwcontrols.sdwpos", "Position"), DWText("udwcontrols.sdwx", "X ="),
-        DWText("udwcontrols.sdwy", "Y ="), GetterOf<TDWElement>(&TDWElement::GetLeft),
-        SetterOf<TDWElement>(&TDWElement::SetLeft), GetterOf<TDWElement>(&TDWElement::GetTop),
-        SetterOf<TDWElement>(&TDWElement::SetTop));
+        DWText("udwcontrols.sdwpos", "Position"), xCaption, yCaption,
+        GetterOf<TDWElement>(&TDWElement::GetLeft), SetterOf<TDWElement>(&TDWElement::SetLeft),
+        GetterOf<TDWElement>(&TDWElement::GetTop), SetterOf<TDWElement>(&TDWElement::SetTop));
 }
 
 TEEEIntPaar *AddSizeRow()
@@ -151,8 +155,13 @@ TEEEFont *AddFontRow(TGetter<TDWFont> get, TSetter<TDWFont> set)
 
 TEEEIntPaar *AddPlaceRows()
 {
+    return AddPlaceRows(DWText("udwcontrols.sdwx", "X ="), DWText("udwcontrols.sdwy", "Y ="));
+}
+
+TEEEIntPaar *AddPlaceRows(const QString &xCaption, const QString &yCaption)
+{
     TEEELinie::Add();
-    AddPositionRow();
+    AddPositionRow(xCaption, yCaption);
     TEEEIntPaar *size = AddSizeRow();
     TEEELinie::Add();
     return size;

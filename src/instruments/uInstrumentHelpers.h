@@ -210,6 +210,8 @@ QString DWText(const char *key, const char *german);
 // Title with the active switch (the switch shows the disabled flag inverted).
 TEEETitelActive *AddTitleRow(const QString &caption);
 TEEEIntPaar *AddPositionRow();
+// The same row with its own captions for the two coordinates.
+TEEEIntPaar *AddPositionRow(const QString &xCaption, const QString &yCaption);
 TEEEIntPaar *AddSizeRow();
 TEEEFarbe *AddBckGndColorRow();
 TEEEFarbe *AddFrameColorRow();
@@ -218,6 +220,7 @@ TEEEIntFeld *AddFrameWidthRow();
 TEEEFont *AddFontRow(TGetter<TDWFont> get, TSetter<TDWFont> set);
 // Position and size between two lines; returns the size row.
 TEEEIntPaar *AddPlaceRows();
+TEEEIntPaar *AddPlaceRows(const QString &xCaption, const QString &yCaption);
 // The rows of KeysFontAndFrame: font (bound to C's font), with `bckGnd` the
 // background colour, then frame colour and frame width.
 template <class C> void AddFontAndFrameRows(bool bckGnd)

@@ -162,15 +162,8 @@ void TDWChartBase::BuildPage(const char *className, TClassKeys &keys, const TPag
     TEEEZeichenUAuswahl::Add(T("udwtimechart.sunit", "Einheit"), show, GetterOf<C>(&C::GetUnit),
                              SetterOf<C>(&C::SetUnit), GetterOf<C>(&C::GetShowUnit),
                              SetterOf<C>(&C::SetShowUnit));
-    TEEELinie::Add();
     // The charts write the position captions in lower case.
-    TEEEIntPaar::Add(T("udwcontrols.sdwpos", "Position"), T("udwtimechart.sposx", "x ="),
-                     T("udwtimechart.sposy", "y ="), GetterOf<TDWElement>(&TDWElement::GetLeft),
-                     SetterOf<TDWElement>(&TDWElement::SetLeft),
-                     GetterOf<TDWElement>(&TDWElement::GetTop),
-                     SetterOf<TDWElement>(&TDWElement::SetTop));
-    AddSizeRow();
-    TEEELinie::Add();
+    AddPlaceRows(T("udwtimechart.sposx", "x ="), T("udwtimechart.sposy", "y ="));
     if (s.RowsAfterCurves)
         s.RowsAfterCurves();
     TEEERealPaar::Add(s.XRange, min, max, s.GetXMin, s.SetXMin, s.GetXMax, s.SetXMax);
