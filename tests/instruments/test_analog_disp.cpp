@@ -1,9 +1,12 @@
 // The analog display: its text lines and value texts, the scale labels and
 // the rule that hides crowding ones, the scale keeping its size while lines
 // come and go, the turn to vertical, the compile-state marks of its modes,
-// its file section, and the slider sending over a TCP client on loopback.
+// its file section (counts of 0, below 0 and beyond the drawing bounds come
+// back from a project file as written), spacing 0 on screen, and the slider
+// sending over a TCP client on loopback, with 0 and negative slide steps.
 
 #include "instrument_test_support.h"
+#include "test_hostile_text.h"
 #include "test_project_round_trip.h"
 
 #include "elements/uDrawHelpers.h"
@@ -498,16 +501,8 @@ TEST_F(AnalogDisp, SpacingZeroShowsTheEndTickAndTheMinScaleLabel)
     const QRect label = A->MarkLabels[0]->geometry();
     EXPECT_LE(label.left(), x0);
     EXPECT_GE(label.right(), x0);
-    auto inked = [&](const QRect &r) {
-        int n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (PixelAt(img, x, y) != A->GetBckGndColor())
-                    ++n;
-        return n;
-    };
-    EXPECT_GT(inked(label), 0);
-    EXPECT_EQ(inked(QRect(x1 - 20, label.top(), 40, label.height())), 0);
+    EXPECT_GT(InkPixels(img.copy(label)), 0);
+    EXPECT_EQ(InkPixels(img.copy(QRect(x1 - 20, label.top(), 40, label.height()))), 0);
 }
 
 TEST_F(AnalogDisp, SlideStepsZeroSendMinScaleAndNegativeOnesCutAsPositive)
