@@ -21,7 +21,11 @@ double PointerFraction(const TSlideScale &s, QPoint pt)
     const double span = double(s.End) - double(s.Start);
     const double p =
         s.Vertical ? (double(s.End) - pt.y()) / span : (pt.x() - double(s.Start)) / span;
-    const double steps = s.Steps < 1 ? 1.0 : double(s.Steps);
+    // Round(p * steps) / steps gives the same fraction for -n steps as for
+    // n; for 0 steps it is 0 / 0, a position at the start.
+    const double steps = std::fabs(double(s.Steps));
+    if (steps == 0)
+        return 0;
     const double scaled = ClampFraction(p) * steps;
     // nearbyint rounds halves to the even neighbour.
     return (s.Rounding == TStepRounding::Nearest ? std::nearbyint(scaled) : std::floor(scaled)) /

@@ -19,7 +19,9 @@ struct TSlideScale {
     int Start = 0; // pixel of fraction 0 (vertical: of fraction 1, the top end)
     int End = 0;   // pixel of fraction 1 (vertical: of fraction 0, the bottom end)
     QSize Size;    // the control: the band across the scale is its height (width)
-    int Steps = 1; // steps between the two ends; below 1 counts as 1
+    // Steps between the two ends: 0 keeps the pointer at fraction 0 (there
+    // is no step to go to); a negative count cuts as the positive one.
+    int Steps = 1;
     TStepRounding Rounding = TStepRounding::Nearest;
 };
 

@@ -111,9 +111,10 @@ TURLPort *TURLPort::PortCreate()
     return new TURLPort();
 }
 
-void TURLPort::SetTimeout(int ms)
+int TURLPort::RequestTimeout() const
 {
-    FTimeout.store(std::max(ms, MinTimeout), std::memory_order_relaxed);
+    const int ms = GetTimeout();
+    return ms > 0 ? ms : ShortestTimeout;
 }
 
 void TURLPort::Connect()
@@ -188,7 +189,7 @@ void TURLPort::PostText(const std::string &text)
     THttpClient &client = Thread->HttpClient;
     std::string body;
     if (Watchdog)
-        Watchdog->Arm(GetTimeout(), client.NextRequestId());
+        Watchdog->Arm(RequestTimeout(), client.NextRequestId());
     const bool ok = client.Post(FRequestUrl, text, body);
     if (Watchdog)
         Watchdog->Disarm();

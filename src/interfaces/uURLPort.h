@@ -92,7 +92,11 @@ class TURLPort : public TDWPort
 {
 public:
     static constexpr int DefaultTimeout = 60000;
-    static constexpr int MinTimeout = 100;
+    // A timeout of 0 or below bounds each POST by this: a watchdog that
+    // looks every 100 ms lets a request whose deadline has already passed
+    // run at most that long, and cutting it at once would drop every text
+    // before a server could answer.
+    static constexpr int ShortestTimeout = 100;
     static constexpr int ProbeTimeout = 1000;
 
     TURLPort();
@@ -107,9 +111,13 @@ public:
 
     static TURLPort *PortCreate();
 
-    // Longest time a POST may take, in ms; at least MinTimeout.
+    // Longest time a POST may take, in ms, kept as set (the file and the
+    // page show it as it was given).
     int GetTimeout() const { return FTimeout.load(std::memory_order_relaxed); }
-    void SetTimeout(int ms);
+    void SetTimeout(int ms) { FTimeout.store(ms, std::memory_order_relaxed); }
+    // The bound each POST runs under: the timeout, or ShortestTimeout for 0
+    // and below.
+    [[nodiscard]] int RequestTimeout() const;
 
     // Trims the URL, probes it with a GET under the 1000 ms watchdog.
     void Connect() override;

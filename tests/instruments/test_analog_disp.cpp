@@ -1,9 +1,13 @@
 // The analog display: its text lines and value texts, the scale labels and
 // the rule that hides crowding ones, the scale keeping its size while lines
 // come and go, the turn to vertical, the compile-state marks of its modes,
-// its file section, and the slider sending over a TCP client on loopback.
+// its file section (counts of 0, below 0 and beyond the drawing bounds come
+// back from a project file as written), spacing 0 on screen, and the slider
+// sending over a TCP client on loopback, with 0 and negative slide steps.
 
 #include "instrument_test_support.h"
+#include "test_hostile_text.h"
+#include "test_project_round_trip.h"
 
 #include "elements/uDrawHelpers.h"
 #include "elements/uDynaFunctionManager.h"
@@ -186,13 +190,16 @@ TEST_F(AnalogDisp, MarkLabelsHideWhatWouldCrowd)
     EXPECT_EQ(A->MarkLabels[0]->x(), A->Painter->width() + 6 + 2);
     EXPECT_GT(A->MarkLabels[0]->y(), A->MarkLabels[4]->y());
 
-    // A new spacing gives spacing + 1 labels; 0 and less count as 1.
+    // A new spacing gives spacing + 1 labels. Spacing 0 has no division:
+    // only the minScale label; a negative spacing is kept as set and laid
+    // out as 0.
     A->SetSpacing(10);
     EXPECT_EQ(A->MarkLabels.size(), 11u);
-    for (int bad : {0, -3}) {
-        A->SetSpacing(bad);
-        EXPECT_EQ(A->GetSpacing(), 1);
-        EXPECT_EQ(ShownMarks(), (Marks{"0", "100"}));
+    for (int none : {0, -3}) {
+        A->SetSpacing(none);
+        EXPECT_EQ(A->GetSpacing(), none);
+        EXPECT_EQ(A->MarkLabels.size(), 1u);
+        EXPECT_EQ(ShownMarks(), (Marks{"0"}));
     }
     // Off: no label shows.
     A->SetScaleLabeling(false);
@@ -412,20 +419,118 @@ TEST_F(AnalogDisp, SectionWithCountsOutOfRangeLoads)
     auto *a = LastOnSheet<TDWAnalogDisp>();
     ASSERT_NE(a, nullptr);
     ASSERT_NE(a, A);
-    EXPECT_EQ(a->GetSpacing(), 1);
-    EXPECT_EQ(a->MarkLabels.size(), 2u);
-    EXPECT_EQ(a->GetSubspacing(), 1);
-    EXPECT_EQ(a->GetSlideSpacing(), 1);
+    // The counts stay as the file holds them; a negative spacing is laid
+    // out as 0: the minScale label alone.
+    EXPECT_EQ(a->GetSpacing(), -3);
+    EXPECT_EQ(a->MarkLabels.size(), 1u);
+    EXPECT_EQ(a->GetSubspacing(), 0);
+    EXPECT_EQ(a->GetSlideSpacing(), -7);
     EXPECT_EQ(a->GetDecimal(), 20);
     EXPECT_EQ(a->GetMode(), 0);
     a->Painter->Render();
 
-    // A count far beyond any scale is bounded (no hang, no million labels).
+    // A count far beyond any scale is kept but used bounded (no hang, no
+    // million labels).
     LoadSectionsFromText("DWANALOGDISP\nspacing 2147483647\nsubspacing 2147483647\n",
                          FileSetList());
     a = LastOnSheet<TDWAnalogDisp>();
-    EXPECT_EQ(a->GetSpacing(), TAnalogDisp::MaxSpacing);
-    EXPECT_EQ(a->GetSubspacing(), TAnalogDisp::MaxSubspacing);
+    EXPECT_EQ(a->GetSpacing(), 2147483647);
+    EXPECT_EQ(a->GetSubspacing(), 2147483647);
     EXPECT_EQ(a->MarkLabels.size(), std::size_t(TAnalogDisp::MaxSpacing) + 1);
     a->Painter->Render();
+}
+
+TEST_F(AnalogDisp, ProjectFileKeepsTheCountsAsWritten)
+{
+    // Zero and negative counts, and counts beyond what is drawn, come back
+    // from a load and a save byte for byte.
+    A->SetScaleLabeling(true);
+    const std::string plain = CurrentProjectText();
+    const std::string counts = "spacing 4\nsubspacing 5\n", steps = "slideSpacing 20\n";
+    ASSERT_NE(plain.find(counts), std::string::npos) << plain;
+    ASSERT_NE(plain.find(steps), std::string::npos) << plain;
+    const struct {
+        const char *Spacing, *Subspacing, *SlideSpacing;
+        std::size_t Labels;
+    } cases[] = {
+        {"0", "0", "0", 1},
+        {"-3", "-1", "-7", 1},
+        {"-2147483648", "-2147483648", "-2147483648", 1},
+        {"1", "1", "1", 2},
+        {"5000", "500", "2147483647", std::size_t(TAnalogDisp::MaxSpacing) + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Spacing);
+        std::string text = plain;
+        text.replace(text.find(counts), counts.size(),
+                     std::string("spacing ") + c.Spacing + "\nsubspacing " + c.Subspacing + "\n");
+        text.replace(text.find(steps), steps.size(),
+                     std::string("slideSpacing ") + c.SlideSpacing + "\n");
+        EXPECT_EQ(LoadAndSaveAgain(text), text);
+        auto *a = LastOnSheet<TDWAnalogDisp>();
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->MarkLabels.size(), c.Labels);
+        a->Painter->Render();
+    }
+}
+
+TEST_F(AnalogDisp, SpacingZeroShowsTheEndTickAndTheMinScaleLabel)
+{
+    A->SetMinScale(-20);
+    A->SetMaxScale(80);
+    A->SetScaleLabeling(true);
+    A->SetWidth(400);
+    A->SetSpacing(0);
+    A->Painter->SetNeedlePosition(0.5);
+    const QImage img = A->grab().toImage();
+    const QRect scale = A->Painter->geometry();
+    const int x0 = scale.x() + A->Painter->ScaleStart();
+    const int x1 = scale.x() + A->Painter->ScaleEnd();
+    const int tickRow = scale.y() + 4;
+
+    // Across the scale only the end tick is drawn (the needle stands in the
+    // middle, away from both ends).
+    std::vector<int> ticks;
+    for (int x = scale.x(); x < scale.x() + scale.width(); ++x)
+        if (PixelAt(img, x, tickRow) == 0x000000)
+            ticks.push_back(x);
+    EXPECT_EQ(ticks, (std::vector<int>{x1 - 1, x1, x1 + 1}));
+
+    // Below it the minScale label is painted at the start; nothing at the end.
+    ASSERT_EQ(ShownMarks(), std::vector<std::string>{"-20"});
+    const QRect label = A->MarkLabels[0]->geometry();
+    EXPECT_LE(label.left(), x0);
+    EXPECT_GE(label.right(), x0);
+    EXPECT_GT(InkPixels(img.copy(label)), 0);
+    EXPECT_EQ(InkPixels(img.copy(QRect(x1 - 20, label.top(), 40, label.height()))), 0);
+}
+
+TEST_F(AnalogDisp, SlideStepsZeroSendMinScaleAndNegativeOnesCutAsPositive)
+{
+    A->SetMode(1);
+    A->SetOutSource("#6");
+    A->SetShowNumeric(true);
+    A->SetMinScale(-20);
+    A->SetMaxScale(80);
+    Peer = std::make_unique<TcpPeer>();
+    CompileAndConnectTcp(*Peer);
+    ASSERT_TRUE(A->OutputPart->CompiledOk);
+
+    // No steps: wherever the knob is let go, it stays at the start and the
+    // release sends minScale.
+    A->SetSlideSpacing(0);
+    TAnalogDisp *s = A->Painter;
+    Mouse(s, QEvent::MouseButtonPress, {s->ScaleEnd() - 10, 10});
+    EXPECT_EQ(s->Position, 0);
+    EXPECT_EQ(A->OutValueLabel->text(), QStringLiteral("-20"));
+    ReleaseAt(0.8);
+    ExpectTcpReceived(*Peer, "#6F-20;");
+    EXPECT_EQ(s->Position, 0);
+    EXPECT_EQ(A->OutputPart->GetValue(), -20);
+
+    // -4 steps cut the scale into quarters as 4 do: 0.3 goes to 0.25.
+    A->SetSlideSpacing(-4);
+    ReleaseAt(0.3);
+    ExpectTcpReceived(*Peer, "#6F-20;#6F5;");
+    EXPECT_DOUBLE_EQ(s->Position, 0.25);
 }

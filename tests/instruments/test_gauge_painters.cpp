@@ -185,6 +185,55 @@ TEST_F(GaugePainters, AnalogPositionsAreClampedAndNotFiniteIsTheStart)
     }
 }
 
+TEST_F(GaugePainters, AnalogCountsOfZeroDrawNoDivision)
+{
+    // Spacing 0 (or below, drawn as 0) leaves only the end tick; subspacing
+    // 0 (or below) leaves the main ticks without sub ticks. Counts beyond the
+    // bound draw as the bound. Main ticks are 3 wide, rows 4 to 35; sub
+    // ticks 2 wide, rows 6 to 33.
+    const std::vector<int> end{174, 175, 176};
+    std::vector<int> main;
+    for (int x : {25, 62, 100, 137, 175})
+        for (int k = -1; k <= 1; ++k)
+            main.push_back(x + k);
+    const struct {
+        int Spacing, Subspacing;
+        std::vector<int> Row4, Row6;
+    } cases[] = {
+        {0, 5, end, end},   {-2, 5, end, end},   {std::numeric_limits<int>::min(), 5, end, end},
+        {4, 0, main, main}, {4, -3, main, main}, {0, 0, end, end},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Spacing) + " " + std::to_string(c.Subspacing));
+        TAnalogDisp p(&Parent);
+        p.resize(200, 40);
+        p.Mode = TGaugePainter::gmOut;
+        p.Position = 0.3; // the knob at 70, clear of every main tick
+        p.Spacing = c.Spacing;
+        p.Subspacing = c.Subspacing;
+        p.Render();
+        EXPECT_EQ(ColumnsOf(p.Bitmap, 20, Black), c.Row4);
+        EXPECT_EQ(ColumnsOf(p.Bitmap, 4, Black), c.Row4);
+        EXPECT_EQ(ColumnsOf(p.Bitmap, 6, Black), c.Row6);
+        EXPECT_EQ(RowsOf(p.Bitmap, 175, Black), Range(4, 35));
+    }
+
+    // Beyond the bounds: drawn as the bounds, in bounded time.
+    TAnalogDisp bounded(&Parent), beyond(&Parent);
+    for (TAnalogDisp *p : {&bounded, &beyond}) {
+        p->resize(4000, 40);
+        p->Thickness = p->SubThickness = 1;
+    }
+    bounded.Spacing = TAnalogDisp::MaxSpacing;
+    bounded.Subspacing = TAnalogDisp::MaxSubspacing;
+    beyond.Spacing = beyond.Subspacing = std::numeric_limits<int>::max();
+    bounded.Render();
+    beyond.Render();
+    // 1000 divisions and the end tick; the needle's core covers the first.
+    EXPECT_EQ(ColumnsOf(bounded.Bitmap, 4, Black).size(), std::size_t(TAnalogDisp::MaxSpacing));
+    EXPECT_TRUE(beyond.Bitmap == bounded.Bitmap);
+}
+
 TEST_F(GaugePainters, CountsOutOfRangeDrawWithoutFault)
 {
     TAnalogDisp a(&Parent);
@@ -387,15 +436,27 @@ TEST(SlideScale, FractionBandAndSteps)
     EXPECT_TRUE(OutsideBand(s, {21, 50}));
     EXPECT_FALSE(OutsideBand(s, {10, 150}));
 
-    // Down to the step below (the bitmap slider's rule); steps below 1 and
-    // an empty scale never divide by zero.
+    // Down to the step below (the bitmap slider's rule).
     s.Vertical = false;
     s.Size = QSize(100, 20);
     s.Rounding = TStepRounding::Down;
     EXPECT_DOUBLE_EQ(PointerFraction(s, {99, 10}), 0.95);
     s.Rounding = TStepRounding::Nearest;
+
+    // No steps keep the pointer at the start; a negative count cuts as the
+    // positive one; an empty scale never divides by zero.
+    const struct {
+        int Steps;
+        int X;
+        double Fraction;
+    } counts[] = {{0, 60, 0},     {0, 100, 0}, {-20, 53, 0.55},
+                  {-20, 52, 0.5}, {-1, 60, 1}, {std::numeric_limits<int>::min(), 100, 1},
+                  {-4, 30, 0.25}, {-4, 140, 1}};
+    for (const auto &c : counts) {
+        s.Steps = c.Steps;
+        EXPECT_DOUBLE_EQ(PointerFraction(s, {c.X, 10}), c.Fraction) << c.Steps << " " << c.X;
+    }
     s.Steps = 0;
-    EXPECT_DOUBLE_EQ(PointerFraction(s, {60, 10}), 1);
     s.End = s.Start;
     EXPECT_DOUBLE_EQ(PointerFraction(s, {0, 10}), 0);
 }
@@ -441,6 +502,16 @@ TEST_F(GaugePainters, DragFollowsStepsSnapsBackOutsideAndSendsInside)
     EXPECT_DOUBLE_EQ(b.Position, 0.3);
     EXPECT_EQ(sent.size(), 1u);
 
+    // A bar without steps drags as one of a single step.
+    b.StepQty = 0;
+    Mouse(&b, QEvent::MouseButtonPress, {60, 10});
+    EXPECT_DOUBLE_EQ(b.Position, 1);
+    Mouse(&b, QEvent::MouseButtonRelease, {40, 10});
+    EXPECT_DOUBLE_EQ(b.Position, 0);
+    EXPECT_EQ(sent, (std::vector<double>{0.9, 0}));
+    b.StepQty = 10;
+    b.SetPosition(0.3);
+
     // Mode in ignores every button.
     b.Mode = TGaugePainter::gmIn;
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
@@ -449,5 +520,5 @@ TEST_F(GaugePainters, DragFollowsStepsSnapsBackOutsideAndSendsInside)
     }
     EXPECT_FALSE(b.Dragging);
     EXPECT_DOUBLE_EQ(b.Position, 0.3);
-    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent.size(), 2u);
 }

@@ -7,6 +7,7 @@
 #include "interfaces/page/uInterfaceSheet.h"
 #include "interfaces/page/uPortBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -152,6 +153,53 @@ TEST_F(InterfaceSheetTest, FilterBlockAndRangeEdits)
     EXPECT_EQ(f.Panel->height(), 270);
 }
 
+TEST_F(InterfaceSheetTest, TimeoutTypedOnThePageIsKeptAsTyped)
+{
+    auto *url = TURLPort::PortCreate();
+    TUDPPort::PortCreate();
+    Sheet->show();
+    Sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Sheet));
+    TPortBox *urlTile = TPortBox::PortBoxList[0];
+    QTest::mouseClick(urlTile, Qt::LeftButton, {}, QPoint(100, 40));
+    ASSERT_EQ(Sheet->NotebookPorts->currentIndex(), pkURL - 1);
+    QLineEdit *field = Sheet->ComboBoxTimeout->lineEdit();
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("60000"));
+
+    // Any number is stored as typed; a negative one is made positive.
+    const struct {
+        const char *Typed;
+        int Stored;
+    } cases[] = {{"50", 50}, {"1", 1}, {"99", 99}, {"-70", 70}, {"0", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        QTest::mouseClick(field, Qt::LeftButton);
+        // The editable box holds the focus and hands the keys to its field.
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_EQ(focus, Sheet->ComboBoxTimeout);
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, QString::fromLatin1(c.Typed));
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_EQ(url->GetTimeout(), c.Stored);
+        EXPECT_EQ(field->text(), QString::number(c.Stored));
+    }
+
+    // Typed and left with the tab key; shown again when the tile is
+    // selected anew.
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("50"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), Sheet->ComboBoxTimeout);
+    EXPECT_EQ(url->GetTimeout(), 50);
+    QTest::mouseClick(TPortBox::PortBoxList[1], Qt::LeftButton, {}, QPoint(100, 40));
+    ASSERT_EQ(Sheet->NotebookPorts->currentIndex(), pkUDP - 1);
+    QTest::mouseClick(urlTile, Qt::LeftButton, {}, QPoint(100, 40));
+    ASSERT_EQ(Sheet->NotebookPorts->currentIndex(), pkURL - 1);
+    EXPECT_EQ(field->text(), QStringLiteral("50"));
+}
+
 TEST_F(InterfaceSheetTest, SettingsFieldsWriteIntoTheInterface)
 {
     auto *com = TComPort::PortCreate();
@@ -185,8 +233,8 @@ TEST_F(InterfaceSheetTest, SettingsFieldsWriteIntoTheInterface)
     Sheet->EditBoxPasswort->setText(QStringLiteral("pw"));
     Finish(Sheet->EditBoxURL);
     EXPECT_EQ(url->Url, "http://a:b@127.0.0.1/x");
-    EXPECT_EQ(url->GetTimeout(), TURLPort::MinTimeout);
-    EXPECT_EQ(Sheet->ComboBoxTimeout->currentText(), QStringLiteral("100"));
+    EXPECT_EQ(url->GetTimeout(), 0);
+    EXPECT_EQ(Sheet->ComboBoxTimeout->currentText(), QStringLiteral("0"));
     EXPECT_EQ(url->Passwort, "pw");
     EXPECT_EQ(TPortBox::PortBoxList[1]->InfoLabel->text(),
               QStringLiteral("http://a:***@127.0.0.1/x"));

@@ -1,5 +1,6 @@
 #include "test_http_server.h"
 #include "test_loopback.h"
+#include "test_project_round_trip.h"
 #include "test_sockets_hub.h"
 
 #include "interfaces/uHttpClient.h"
@@ -7,7 +8,11 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -278,7 +283,7 @@ TEST_F(UrlPortTest, DisconnectWhileRequestsRunLeavesNothingFreedInUse)
     }
 }
 
-TEST_F(UrlPortTest, SectionRoundTripClampsTheTimeoutAndCaptionHidesThePassword)
+TEST_F(UrlPortTest, SectionRoundTripKeepsTheTimeoutAndCaptionHidesThePassword)
 {
     EnsurePortSections();
     TDWPort::FreeAll();
@@ -301,10 +306,103 @@ TEST_F(UrlPortTest, SectionRoundTripClampsTheTimeoutAndCaptionHidesThePassword)
     auto *q = ReloadOnlyPort<TURLPort>(text);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->Url, "http://me:secret@10.0.0.5:8080/cmd");
-    EXPECT_EQ(q->GetTimeout(), TURLPort::MinTimeout);
+    EXPECT_EQ(q->GetTimeout(), -5);
     EXPECT_EQ(q->Username, "u");
     EXPECT_EQ(q->Passwort, "p w");
     EXPECT_TRUE(q->FilterActive.load());
+}
+
+TEST_F(UrlPortTest, ProjectFileKeepsTheTimeoutAsWritten)
+{
+    EnsurePortSections();
+    TDWPort::FreeAll();
+    TURLPort::PortCreate()->Url = Server.Url();
+    const std::string plain = CurrentProjectText();
+    const std::string key = "timeout 60000\n";
+    ASSERT_NE(plain.find(key), std::string::npos) << plain;
+    for (const char *timeout : {"50", "1", "99", "0", "-5", "-2147483648", "2147483647"}) {
+        SCOPED_TRACE(timeout);
+        std::string text = plain;
+        text.replace(text.find(key), key.size(), std::string("timeout ") + timeout + "\n");
+        EXPECT_EQ(LoadAndSaveAgain(text), text);
+        ASSERT_EQ(TDWPort::PortList.size(), 1u);
+        auto *p = dynamic_cast<TURLPort *>(TDWPort::PortList[0]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetTimeout(), std::stoi(timeout));
+    }
+}
+
+TEST_F(UrlPortTest, EachPostIsBoundedByItsTimeout)
+{
+    // A peer that holds every POST for 3 s: each one is cut when its
+    // timeout runs out and the next text is posted at once, so the gaps
+    // between the POSTs' arrivals show how long each one was let run. A
+    // timeout of 0 or below bounds a POST by 100 ms.
+    std::mutex m;
+    std::vector<Clock::time_point> arrivals;
+    Server.SetHandler([&](const TestHttpServer::Request &r) {
+        if (r.Method == "POST") {
+            std::lock_guard<std::mutex> g(m);
+            arrivals.push_back(Clock::now());
+        }
+        return TestHttpServer::Response{200, "#5F1;", r.Method == "POST" ? 3000 : 0};
+    });
+    const struct {
+        int Timeout;
+        long Bound; // ms
+    } cases[] = {{50, 50}, {0, TURLPort::ShortestTimeout}, {-5, TURLPort::ShortestTimeout}};
+    constexpr int posts = 5;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Timeout);
+        {
+            std::lock_guard<std::mutex> g(m);
+            arrivals.clear();
+        }
+        Port->SetTimeout(c.Timeout);
+        Port->Connect();
+        ASSERT_TRUE(Port->Connected.load());
+        Port->StartReceive();
+        for (int i = 0; i < posts; ++i)
+            Port->Send("#1F" + std::to_string(i) + ";");
+        EXPECT_TRUE(WaitUntil([&] {
+            std::lock_guard<std::mutex> g(m);
+            return arrivals.size() == posts;
+        }));
+        Port->Disconnect();
+        std::lock_guard<std::mutex> g(m);
+        ASSERT_EQ(arrivals.size(), std::size_t(posts));
+        long shortest = 1L << 30;
+        for (int i = 1; i < posts; ++i) {
+            const long gap = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(arrivals[i] - arrivals[i - 1])
+                    .count());
+            RecordProperty("gap_ms_" + std::to_string(c.Timeout) + "_" + std::to_string(i),
+                           std::to_string(gap));
+            // Never cut long before its time.
+            EXPECT_GE(gap, c.Bound / 2);
+            shortest = std::min(shortest, gap);
+        }
+        // Cut once its time is over, not at a longer floor.
+        EXPECT_LT(shortest, c.Bound + 40);
+        // A cut POST delivers nothing.
+        EXPECT_EQ(StoredValue(5), 0);
+    }
+
+    // 0 and below do not cut a POST at once: a peer that answers within a
+    // few milliseconds is heard.
+    Server.SetHandler([](const TestHttpServer::Request &r) {
+        return TestHttpServer::Response{200, r.Method == "POST" ? r.Body : "", 10};
+    });
+    for (int timeout : {0, -5}) {
+        SCOPED_TRACE(timeout);
+        Port->SetTimeout(timeout);
+        Port->Connect();
+        ASSERT_TRUE(Port->Connected.load());
+        Port->StartReceive();
+        Port->Send("#5F" + std::to_string(timeout - 1) + ";");
+        EXPECT_TRUE(WaitUntil([&] { return StoredValue(5) == timeout - 1; }));
+        Port->Disconnect();
+    }
 }
 
 TEST(UrlTexts, MaskTrimAndScheme)

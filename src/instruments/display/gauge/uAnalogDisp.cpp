@@ -41,8 +41,10 @@ void TAnalogDisp::DrawScale()
     };
 
     const int start = ScaleStart(), end = ScaleEnd(), len = end - start;
-    const int spacing = std::clamp(Spacing, 1, MaxSpacing);
-    const int sub = std::clamp(Subspacing, 1, MaxSubspacing);
+    // Without a division only the end tick is drawn; the loops divide only
+    // by counts of 1 or more.
+    const int spacing = SpacingInUse();
+    const int sub = SubspacingInUse();
     const int mainWidth = RoundHalfEven(Thickness, 0, MaxPenWidth);
     const int subWidth = RoundHalfEven(SubThickness, 0, MaxPenWidth);
     const TColor scale = ColorToRGB(ScaleColor);

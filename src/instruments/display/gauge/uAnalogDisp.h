@@ -7,25 +7,35 @@
 
 #include "instruments/display/gauge/uGaugePainter.h"
 
+#include <algorithm>
+
 class TAnalogDisp : public TGaugePainter
 {
     Q_OBJECT
 public:
     explicit TAnalogDisp(QWidget *parent);
 
-    // Bounds the instrument keeps the counts within.
+    // The counts are kept as set (a project file gets back what it held);
+    // they are used within 0 and these bounds: a count below 0 counts as 0,
+    // and no scale shows more divisions than these.
     static constexpr int MaxSpacing = 1000;
     static constexpr int MaxSubspacing = 100;
     static constexpr int MaxPenWidth = 1000;
 
     double NeedlePosition = 0;
-    int Spacing = 4;
-    int Subspacing = 5;
+    int Spacing = 4;    // main divisions; 0: only the end tick
+    int Subspacing = 5; // sub-divisions per main division; 0 or 1: no sub ticks
     double Thickness = 3.0;
     double SubThickness = 2.0;
     TColor ScaleColor = 0x000000;
     TColor NeedleColor = 0x0000FF;
+    // Steps of the knob between the scale's ends; 0 keeps it at the start,
+    // a negative count cuts as the positive one (see PointerFraction).
     int SlideSteps = 20;
+
+    // The counts as the scale and its labels use them.
+    int SpacingInUse() const { return std::clamp(Spacing, 0, MaxSpacing); }
+    int SubspacingInUse() const { return std::clamp(Subspacing, 0, MaxSubspacing); }
 
     // First and last tick along a scale of that length (one and seven
     // eighths), and of this control.

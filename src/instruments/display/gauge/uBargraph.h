@@ -6,6 +6,8 @@
 
 #include "instruments/display/gauge/uGaugePainter.h"
 
+#include <algorithm>
+
 class TBargraph : public TGaugePainter
 {
     Q_OBJECT
@@ -28,7 +30,8 @@ public:
     // The step area along the bar: from the margin to the length less it.
     int ScaleStart() const override { return Vertical ? MarginY : MarginX; }
     int ScaleEnd() const override { return Vertical ? height() - MarginY : width() - MarginX; }
-    int Steps() const override { return StepQty; }
+    // A bar without steps is dragged as one of a single step.
+    int Steps() const override { return std::max(StepQty, 1); }
     // Base length of one step, as the last paint computed it.
     int StepSize = 0;
 

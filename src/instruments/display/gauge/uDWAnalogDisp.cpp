@@ -12,7 +12,6 @@
 #include <QLabel>
 
 #include <algorithm>
-#include <climits>
 
 TFLSet *TDWAnalogDisp::ClassFileSet = nullptr;
 QPointer<QWidget> TDWAnalogDisp::NameRow;
@@ -179,8 +178,7 @@ void TDWAnalogDisp::RebuildMarkLabels()
         MarkLabels.pop_back();
     }
     ApplyDWFont(MarkLabels.front(), FFont);
-    const std::size_t count =
-        std::size_t(std::clamp(Painter->Spacing, 1, TAnalogDisp::MaxSpacing)) + 1;
+    const std::size_t count = std::size_t(Painter->SpacingInUse()) + 1;
     while (MarkLabels.size() < count)
         MarkLabels.push_back(NewLabel(this, nullptr, Qt::AlignLeft, FFont));
 }
@@ -198,7 +196,8 @@ void TDWAnalogDisp::LayoutMarks(int painterTop, int scaleStart, int scaleEnd)
     const int divisions = n - 1;
     const QFont font = MarkLabels.front()->font();
     const int h = GetTextHeight(font);
-    const double step = (MaxScale - MinScale) / divisions;
+    // Spacing 0 leaves the minScale label alone: no division to step by.
+    const double step = divisions > 0 ? (MaxScale - MinScale) / divisions : 0;
     const int origin = vertical ? painterTop + scaleEnd : fw + scaleStart;
     const int span = vertical ? scaleEnd - scaleStart : (fw + scaleEnd) - origin;
 
@@ -458,7 +457,6 @@ void TDWAnalogDisp::SetFixedDecimal(bool b)
 
 void TDWAnalogDisp::SetSpacing(int n)
 {
-    ClampInt(n, 1, TAnalogDisp::MaxSpacing);
     Painter->Spacing = n;
     RebuildMarkLabels();
     PanelResize(this);
@@ -467,7 +465,6 @@ void TDWAnalogDisp::SetSpacing(int n)
 
 void TDWAnalogDisp::SetSubspacing(int n)
 {
-    ClampInt(n, 1, TAnalogDisp::MaxSubspacing);
     Painter->Subspacing = n;
     Painter->update();
     SyncEditComp();
@@ -489,7 +486,6 @@ void TDWAnalogDisp::SetSubThickness(double t)
 
 void TDWAnalogDisp::SetSlideSpacing(int n)
 {
-    ClampInt(n, 1, INT_MAX);
     Painter->SlideSteps = n;
 }
 
