@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -581,10 +582,27 @@ void TPropertyEditor::LangUpdate()
 
 void TPropertyEditor::PlacePanel(TFileObject *obj)
 {
+    // The panel docks right unless it would lie over the instrument there;
+    // then it docks left, over the sheet before the instrument. What counts
+    // is where the user sees the instrument: its place in the visible part
+    // of its sheet, which a scrolled sheet has moved, in the host's
+    // coordinates. Docked right, the panel has the sheet's vertical scroll
+    // bar beside it, when the sheet shows one.
     bool right = true;
-    if (const auto *e = dynamic_cast<const TDWElement *>(obj); e && e->GetLeft() > 400) {
-        const int hostWidth = S.Host ? S.Host->width() : 0;
-        right = e->GetLeft() + e->GetWidth() <= hostWidth - PropertyPanelWidth;
+    if (const auto *e = dynamic_cast<const TDWElement *>(obj)) {
+        QWidget *host = S.Host;
+        const bool inHost = host && host->isAncestorOf(e);
+        const int left = inHost ? e->mapTo(host, QPoint(0, 0)).x() : e->GetLeft();
+        if (left > PropertyPanelWidth) {
+            int room = host ? host->width() - PropertyPanelWidth : 0;
+            for (QWidget *p = e->parentWidget(); p; p = p->parentWidget())
+                if (const auto *sheet = qobject_cast<const TSheet *>(p)) {
+                    if (sheet->verticalScrollBar()->isVisible())
+                        room -= sheet->verticalScrollBar()->width();
+                    break;
+                }
+            right = left + e->GetWidth() <= room;
+        }
     }
     S.DockRight = right;
     DockPanel();

@@ -162,7 +162,8 @@ public:
     // Re-applies the back button's caption.
     static void LangUpdate();
     // Docks the panel right, or left when `obj` is an instrument that a
-    // right-docked panel would cover.
+    // right-docked panel would cover where the user sees it now (its place
+    // in the visible part of its scrolled sheet).
     static void PlacePanel(TFileObject *obj);
 
     // The shared back bar and its button (created with the first sub-page).

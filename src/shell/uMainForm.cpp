@@ -182,6 +182,11 @@ void TMainForm::Anchor(QWidget *w, int anchors)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *e)
 {
+    if (watched && watched == FSheetView) {
+        if (e->type() == QEvent::Resize)
+            PanelPropertiesResize();
+        return QWidget::eventFilter(watched, e);
+    }
     if (watched && (watched == PanelProperties || watched == PanelChannelArea)) {
         switch (e->type()) {
         case QEvent::ShowToParent:
@@ -210,25 +215,24 @@ void TMainForm::UpdateWorkingArea()
 {
     if (!Panel1)
         return;
-    int left = 0, right = 0;
+    // Only the columns at the right take room: the working area's left edge
+    // stays, so the sheet does not move under the mouse when a column comes,
+    // goes or changes sides. The property editor docked left lies over the
+    // sheet instead, where the instrument it is open for is not.
+    int right = 0;
     for (QWidget *column : {PanelProperties, PanelChannelArea}) {
         if (!column || column->isHidden() || column->parentWidget() != this)
             continue;
-        // The channel table always stands at the right; the property editor
-        // where it is docked.
-        const bool atRight = column != TPropertyEditor::Panel() || TPropertyEditor::DockedRight();
-        int &gap = atRight ? right : left;
-        gap = std::max(gap, column->width());
+        if (column == TPropertyEditor::Panel() && !TPropertyEditor::DockedRight())
+            continue;
+        right = std::max(right, column->width());
     }
-    if (left == FLeftGap && right == FRightGap)
+    if (right == FRightGap)
         return;
-    FLeftGap = left;
     FRightGap = right;
     for (auto &a : FAnchored)
-        if (a.W == Panel1) {
-            a.Left = left;
+        if (a.W == Panel1)
             a.Right = right;
-        }
     LayoutAnchored();
 }
 
@@ -273,11 +277,32 @@ void TMainForm::PanelPropertiesResize()
 {
     if (!PanelProperties || !MenueBar)
         return;
-    const int h = height() - (MenueBar->y() + MenueBar->height()) + 1;
-    if (PanelProperties->height() != h)
-        PanelProperties->resize(PanelProperties->width(), std::max(0, h));
+    const int h = std::max(0, height() - (MenueBar->y() + MenueBar->height()) + 1);
     if (PanelChannelArea && PanelChannelArea->height() != h)
-        PanelChannelArea->resize(PanelChannelArea->width(), std::max(0, h));
+        PanelChannelArea->resize(PanelChannelArea->width(), h);
+    // Docked left, the property editor lies over the current sheet and ends
+    // where the sheet's view ends, so that the horizontal scroll bar and the
+    // tab strip below it stay whole and take clicks. The view is followed
+    // while the editor lies over it: a scroll bar shown or hidden changes
+    // its height.
+    QWidget *view = nullptr;
+    if (PanelProperties == TPropertyEditor::Panel() && !TPropertyEditor::DockedRight() &&
+        CurrentSheet && CurrentSheet->isVisibleTo(this))
+        view = CurrentSheet->viewport();
+    if (view != FSheetView) {
+        if (FSheetView)
+            FSheetView->removeEventFilter(this);
+        FSheetView = view;
+        if (view)
+            view->installEventFilter(this);
+    }
+    int editorHeight = h;
+    if (view) {
+        const int viewBottom = view->mapTo(this, QPoint(0, view->height())).y();
+        editorHeight = std::clamp(viewBottom - PanelProperties->y(), 0, h);
+    }
+    if (PanelProperties->height() != editorHeight)
+        PanelProperties->resize(PanelProperties->width(), editorHeight);
 }
 
 TIconButton *TMainForm::AddIconButton(QWidget *parent, const char *name, int left, int picture)

@@ -166,6 +166,9 @@ public:
     void ButtonFSCloseClick();
     void CheckBoxCompileStateChange();
     void MenuItem_AboutClick();
+    // The heights of the two columns: from the ribbon's bottom to the
+    // window's; the property editor docked left ends where the current
+    // sheet's view ends.
     void PanelPropertiesResize();
 
     // Opens a group popup menu just below its button (left edges aligned),
@@ -180,14 +183,18 @@ public:
     // its column itself).
     void Unanchor(QWidget *w);
 
-    // The working area Panel1 leaves room for the columns shown beside it:
-    // the property editor (docked right or left) and the channel table (at
-    // the right). It begins this many pixels after the left edge and ends
-    // this many before the right edge of the window (0: no column there), so
-    // that a column lies beside the sheet's scroll bars and tab strip, not on
-    // them. The main window follows its columns by itself (shown, hidden,
-    // moved); UpdateWorkingArea takes them again.
-    int WorkingAreaLeftGap() const { return FLeftGap; }
+    // The working area Panel1 leaves room for the columns shown at the
+    // right: the channel table and the property editor docked right. It
+    // ends this many pixels before the right edge of the window (0: no
+    // column there), so that such a column lies beside the sheet's scroll
+    // bars and tab strip, not on them. Its left edge never moves (the left
+    // gap is always 0): a sheet stays where it is on the screen, under the
+    // mouse, whatever column is shown or docked where. The property editor
+    // docked left lies over the sheet's view and ends above its horizontal
+    // scroll bar and tab strip (PanelPropertiesResize). The main window
+    // follows its columns by itself (shown, hidden, moved); UpdateWorkingArea
+    // takes them again.
+    int WorkingAreaLeftGap() const { return 0; }
     int WorkingAreaRightGap() const { return FRightGap; }
     void UpdateWorkingArea();
 
@@ -245,8 +252,11 @@ private:
         int Left, Top, Right, Bottom; // distances at design size
     };
     std::vector<TAnchored> FAnchored;
-    int FLeftGap = 0;
     int FRightGap = 0;
+    // The view of the sheet the left-docked property editor lies over; its
+    // size changes (a horizontal scroll bar shown or hidden) reach
+    // PanelPropertiesResize.
+    QPointer<QWidget> FSheetView;
 };
 
 // What the page switching asks of the units around the pages. Each is set by

@@ -5,8 +5,9 @@
 // registry, as the ribbon's menu items do. StartedWithSettingsDir gives the
 // settings file a temporary folder; InitMainForm and ShowMainFormStarted
 // serve fixtures that place the window themselves. The user's clicks on
-// tabs, instruments, tick boxes and choice boxes are shared here. GUI thread
-// only.
+// tabs, instruments, tick boxes, choice boxes and text fields are shared
+// here, and what the window shows of a widget (InWindow, CoveredPixels). GUI
+// thread only.
 
 #include "test_wait.h"
 
@@ -24,6 +25,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,6 +103,17 @@ inline void Pick(QComboBox *box, int index)
     ASSERT_EQ(box->currentIndex(), index);
 }
 
+// The user clicks into the field, selects what it holds, types and presses
+// Return.
+inline void TypeInto(QLineEdit *field, const QString &text)
+{
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
 // The number of pure black pixels of a picture (a grab of a widget): an
 // enabled caption paints some, a greyed one none.
 inline int CountBlackPixels(const QImage &image)
@@ -109,6 +124,39 @@ inline int CountBlackPixels(const QImage &image)
         for (int x = 0; x < img.width(); ++x)
             n += (img.pixel(x, y) & 0xFFFFFF) == 0;
     return n;
+}
+
+// A new instrument of the class on the current sheet, reading `source`, as
+// the ribbon's menu items make it; none for an unknown class.
+inline TDWElement *NewInstrument(const char *className, const std::string &source)
+{
+    TDWElementClass *cls = FindElementClass(className);
+    if (!cls)
+        return nullptr;
+    TDWElement *e = ElemCreate(*cls);
+    e->SetSource(source);
+    return e;
+}
+
+// A widget's bounds in the main window.
+inline QRect InWindow(const QWidget *w)
+{
+    return QRect(w->mapTo(MainForm, QPoint(0, 0)), w->size());
+}
+
+// The part of a widget that another shown control covers: the number of
+// pixels where the window, as it paints, differs from the widget painted
+// alone.
+inline int CoveredPixels(QWidget *w)
+{
+    const QImage alone = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage window =
+        MainForm->grab(InWindow(w)).toImage().convertToFormat(QImage::Format_RGB32);
+    int covered = 0;
+    for (int y = 0; y < alone.height() && y < window.height(); ++y)
+        for (int x = 0; x < alone.width() && x < window.width(); ++x)
+            covered += alone.pixel(x, y) != window.pixel(x, y);
+    return covered;
 }
 
 // A started main window with a settings file of its own in a temporary
@@ -169,12 +217,7 @@ protected:
     // A new instrument of the class on the current sheet, reading `source`.
     template <class T> static T *Add(const char *className, const std::string &source)
     {
-        TDWElementClass *cls = FindElementClass(className);
-        if (!cls)
-            return nullptr;
-        auto *e = static_cast<T *>(ElemCreate(*cls));
-        e->SetSource(source);
-        return e;
+        return static_cast<T *>(NewInstrument(className, source));
     }
 
     // The user clicks the run page's tab: every input compiled.

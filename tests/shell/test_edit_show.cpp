@@ -86,17 +86,6 @@ protected:
         return nullptr;
     }
 
-    // The user clicks into the field, selects what it holds, types and
-    // presses Return.
-    static void TypeInto(QLineEdit *field, const QString &text)
-    {
-        ASSERT_NE(field, nullptr);
-        QTest::mouseClick(field, Qt::LeftButton);
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, text);
-        QTest::keyClick(field, Qt::Key_Return);
-    }
-
     // What the screen shows of the main window once pending paints are done.
     static QImage Screen()
     {

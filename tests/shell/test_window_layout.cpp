@@ -1,9 +1,10 @@
 // What lies where in the main window as the user sees it: the channel table's
-// column and the property editor's (docked right or left) beside the sheet's
-// scroll bars and tab strip (not on them), the channel table with the
-// container's colour below the last row, the full-window bar above the top of
-// the sheet's vertical scroll bar (not on it), and the commands that cannot
-// act while connected disabled in the ribbon and the Extras menu.
+// column and the property editor's (docked right, or left over the sheet's
+// view) beside the sheet's scroll bars and tab strip (not on them), the
+// channel table with the container's colour below the last row, the
+// full-window bar above the top of the sheet's vertical scroll bar (not on
+// it), and the commands that cannot act while connected disabled in the
+// ribbon and the Extras menu.
 
 #include "main_form_fixture.h"
 #include "test_loopback.h"
@@ -80,22 +81,6 @@ protected:
             EXPECT_FALSE(InWindow(w).intersects(column)) << column.left();
             EXPECT_EQ(CoveredPixels(w), 0);
         }
-    }
-    // A widget's bounds in the main window.
-    static QRect InWindow(QWidget *w) { return QRect(w->mapTo(MainForm, QPoint(0, 0)), w->size()); }
-    // The part of a widget that no other shown control covers, in its own
-    // coordinates: the widget as the window paints it, compared with the
-    // widget painted alone.
-    static int CoveredPixels(QWidget *w)
-    {
-        const QImage alone = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QImage window =
-            MainForm->grab(InWindow(w)).toImage().convertToFormat(QImage::Format_RGB32);
-        int covered = 0;
-        for (int y = 0; y < alone.height() && y < window.height(); ++y)
-            for (int x = 0; x < alone.width() && x < window.width(); ++x)
-                covered += alone.pixel(x, y) != window.pixel(x, y);
-        return covered;
     }
 };
 
@@ -174,12 +159,14 @@ TEST_F(WindowLayoutTest, PropertyEditorLiesBesideTheSheetScrollBarsAndTabStrip)
         EXPECT_TRUE(MainForm->grab().save(dir + QStringLiteral("/property_editor_right.png")));
     }
 
-    // Docked left: the sheet begins where the column ends.
+    // Docked left: the column lies over the sheet's view, which keeps its
+    // place and width, and ends above the horizontal scroll bar.
     ASSERT_NO_FATAL_FAILURE(ClickInstrument(middle));
     column = InWindow(MainForm->PanelProperties);
     ASSERT_EQ(column.left(), 0);
     ExpectBeside(column);
-    EXPECT_EQ(MainForm->Panel1->geometry().left(), 400);
+    EXPECT_EQ(MainForm->Panel1->geometry(), QRect(0, 121, width, MainForm->height() - 121));
+    EXPECT_EQ(column.bottom(), InWindow(CurrentSheet->horizontalScrollBar()).top() - 1);
     EXPECT_EQ(InWindow(CurrentSheet->verticalScrollBar()).right(), width - 1);
     Settle(50);
     if (!dir.isEmpty()) {

@@ -1,0 +1,80 @@
+// The property editor opened by a click on an instrument never moves the
+// sheet under the mouse: in the start-size window and in a wide one, the
+// instrument the page opened for stays where it was and wholly in view,
+// whether the editor docks right or left, also after the user scrolled to
+// a far instrument; the sheet's scroll bars and tab strip stay usable. The
+// sheet's vertical scroll bar stands beside a right-docked column and counts
+// as part of the room it takes.
+
+#include "main_form_fixture.h"
+#include "panel_place_checks.h"
+
+#include <QScrollBar>
+
+namespace
+{
+
+struct TWindowCase {
+    const char *Name;
+    QSize Size;
+    QPoint NearRight; // a button there ends under a right-docked column
+};
+
+void PrintTo(const TWindowCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class PanelPlaceTest : public StartedMainForm, public ::testing::WithParamInterface<TWindowCase>
+{
+};
+
+class PanelBesideScrollBarTest : public StartedMainForm
+{
+};
+
+} // namespace
+
+TEST_P(PanelPlaceTest, ClickedInstrumentStaysWhereItWasAndWhollyInView)
+{
+    const TWindowCase &c = GetParam();
+    MainForm->resize(c.Size);
+    ASSERT_TRUE(WaitUntil([&c] { return MainForm->size() == c.Size; }));
+    ASSERT_NO_FATAL_FAILURE(
+        PanelPlace::RunScenario(c.NearRight, QStringLiteral("panel_%1").arg(c.Name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, PanelPlaceTest,
+                         ::testing::Values(TWindowCase{"start_size", {954, 524}, {540, 150}},
+                                           TWindowCase{"wide", {1280, 760}, {820, 300}}),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+TEST_F(PanelBesideScrollBarTest, InstrumentEndingUnderTheVerticalScrollBarGetsTheColumnLeft)
+{
+    MainForm->resize(954, 524);
+    ClickTab(tabEdit);
+    ASSERT_EQ(MainTabBar->TabIndex, tabEdit);
+    // Far below: the sheet scrolls downwards.
+    ASSERT_NE(PanelPlace::PlaceButton(QPoint(40, 1500), "#1"), nullptr);
+    QScrollBar *bar = CurrentSheet->verticalScrollBar();
+    ASSERT_TRUE(WaitUntil([bar] { return bar->isVisible(); }));
+    // Where the sheet's view ends with the column at the right.
+    const int room = MainForm->width() - 400 - bar->width();
+    const QSize size(100, 60);
+
+    // It would end under the scroll bar beside a right-docked column.
+    TDWElement *underBar = PanelPlace::PlaceButton(QPoint(room - 92, 60), "#2", size);
+    // It ends just left of it.
+    TDWElement *besideBar = PanelPlace::PlaceButton(QPoint(room - 100, 180), "#3", size);
+    ASSERT_TRUE(underBar && besideBar);
+    ASSERT_GT(underBar->GetLeft(), 400);
+    ASSERT_LE(underBar->GetLeft() + underBar->GetWidth(), MainForm->width() - 400);
+    {
+        SCOPED_TRACE("would end under the scroll bar");
+        ASSERT_NO_FATAL_FAILURE(PanelPlace::ClickAndExpectInView(underBar, false));
+    }
+    {
+        SCOPED_TRACE("ends left of the scroll bar");
+        ASSERT_NO_FATAL_FAILURE(PanelPlace::ClickAndExpectInView(besideBar, true));
+    }
+}
