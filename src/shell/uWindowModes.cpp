@@ -11,6 +11,7 @@
 #include "shell/uProjectCommands.h"
 #include "shell/uRunSheet.h"
 #include "shell/uStartup.h"
+#include "shell/uTaskBar.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -179,14 +180,24 @@ void UpdateModeCommands()
         MainForm->ButtonFullScreen->setEnabled(!WindowMode.HiddenToTray);
 }
 
+// The main window is on the task bar unless tray mode is on.
+void FollowTrayModeOnTaskBar()
+{
+    if (MainForm)
+        KeepOffTaskBar(MainForm->windowHandle(), WindowMode.HiddenToTray);
+}
+
 // Watches the main window while tray mode is on: minimising restores it at
-// once, the application losing the focus hides it.
+// once, the application losing the focus hides it, and the window stays off
+// the task bar whenever it is shown.
 class TTrayWatch : public QObject
 {
 public:
     explicit TTrayWatch(QWidget *form) : QObject(form)
     {
         form->installEventFilter(this);
+        if (QWindow *handle = form->windowHandle())
+            handle->installEventFilter(this);
         connect(qApp, &QGuiApplication::applicationStateChanged, this,
                 [](Qt::ApplicationState state) {
                     if (state == Qt::ApplicationInactive)
@@ -197,11 +208,32 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
     {
+        // Off the task bar in tray mode. The window manager drops the
+        // window's states when it is withdrawn to the tray: they go back
+        // when the window is shown, before it is mapped (the native window
+        // exists from here on, and with it the expose events), and again
+        // once the window manager has mapped it, since a request in flight
+        // while it takes the window on may be lost. A change of the window
+        // state asks once more.
+        if (WindowMode.HiddenToTray && MainForm && watched == MainForm->windowHandle() &&
+            e->type() == QEvent::Expose && MainForm->windowHandle()->isExposed())
+            FollowTrayModeOnTaskBar();
+        if (watched != MainForm)
+            return QObject::eventFilter(watched, e);
+        if (e->type() == QEvent::Show) {
+            if (QWindow *handle = MainForm->windowHandle())
+                handle->installEventFilter(this);
+            if (WindowMode.HiddenToTray)
+                FollowTrayModeOnTaskBar();
+        }
+        if (e->type() == QEvent::WindowStateChange && WindowMode.HiddenToTray &&
+            MainForm->isVisible())
+            FollowTrayModeOnTaskBar();
         // Only a shown window: taking the minimised state off a hidden one
         // maps it again, and the window manager would take it back as an
         // icon on the task bar.
         if (e->type() == QEvent::WindowStateChange && WindowMode.HiddenToTray &&
-            watched == MainForm && MainForm->isMinimized())
+            MainForm->isMinimized())
             QTimer::singleShot(0, MainForm, [] {
                 if (WindowMode.HiddenToTray && MainForm->isMinimized() && MainForm->isVisible())
                     MainForm->setWindowState(MainForm->windowState() & ~Qt::WindowMinimized);
@@ -311,6 +343,7 @@ bool TrayModeOn()
     }
     WindowMode.HiddenToTray = true;
     UpdateModeCommands();
+    FollowTrayModeOnTaskBar();
     return true;
 }
 
@@ -318,6 +351,7 @@ void TrayModeOff()
 {
     WindowMode.HiddenToTray = false;
     UpdateModeCommands();
+    FollowTrayModeOnTaskBar();
 }
 
 void TrayHideWindow()
@@ -330,6 +364,9 @@ void TrayShowWindow()
 {
     if (!WindowMode.HiddenToTray || !MainForm)
         return;
+    // Before anything maps the window: taking the minimised state off maps
+    // it at once.
+    FollowTrayModeOnTaskBar();
     MainForm->setWindowState(MainForm->windowState() & ~Qt::WindowMinimized);
     MainForm->show();
     MainForm->raise();

@@ -5,10 +5,11 @@
 // screen (the same, and the window without border covers its monitor),
 // maximised and minimised from the command line, and tray mode, asked for
 // by the tray-icon instrument through TrayHooks: while it is on, the window
-// hides when the application loses the focus and comes back through a click
-// on the tray icon, and minimising restores it at once. While a mode bar
-// floats, every sheet's vertical scroll bar starts below it. "Vollbild" is
-// disabled while tray mode is on.
+// stays off the task bar (uTaskBar; X11 only), hides when the application
+// loses the focus and comes back through a click on the tray icon, and
+// minimising restores it at once. While a mode bar floats, every sheet's
+// vertical scroll bar starts below it. "Vollbild" is disabled while tray
+// mode is on.
 //
 // Threads: GUI thread only. WindowMode is plain data written there.
 
@@ -41,11 +42,12 @@ void MaximizeMainForm();
 // window has gone to the tray by then.
 void MinimizeApplication();
 
-// Tray mode on; refused with a message when the desktop has no system tray,
-// since the window could not be reached again. False when refused. The
-// message waits until a project being loaded is shown and the window is on
-// the screen.
+// Tray mode on, the window off the task bar; refused with a message when
+// the desktop has no system tray, since the window could not be reached
+// again. False when refused. The message waits until a project being loaded
+// is shown and the window is on the screen.
 bool TrayModeOn();
+// Tray mode off, the window back on the task bar.
 void TrayModeOff();
 // Tells the user that the desktop has no system tray, once a project being
 // loaded is shown and the window is on the screen.

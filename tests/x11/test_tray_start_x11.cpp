@@ -1,7 +1,8 @@
 // Starting in the tray and what tray mode means for the window under a real
 // X server with openbox: the program started with a project in tray mode and
 // "-windowminimized" leaves only the tray icon (the window withdrawn, not an
-// icon on the task bar), and a click on the tray icon shows it; without a
+// icon on the task bar), and a click on the tray icon shows it, off the task
+// bar (without tray mode the window stays on the task bar); without a
 // system tray the "no tray" message comes after the project is loaded and
 // shown; in tray mode the "Vollbild" button is disabled.
 
@@ -13,18 +14,13 @@
 #include "x_main_form.h"
 #include "x_pixels.h"
 #include "x_session.h"
+#include "x_tray.h"
 
 #include "elements/uDWControls.h"
-#include "elements/uEditMode.h"
 #include "elements/uIconButton.h"
-#include "elements/uLangText.h"
-#include "elements/uPropertyEditor.h"
-#include "elements/uPropertyEntries.h"
 #include "elements/uRibbonButton.h"
 #include "elements/uSheet.h"
-#include "elements/uTabBar.h"
 #include "files/uFileLoad.h"
-#include "instruments/display/uDWTrayIcon.h"
 #include "interfaces/uDWPort.h"
 #include "shell/uEmbeddedModal.h"
 #include "shell/uFormLoadSave.h"
@@ -34,11 +30,9 @@
 #include "shell/uWindowModes.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,43 +41,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
-namespace
-{
-
-const std::string TrayProject = "DWSHEET\n"
-                                "name \"Tray\"\n"
-                                "DWTrayIcon\n"
-                                "source \"#5\"\n"
-                                "trayMode true\n"
-                                "position x=10 y=10\n";
-
-// The tray at the bottom right, away from the main window.
-const QStringList TrayPlace{"--edge",  "bottom",   "--align", "right",         "--widthtype",
-                            "request", "--height", "32",      "--SetDockType", "true"};
-
-// What the window manager has made of a top-level window.
-struct TWmView {
-    QString State; // WM_STATE: "Normal", "Iconic" or empty (withdrawn)
-    bool Listed;   // in the root's _NET_CLIENT_LIST (the task bar's list)
-    bool Withdrawn() const { return State.isEmpty() && !Listed; }
-    bool Shown() const { return State == QLatin1String("Normal") && Listed; }
-};
-
-TWmView WmView(const QString &window)
-{
-    TWmView v;
-    const QString state = XSession::Run({"xprop", "-id", window, "WM_STATE"});
-    const int at = state.indexOf(QLatin1String("window state: "));
-    if (at >= 0)
-        v.State = state.mid(at + 14).section('\n', 0, 0).trimmed();
-    const QString list = XSession::Run({"xprop", "-root", "_NET_CLIENT_LIST"});
-    const QString hex = QStringLiteral("0x%1").arg(window.toULongLong(), 0, 16);
-    v.Listed = list.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(hex)));
-    return v;
-}
-
-} // namespace
 
 TEST(XTrayStart, MinimisedStartInTrayModeLeavesOnlyTheTrayIconAndItsClickShowsTheWindow)
 {
@@ -135,22 +92,18 @@ TEST(XTrayStart, MinimisedStartInTrayModeLeavesOnlyTheTrayIconAndItsClickShowsTh
                 return withdrawnFor.elapsed() >= 3000;
             },
             60000))
-            << "WM_STATE " << view.State.toStdString() << ", listed " << view.Listed;
+            << Describe(view);
 
-        // A click on the tray icon shows it.
+        // A click on the tray icon shows it, and it stays off the task bar.
         const unsigned long icon = dockedIcon();
         ASSERT_NE(icon, 0ul);
         const QSize size = x.WindowSize(icon);
         XSession::Run({"xdotool", "mousemove", "--window", QString::number(icon),
                        QString::number(size.width() / 2), QString::number(size.height() / 2),
                        "click", "1"});
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                view = WmView(window);
-                return view.Shown();
-            },
-            60000))
-            << "WM_STATE " << view.State.toStdString() << ", listed " << view.Listed;
+        EXPECT_TRUE(ReachesAndHolds(
+            window, [](const TWmView &v) { return v.Shown() && v.OffTaskBar; }, view))
+            << Describe(view);
         app.Stop();
     }
 }
@@ -177,7 +130,9 @@ TEST(XTrayStart, MinimisedStartWithoutTrayModeLeavesTheWindowMinimised)
             return view.State == QLatin1String("Iconic") && view.Listed;
         },
         60000))
-        << "WM_STATE " << view.State.toStdString() << ", listed " << view.Listed;
+        << Describe(view);
+    // Without tray mode the window is an ordinary one on the task bar.
+    EXPECT_FALSE(view.OffTaskBar);
     app.Stop();
 }
 
@@ -188,31 +143,6 @@ class XTrayMode : public XStartedMainForm
 {
 protected:
     QRect Bounds() const override { return {100, 80, 954, 524}; }
-
-    // The user opens the edit tab, clicks the tray icon, ticks the box of
-    // its page's "Tray-Modus" row and goes back to the run tab.
-    static void ClickTrayModeBox(TDWTrayIcon *icon)
-    {
-        QTest::mouseClick(MainTabBar->Tabs[tabEdit], Qt::LeftButton);
-        ASSERT_EQ(MainTabBar->TabIndex, tabEdit);
-        auto *handle = qobject_cast<TEditComp *>(icon->EditComp);
-        ASSERT_NE(handle, nullptr);
-        QTest::mouseClick(handle, Qt::LeftButton, {}, QPoint(3, 3));
-        ASSERT_EQ(TPropertyEditor::BoundObject(), icon);
-        ASSERT_TRUE(TPropertyEditor::Panel()->isVisible());
-        // The row's caption in the language shown ("Tray-Modus" in German).
-        const QString caption = LangText("udwtrayicon.straytraymodus");
-        QCheckBox *box = nullptr;
-        for (TEEEintrag *entry : TPropertyEditor::CurrentPage()->Entries)
-            if (auto *row = dynamic_cast<TEEEAuswahlFeld *>(entry);
-                row && row->isVisible() && row->Label->text() == caption)
-                box = row->Check;
-        ASSERT_NE(box, nullptr) << "no row Tray-Modus";
-        ASSERT_TRUE(box->isVisible());
-        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-        QTest::mouseClick(MainTabBar->Tabs[tabRun], Qt::LeftButton);
-        ASSERT_EQ(MainTabBar->TabIndex, tabRun);
-    }
 };
 
 } // namespace
