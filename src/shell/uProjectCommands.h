@@ -1,7 +1,7 @@
 #pragma once
 // The project commands of the main window (new, open, save, save as; also
-// Ctrl+O and Ctrl+S, the window's shortcuts) with their file dialogs, the window
-// title that follows the project's name, the start-up effects of the
+// Ctrl+O and Ctrl+S, the window's shortcuts) with their file dialogs, the
+// window title that follows the project's name, the start-up effects of the
 // settings and the command line.
 
 #include "files/uCommandLine.h"

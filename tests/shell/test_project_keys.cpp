@@ -191,6 +191,8 @@ TEST_P(ProjectKeysOnPages, CtrlSSavesAndCtrlOAsksForAFile)
     const TKeyCase &c = GetParam();
     ASSERT_EQ(ProjectFileName, Project().toStdString());
     ASSERT_EQ(SheetList.size(), 3u);
+    // The start loaded the project: the focus lies on the sheet shown.
+    EXPECT_EQ(QApplication::focusWidget(), CurrentSheet);
     const int page = c.Tab >= 0 ? c.Tab : (c.StartInRunMode ? tabRun : tabEdit);
     if (c.Tab >= 0)
         ClickTab(c.Tab);
