@@ -488,6 +488,10 @@ bool TEditPanel::KeyDown(QKeyEvent *e)
         PasteElement();
         return true;
     }
+    // Saving and opening belong to the main window: a selection never keeps
+    // them from it.
+    if (ctrl && (e->key() == Qt::Key_S || e->key() == Qt::Key_O))
+        return false;
     if (State.Selection.empty())
         return false;
 

@@ -54,8 +54,8 @@ struct TEditUiHooks {
     std::function<void(TDWElement *, const QPoint &globalPos)> ShowElementMenu;
     // Opens the menu of the empty sheet ("Einfügen"); must not block.
     std::function<void(const QPoint &globalPos)> ShowSheetMenu;
-    // The sheet host's key handler (edit mode first, then its own
-    // shortcuts); true when the key was used. Unset: edit mode alone.
+    // The sheet host's key handler for the keys of the sheets; true when
+    // the key was used. Unset: edit mode alone.
     std::function<bool(QKeyEvent *)> PreviewKey;
 };
 extern TEditUiHooks EditUiHooks;
@@ -128,7 +128,7 @@ public:
     static TEditComp *PopupTarget();
 
     // The key handler of edit mode; true when the key was consumed. With a
-    // selection every key is consumed.
+    // selection every key is consumed but Ctrl+S and Ctrl+O.
     static bool KeyDown(QKeyEvent *e);
 
     // Shared by the panel and the handles: a mouse move at a point of the

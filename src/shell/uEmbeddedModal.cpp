@@ -330,6 +330,7 @@ void TEmbeddedModalFormManager::ShowItem(TEmbeddedModalFormItem *item)
 {
     if (!item || !item->Form)
         return;
+    NoteFocus();
     Current = item;
     TakeSnapshot();
     PlaceParts(item->FormWidth, item->FormHeight);
@@ -357,8 +358,39 @@ bool TEmbeddedModalFormManager::ShowModal(TEmbeddedModalFormItem *item)
     return result;
 }
 
+void TEmbeddedModalFormManager::NoteFocus()
+{
+    // A dialog shown over another one (a message over the progress window)
+    // keeps the note of the first.
+    if (!isHidden())
+        return;
+    QWidget *window = Owner ? Owner->window() : nullptr;
+    QWidget *focused = window ? window->focusWidget() : QApplication::focusWidget();
+    FocusBefore = focused && focused != this && !isAncestorOf(focused) ? focused : nullptr;
+}
+
+void TEmbeddedModalFormManager::GiveFocusBack()
+{
+    // Before the parts hide: Qt would hand the focus of a hidden part on to
+    // the next widget in the window's tab order, wherever that lies.
+    QWidget *back = FocusBefore.data();
+    FocusBefore = nullptr;
+    if (back && back->isVisible() && back->isEnabled()) {
+        back->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // The widget is gone or hidden meanwhile (a load hides the sheets): the
+    // window itself takes the focus, so none stays on a hidden part.
+    if (Owner) {
+        QWidget *focused = Owner->window()->focusWidget();
+        if (!focused || focused == this || isAncestorOf(focused))
+            Owner->window()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void TEmbeddedModalFormManager::HideParts()
 {
+    GiveFocusBack();
     CentreArea->hide();
     ButtonBar->hide();
     TitleBar->hide();
@@ -460,6 +492,7 @@ int TEmbeddedModalFormManager::TextHeight(const QString &text) const
 
 void TEmbeddedModalFormManager::ShowMessageBox(const QString &text)
 {
+    NoteFocus();
     Current = MessageItem;
     TakeSnapshot();
     int w = 500;
@@ -490,6 +523,7 @@ void TEmbeddedModalFormManager::ShowMessageBox(const QString &text)
     RunModalLoop();
     if (!self)
         return;
+    GiveFocusBack();
     MessagePanel->hide();
     Snapshot->hide();
     ButtonBar->hide();

@@ -83,6 +83,8 @@ public:
     void EscKeyDown();
 
     bool Done() const { return IsDone; }
+    // A dialog is shown (modal or not, a form or a text message).
+    bool DialogShown() const { return !isHidden(); }
     bool Result() const { return ModalResult; }
     TEmbeddedModalFormItem *CurrentItem() const { return Current; }
 
@@ -129,6 +131,10 @@ private:
     void CloseQuery();
     void EndLoop(bool result);
     void HideParts();
+    // The widget that had the focus before the first dialog showed, and
+    // giving the focus back to it when the dialog goes.
+    void NoteFocus();
+    void GiveFocusBack();
 
     QWidget *Owner = nullptr;
     QWidget *FormHost = nullptr;
@@ -140,6 +146,7 @@ private:
     bool OwnerHooked = false;
     bool KeyFilterOn = false;
     QEventLoop *Loop = nullptr;
+    QPointer<QWidget> FocusBefore;
 };
 
 // The program's one manager, made by the start-up.

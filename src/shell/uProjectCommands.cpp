@@ -342,6 +342,11 @@ void TFileHandling::ShowLoadedProject()
         CurrentSheet->EditPanel->lower();
         CurrentSheet->EditPanel->raise();
     }
+    // The keyboard focus goes to the sheet shown, as after a click on it:
+    // the load hid the sheets, and Qt handed a focus they had on to the next
+    // widget in the tab order (a ribbon button) or left it on a hidden one.
+    if (CurrentSheet && MainForm && CurrentSheet->isVisibleTo(MainForm))
+        CurrentSheet->setFocus(Qt::OtherFocusReason);
 }
 
 void TFileHandling::OpenProject()

@@ -1,7 +1,7 @@
 #pragma once
 // The project commands of the main window (new, open, save, save as; also
-// Ctrl+O and Ctrl+S on the sheet host) with their file dialogs, the window
-// title that follows the project's name, the start-up effects of the
+// Ctrl+O and Ctrl+S, the window's shortcuts) with their file dialogs, the
+// window title that follows the project's name, the start-up effects of the
 // settings and the command line.
 
 #include "files/uCommandLine.h"
@@ -65,8 +65,8 @@ public:
     // was read, when the file cannot be read.
     bool LoadProjectFile(const std::string &fileName);
     // After a load: the edit page, the first sheet, every sheet scrolled to
-    // its top left corner, the title, and the pictures of the edit handles
-    // on the sheet shown.
+    // its top left corner, the title, the pictures of the edit handles on
+    // the sheet shown, and the keyboard focus on that sheet.
     void ShowLoadedProject();
 
     // The main window's caption (and the application's name shown with it):

@@ -5,12 +5,14 @@
 #include "elements/uLangText.h"
 #include "elements/uSendAnimation.h"
 #include "elements/uSheet.h"
+#include "shell/uEmbeddedModal.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QShortcut>
 
 #include <atomic>
 
@@ -64,6 +66,17 @@ TRunSheet::TRunSheet(QWidget *parent) : QWidget(parent)
     connect(MenuItem_Del, &QAction::triggered, this, [this] { MenuItem_DelClick(); });
     connect(MenuItem_Paste2, &QAction::triggered, this, [this] { MenuItem_PasteClick(); });
 
+    // The project keys belong to the window, not to the sheets: a key the
+    // sheets never see (the focus on a ribbon button, in the property
+    // editor, on another page) still saves or opens.
+    if (parent) {
+        QWidget *window = parent->window();
+        SaveShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), window);
+        OpenShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), window);
+        connect(SaveShortcut, &QShortcut::activated, this, [this] { ProjectKey(Qt::Key_S); });
+        connect(OpenShortcut, &QShortcut::activated, this, [this] { ProjectKey(Qt::Key_O); });
+    }
+
     RunSheet = this;
     PostTarget.store(this, std::memory_order_release);
     SetSendAnimationReceiver(this);
@@ -72,6 +85,8 @@ TRunSheet::TRunSheet(QWidget *parent) : QWidget(parent)
 TRunSheet::~TRunSheet()
 {
     PostTarget.store(nullptr, std::memory_order_release);
+    delete SaveShortcut.data();
+    delete OpenShortcut.data();
     if (SendAnimationReceiver() == this)
         SetSendAnimationReceiver(nullptr);
     if (RunSheet == this)
@@ -102,21 +117,26 @@ void TRunSheet::paintEvent(QPaintEvent *)
 
 bool TRunSheet::FormKeyDown(QKeyEvent *e)
 {
-    if (Hooks.EditModeKeyDown && Hooks.EditModeKeyDown(e))
-        return true;
-    if (e->modifiers() & Qt::ControlModifier) {
-        if (e->key() == Qt::Key_S) {
-            if (Hooks.SaveProject)
-                Hooks.SaveProject();
-            return true;
-        }
-        if (e->key() == Qt::Key_O) {
-            if (Hooks.OpenProject)
-                Hooks.OpenProject();
-            return true;
-        }
-    }
-    return false;
+    return Hooks.EditModeKeyDown && Hooks.EditModeKeyDown(e);
+}
+
+bool TRunSheet::DialogOpen()
+{
+    // An embedded dialog runs its own loop inside the main window, which
+    // keeps taking keys meanwhile; a save started from there would run
+    // under the progress window of another load or save.
+    return QApplication::activeModalWidget() != nullptr ||
+           (ModalFormManager && ModalFormManager->DialogShown());
+}
+
+void TRunSheet::ProjectKey(Qt::Key key)
+{
+    if (DialogOpen())
+        return;
+    if (key == Qt::Key_S && Hooks.SaveProject)
+        Hooks.SaveProject();
+    else if (key == Qt::Key_O && Hooks.OpenProject)
+        Hooks.OpenProject();
 }
 
 void TRunSheet::keyPressEvent(QKeyEvent *e)

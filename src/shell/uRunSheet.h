@@ -1,8 +1,10 @@
 #pragma once
-// The sheet host: the page form that carries the sheets. It handles the
-// project keyboard shortcuts and the instruments' context menus, and turns
-// the two deferred messages of worker threads into GUI work: message 1125
-// (send animation) and message 1126 (an instrument's asynchronous event).
+// The sheet host: the page form that carries the sheets. It owns the project
+// keyboard shortcuts Ctrl+S and Ctrl+O (shortcuts of the whole main window,
+// not only of the sheets) and the instruments' context menus, and turns the
+// two deferred messages of worker threads into GUI work: message 1125 (send
+// animation) and message 1126 (an instrument's asynchronous event). GUI
+// thread only, but for PostRunSheetAsyncEvent.
 
 #include <QEvent>
 #include <QPointer>
@@ -13,6 +15,7 @@
 class QAction;
 class QKeyEvent;
 class QMenu;
+class QShortcut;
 class TDWElement;
 
 // Message 1126 posted to the sheet host: the instrument and a number. The
@@ -31,9 +34,10 @@ public:
 // What the sheet host asks of edit mode, the clipboard and the project
 // commands. Each is set by its owner at start-up; an unset one does nothing.
 struct TRunSheetHooks {
-    // Edit mode sees every key first; true when it consumed the key.
+    // Edit mode sees every key of the sheets first; true when it consumed
+    // the key.
     std::function<bool(QKeyEvent *)> EditModeKeyDown;
-    // Project shortcuts Ctrl+S and Ctrl+O.
+    // The project commands of Ctrl+S and Ctrl+O.
     std::function<void()> SaveProject;
     std::function<void()> OpenProject;
     // Edit mode: z-order and deletion of the selected instruments.
@@ -49,6 +53,7 @@ class TRunSheet : public QWidget
 {
     Q_OBJECT
 public:
+    // Ctrl+S and Ctrl+O become shortcuts of the window `parent` lies in.
     explicit TRunSheet(QWidget *parent);
     ~TRunSheet() override;
 
@@ -66,9 +71,17 @@ public:
     // The instrument whose edit handle opened the instrument menu.
     QPointer<TDWElement> PopupTarget;
 
-    // Edit mode first; then Ctrl+S saves and Ctrl+O opens the project. True
-    // when the key was used.
+    // The keys of the sheets go to edit mode; true when it used the key.
+    // Ctrl+S and Ctrl+O never come here: they are the window's shortcuts.
     bool FormKeyDown(QKeyEvent *e);
+
+    // Ctrl+S saves and Ctrl+O opens a project: on every page, wherever the
+    // focus is in the window and whatever edit mode has selected, but not
+    // while a dialog is open. Other keys do nothing.
+    void ProjectKey(Qt::Key key);
+    // A dialog is open: a modal window, or one of the dialogs embedded in
+    // the main window (also the progress window of a load or a save).
+    static bool DialogOpen();
 
     void MenuItem_ToFrontClick();
     void MenuItem_ToBackClick();
@@ -88,6 +101,12 @@ protected:
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void paintEvent(QPaintEvent *) override;
+
+private:
+    // Children of the window, so that they act on every page; freed with
+    // the host.
+    QPointer<QShortcut> SaveShortcut;
+    QPointer<QShortcut> OpenShortcut;
 };
 
 // The program's one sheet host (exists after the start-up).

@@ -170,20 +170,27 @@ TEST_F(EditFixture, ArrowMovesEverySelectedInstrumentAndItsRing)
     EXPECT_TRUE(fb->isVisible());
 }
 
-TEST_F(EditFixture, KeysPassOnWithoutSelectionAndAreConsumedWithOne)
+TEST_F(EditFixture, KeysPassOnWithoutSelectionAndAreConsumedWithOneButSaveAndOpen)
 {
     Add(10, 10);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     QKeyEvent ctrlS(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier);
+    QKeyEvent ctrlO(QEvent::KeyPress, Qt::Key_O, Qt::ControlModifier);
+    QKeyEvent ctrlX(QEvent::KeyPress, Qt::Key_X, Qt::ControlModifier);
     EXPECT_FALSE(TEditPanel::KeyDown(&del));
     EXPECT_FALSE(TEditPanel::KeyDown(&ctrlS));
+    EXPECT_FALSE(TEditPanel::KeyDown(&ctrlX));
     TEditPanel::SelectElement(CurrentSheet->Elements.front());
-    EXPECT_TRUE(TEditPanel::KeyDown(&ctrlS));
+    EXPECT_TRUE(TEditPanel::KeyDown(&ctrlX));
+    // Saving and opening are never kept from the main window.
+    EXPECT_FALSE(TEditPanel::KeyDown(&ctrlS));
+    EXPECT_FALSE(TEditPanel::KeyDown(&ctrlO));
+    EXPECT_EQ(TEditPanel::SelectedHandles().size(), 1u);
     // Edit mode off: nothing is consumed.
     TEditPanel::SetEditMode(false);
     EXPECT_TRUE(TEditPanel::SelectedHandles().empty());
     EXPECT_FALSE(Panel->isVisible());
-    EXPECT_FALSE(TEditPanel::KeyDown(&ctrlS));
+    EXPECT_FALSE(TEditPanel::KeyDown(&ctrlX));
 }
 
 // ---- delete ------------------------------------------------------------------------

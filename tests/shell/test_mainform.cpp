@@ -650,7 +650,7 @@ TEST_F(MainFormTest, SendAnimationOnlyOnTheCurrentSheet)
     EXPECT_EQ(countAnims(elsewhere), 0);
 }
 
-TEST_F(MainFormTest, ProjectShortcutsWorkOnTheRunPageUnlessEditModeTakesTheKey)
+TEST_F(MainFormTest, ProjectShortcutsWorkOnTheRunPageWhateverEditModeTakes)
 {
     int saves = 0, opens = 0;
     RunSheet->Hooks.SaveProject = [&] { ++saves; };
@@ -664,9 +664,10 @@ TEST_F(MainFormTest, ProjectShortcutsWorkOnTheRunPageUnlessEditModeTakesTheKey)
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(MainTabBar->TabIndex, tabRun);
 
+    // Edit mode never keeps the project keys from the window.
     RunSheet->Hooks.EditModeKeyDown = [](QKeyEvent *) { return true; };
     QTest::keyClick(RunSheet, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(saves, 2);
 }
 
 TEST_F(MainFormTest, PasteFollowsOnlyAnInstrumentStillOnASheet)

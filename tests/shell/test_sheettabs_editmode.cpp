@@ -1,6 +1,6 @@
 // Edit mode on the real sheet host: its context menus open from the handles
-// and act on them, and the host's key handler sees the sheet's keys with
-// edit mode first.
+// and act on them, and the host's key handler hands the sheet's keys to
+// edit mode, while Ctrl+S stays the window's.
 
 #include "test_sheets.h"
 
@@ -51,6 +51,8 @@ protected:
         ConnectEditMode(Host);
         Host->Hooks.SaveProject = [this] { ++Saves; };
         Window->show();
+        // The project keys are shortcuts of the active window.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
         TSheet::SheetsToEditMode();
     }
 
@@ -117,7 +119,7 @@ TEST_F(EditHostTest, InstrumentMenuActsOnTheHandleItWasOpenedOn)
     Host->PopupMenu2->hide();
 }
 
-TEST_F(EditHostTest, HostShortcutsActOnlyWithoutSelection)
+TEST_F(EditHostTest, SelectionKeepsItsKeysButNeverTheSaveKey)
 {
     auto *a = new TBox(CurrentSheet, 10, "a");
     QTest::keyClick(CurrentSheet, Qt::Key_S, Qt::ControlModifier);
@@ -125,12 +127,12 @@ TEST_F(EditHostTest, HostShortcutsActOnlyWithoutSelection)
 
     TEditPanel::SelectElement(a);
     QTest::keyClick(CurrentSheet, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(Saves, 1);
+    EXPECT_EQ(Saves, 2);
     // The arrows move the instrument; the sheet does not scroll.
     QTest::keyClick(CurrentSheet, Qt::Key_Right);
     EXPECT_EQ(a->GetLeft(), 20);
     QTest::keyClick(CurrentSheet, Qt::Key_Delete);
     EXPECT_TRUE(CurrentSheet->Elements.empty());
     QTest::keyClick(CurrentSheet, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(Saves, 2);
+    EXPECT_EQ(Saves, 3);
 }
