@@ -14,6 +14,7 @@
 #include "core/uLossFlags.h"
 #include "elements/uDWControls.h"
 #include "elements/uEditMode.h"
+#include "elements/uIconButton.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uTabBar.h"
 #include "files/uGlobalSettings.h"
@@ -21,11 +22,13 @@
 #include "shell/uMainForm.h"
 #include "shell/uStartup.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QRect>
 #include <QTemporaryDir>
@@ -112,6 +115,18 @@ inline void TypeInto(QLineEdit *field, const QString &text)
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, text);
     QTest::keyClick(field, Qt::Key_Return);
+}
+
+// Extras > the item of the name (its object name), clicked in the menu.
+// Call through ASSERT_NO_FATAL_FAILURE.
+inline void ClickExtrasItem(const char *item)
+{
+    QTest::mouseClick(MainForm->IconButtonExtras, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([] { return MainForm->Popup_Extras->isVisible(); }));
+    QAction *action = MainForm->findChild<QAction *>(QString::fromLatin1(item));
+    ASSERT_NE(action, nullptr) << item;
+    QTest::mouseClick(MainForm->Popup_Extras, Qt::LeftButton, {},
+                      MainForm->Popup_Extras->actionGeometry(action).center());
 }
 
 // The number of pure black pixels of a picture (a grab of a widget): an

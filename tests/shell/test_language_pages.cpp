@@ -66,18 +66,6 @@ protected:
         EXPECT_EQ(LanguageCode, code);
     }
 
-    // Extras > About, clicked in the menu. Call through
-    // ASSERT_NO_FATAL_FAILURE.
-    static void OpenAbout()
-    {
-        QTest::mouseClick(MainForm->IconButtonExtras, Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([] { return MainForm->Popup_Extras->isVisible(); }));
-        QAction *about = MainForm->findChild<QAction *>(QStringLiteral("MenuItem_About"));
-        ASSERT_TRUE(about);
-        QTest::mouseClick(MainForm->Popup_Extras, Qt::LeftButton, {},
-                          MainForm->Popup_Extras->actionGeometry(about).center());
-    }
-
     // A click on what the window shows in the middle of `w`.
     static void ClickOn(QWidget *w)
     {
@@ -369,7 +357,7 @@ TEST_F(LanguagePages, AboutBoxShowsTheLibraryNoteWholeAndReadable)
             EXPECT_EQ(FormAbout->MemoInfo->verticalScrollBar()->maximum(), 0);
             Shot(ModalFormManager, QStringLiteral("about_%1").arg(code));
         };
-        TakeMessage([] { ASSERT_NO_FATAL_FAILURE(OpenAbout()); }, lookAt);
+        TakeMessage([] { ASSERT_NO_FATAL_FAILURE(ClickExtrasItem("MenuItem_About")); }, lookAt);
         EXPECT_TRUE(seen);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "main_form_fixture.h"
 #include "test_files.h"
+#include "test_three_sheets.h"
 #include "test_wait.h"
 
 #include "elements/uDWControls.h"
@@ -42,22 +43,6 @@
 
 namespace
 {
-
-// Three sheets, a numeric display on the first.
-const std::string ThreeSheets = "DWGENERAL\nversion \"V1.6\"\n"
-                                "DWSHEET\nname \"Eins\"\n"
-                                "DWNUMERICDISP\ndenom \"Anzeige\"\nsource \"#3\"\n"
-                                "position x=40 y=40\nsize x=160 y=60\n"
-                                "DWSHEET\nname \"Zwei\"\n"
-                                "DWSHEET\nname \"Drei\"\n";
-
-int Count(const std::string &text, const std::string &what)
-{
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 // The user presses Ctrl and the key where the keyboard focus is. Call
 // through ASSERT_NO_FATAL_FAILURE.
@@ -384,17 +369,6 @@ void WhileDialogOpen(const std::function<void()> &open, const std::function<bool
 bool EmbeddedDialogShown()
 {
     return ModalFormManager && ModalFormManager->isVisible();
-}
-
-// Extras > the item of the name, clicked in the menu.
-void ClickExtrasItem(const char *item)
-{
-    QTest::mouseClick(MainForm->IconButtonExtras, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([] { return MainForm->Popup_Extras->isVisible(); }));
-    QAction *action = MainForm->findChild<QAction *>(QString::fromLatin1(item));
-    ASSERT_NE(action, nullptr) << item;
-    QTest::mouseClick(MainForm->Popup_Extras, Qt::LeftButton, {},
-                      MainForm->Popup_Extras->actionGeometry(action).center());
 }
 
 struct TDialogCase {

@@ -6,6 +6,7 @@
 
 #include "e2e_program.h"
 #include "test_files.h"
+#include "test_three_sheets.h"
 #include "test_wait.h"
 #include "x_session.h"
 
@@ -17,21 +18,6 @@
 
 namespace
 {
-
-const std::string ThreeSheets = "DWGENERAL\nversion \"V1.6\"\n"
-                                "DWSHEET\nname \"Eins\"\n"
-                                "DWNUMERICDISP\ndenom \"Anzeige\"\nsource \"#3\"\n"
-                                "position x=40 y=40\nsize x=160 y=60\n"
-                                "DWSHEET\nname \"Zwei\"\n"
-                                "DWSHEET\nname \"Drei\"\n";
-
-int Count(const std::string &text, const std::string &what)
-{
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 // The window of the program whose title matches `name`, once it is there
 // and the desktop gave it the keyboard focus; empty when that does not come
