@@ -1,7 +1,8 @@
 // Loading a project as the program does it: the started main window (sheet
 // tabs, edit mode, progress window) reads a project file of n LEDs on one
-// sheet (lying on one another beyond 22,201, or all side by side), or of n
-// sheets with one LED each, and shows it on its first sheet.
+// sheet (lying on one another beyond 22,201, all side by side, or all in
+// one pile at one place), or of n sheets with one LED each, and shows it on
+// its first sheet.
 // The old project is cleared outside the measured time; BM_ClearLeds
 // measures that clearing on its own (a new project after a large one, and
 // the main window's end at exit). The progress window's fixed pause of
@@ -63,14 +64,16 @@ enum class TLayout {
     Stacked,
     // 20 x 20 on a 25-pixel grid of 359 x 359 places: none covers another.
     SideBySide,
+    // 50 x 50, all at one place: each covers every one before it.
+    Pile,
 };
 
 void AppendLed(std::string &text, long i, TLayout layout)
 {
     // Spread over the sheet, every place below the coordinate limit.
-    const long places = layout == TLayout::Stacked ? 149 : 359;
-    const long step = layout == TLayout::Stacked ? 60 : 25;
-    const std::string size = layout == TLayout::Stacked ? "50" : "20";
+    const long places = layout == TLayout::SideBySide ? 359 : 149;
+    const long step = layout == TLayout::SideBySide ? 25 : layout == TLayout::Pile ? 0 : 60;
+    const std::string size = layout == TLayout::SideBySide ? "20" : "50";
     const long x = (i % places) * step;
     const long y = (i / places % places) * step;
     text += "DWLED\ndenom \"L" + std::to_string(i) + "\"\nsource \"#" +
@@ -132,6 +135,11 @@ void BM_LoadLedsSideBySide(benchmark::State &state)
     RunLoads(state, 1, state.range(0), TLayout::SideBySide);
 }
 
+void BM_LoadLedsPile(benchmark::State &state)
+{
+    RunLoads(state, 1, state.range(0), TLayout::Pile);
+}
+
 void BM_LoadSheets(benchmark::State &state)
 {
     RunLoads(state, state.range(0), 1);
@@ -165,5 +173,6 @@ BENCHMARK(BM_LoadLedsSideBySide)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_LoadLedsPile)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LoadSheets)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ClearLeds)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 TEditUiHooks EditUiHooks;
 
@@ -98,6 +99,16 @@ void ApplyHandlePositions()
 TEditPanel *PanelOf(TSheet *sheet)
 {
     return sheet ? qobject_cast<TEditPanel *>(sheet->EditPanel) : nullptr;
+}
+
+// The instrument lies on the surface, is shown and paints its whole bounds
+// with an opaque ground of its own (no mask): its picture is opaque
+// throughout and looks the same whatever lies under it.
+bool FillsItsBounds(const TDWElement *e, const QWidget *surface)
+{
+    return e->parentWidget() == surface && e->isVisible() && !e->geometry().isEmpty() &&
+           e->autoFillBackground() && e->palette().brush(e->backgroundRole()).isOpaque() &&
+           e->mask().isEmpty();
 }
 
 } // namespace
@@ -272,6 +283,11 @@ void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
             h->FollowBounds(false);
         return;
     }
+    // A handle that the handles above it hide wholly would take a picture
+    // no one sees: a pile of instruments on one spot would cost one render
+    // per instrument. It stays without one; when a handle above it moves
+    // away or goes, its paint asks for its picture again.
+    const std::unordered_set<const TEditComp *> hidden = HiddenUnderOthers(handles);
     std::vector<QPointer<TEditComp>> single;
     struct TLayer {
         std::vector<TEditComp *> Handles;
@@ -286,11 +302,12 @@ void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
         TDWElement *e = h->Element.data();
         if (!e)
             continue;
+        if (hidden.count(h)) {
+            h->FollowBounds(false);
+            continue;
+        }
         const QRect r = e->geometry();
-        const bool ownGround =
-            e->autoFillBackground() && e->palette().brush(e->backgroundRole()).isOpaque();
-        if (ProjectLoading || h->FRendering || e->parentWidget() != surface || !e->isVisible() ||
-            !ownGround || r.isEmpty() || !e->mask().isEmpty() ||
+        if (ProjectLoading || h->FRendering || !FillsItsBounds(e, surface) ||
             qint64(r.width()) * r.height() > maxArea) {
             single.emplace_back(h);
             continue;
@@ -342,6 +359,39 @@ void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
     for (const QPointer<TEditComp> &h : single)
         if (h)
             h->UpdateBounds();
+}
+
+std::unordered_set<const TEditComp *>
+TEditPanel::HiddenUnderOthers(const std::vector<TEditComp *> &handles) const
+{
+    std::unordered_set<const TEditComp *> asked(handles.begin(), handles.end());
+    QRect area;
+    for (const TEditComp *h : handles)
+        if (const TDWElement *e = h->Element.data())
+            area |= e->geometry();
+    // From the top of the panel down: what the handles passed so far cover
+    // with an opaque picture, at the places they show it (a handle being
+    // dragged shows its picture away from its instrument). A handle is
+    // judged at its instrument's place, where its picture would go. Only
+    // handles over the asked ones count, so the region stays small.
+    std::unordered_set<const TEditComp *> hidden;
+    QRegion covered;
+    const TSheetSurface *surface = Sheet->Surface();
+    const QObjectList &stack = children();
+    for (auto it = stack.crbegin(); it != stack.crend() && !asked.empty(); ++it) {
+        auto *h = qobject_cast<TEditComp *>(*it);
+        if (!h || h->isHidden())
+            continue;
+        const TDWElement *e = h->Element.data();
+        if (!e)
+            continue;
+        if (asked.erase(h) && !covered.isEmpty() &&
+            QRegion(e->geometry()).subtracted(covered).isEmpty())
+            hidden.insert(h);
+        if (h->geometry().intersects(area) && h->size() == e->size() && FillsItsBounds(e, surface))
+            covered += h->geometry();
+    }
+    return hidden;
 }
 
 const std::vector<TEditComp *> &TEditPanel::SelectedHandles()

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 class QKeyEvent;
@@ -156,6 +157,10 @@ private:
     // Takes the pictures of these handles of the panel, in as few renders
     // as their places allow.
     void TakePictures(const std::vector<TEditComp *> &handles);
+    // Those of these handles that the handles above them hide wholly (with
+    // opaque pictures): they need no picture while so hidden.
+    [[nodiscard]] std::unordered_set<const TEditComp *>
+    HiddenUnderOthers(const std::vector<TEditComp *> &handles) const;
 
     bool FRaiseQueued = false;
     std::vector<QPointer<TEditComp>> FRetakes; // asked for by RetakeLater

@@ -8,12 +8,14 @@
 #include "test_shots.h"
 
 #include "elements/uIconButton.h"
+#include "elements/uLangText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uPropertyEntries.h"
 #include "elements/uRibbonButton.h"
 #include "elements/uSheet.h"
 #include "files/uFileObject.h"
 #include "instruments/chart/uDWChartBase.h"
+#include "instruments/chart/uDWTimeChart.h"
 #include "interfaces/page/uInterfaceSheet.h"
 #include "interfaces/page/uPortBox.h"
 #include "shell/uAbout.h"
@@ -27,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -628,4 +631,47 @@ TEST_F(LanguagePages, MenuEntryAndPageTitleNameEachClassAlike)
             QApplication::processEvents();
         }
     }
+}
+
+// A time chart on the edit page shows the marks of its time axis in the new
+// language at once: what the window shows of it is the chart as it looks
+// on its own. The shipped catalogues give the date-time step formats alike
+// in every language, so the chart starts from other formats, as a
+// catalogue may give them; the switch to English brings English ones.
+TEST_F(LanguagePages, TimeChartOnTheEditPageShowsTheNewLanguagesMarksAtOnce)
+{
+    ApplyLangCatalogue({{"udwtimechart.sfmtsecond", QStringLiteral("ss")},
+                        {"udwtimechart.sfmtmillisecond", QStringLiteral("zzz")}});
+    ClickTab(tabEdit);
+    TDWElementClass *cls = FindElementClass("TDWTimeChart");
+    ASSERT_TRUE(cls && cls->Construct);
+    auto *chart = dynamic_cast<TDWTimeChart *>(ElemCreate(*cls));
+    ASSERT_TRUE(chart);
+    chart->SetUseTimeDate(true);
+
+    // What the window shows of the chart, once it is its own look (taking a
+    // picture may wait for the passes after a paint).
+    auto ownLook = [chart] {
+        return chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto shownOnceOwn = [chart, &ownLook] {
+        QImage shown;
+        for (int pass = 0; pass < 50; ++pass) {
+            QTest::qWait(20);
+            shown = MainForm->screen()
+                        ->grabWindow(MainForm->winId())
+                        .toImage()
+                        .copy(QRect(chart->mapTo(MainForm, QPoint(0, 0)), chart->size()));
+            if (shown == ownLook())
+                break;
+        }
+        return shown;
+    };
+    const QImage before = ownLook();
+    ASSERT_TRUE(shownOnceOwn() == before) << "the edit page does not show the chart";
+
+    ASSERT_NO_FATAL_FAILURE(ChooseLanguage("en"));
+    ASSERT_TRUE(ownLook() != before) << "the switch did not change the chart's marks";
+    EXPECT_TRUE(shownOnceOwn() == ownLook()) << "the edit page shows the marks of the old language";
+    Shot(MainForm, QStringLiteral("time_chart_marks_en"));
 }

@@ -20,10 +20,12 @@
 #include "shell/uProjectCommands.h"
 #include "shell/uSheetTabs.h"
 
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -393,4 +395,59 @@ TEST_F(LoadedProjectShows, AFarDisplayOnASheetChosenLaterIsReachedByScrolling)
     const auto [inView, bare] = BareInViewOnceDrawn();
     EXPECT_EQ(inView, 1);
     EXPECT_TRUE(bare.empty()) << "the bare sheet where the display lies";
+}
+
+// A pile of instruments on one spot, each of its own colour: the window
+// shows the top one, drawn as it looks on its own. The user drags them off
+// the pile one by one; each that comes to the top is drawn as itself at
+// once, and so is each one dragged away.
+TEST_F(LoadedProjectShows, APileShowsEachInstrumentAsItselfOnceTheOnesAboveAreDraggedOff)
+{
+    const char *const grounds[] = {"$000000FF", "$0000FF00", "$00FF0000", "$0000FFFF", "$00FF00FF"};
+    const int count = int(std::size(grounds));
+    std::string text = "DWGENERAL\nversion \"V1.6\"\nDWSHEET\nname \"Stapel\"\n";
+    for (int i = 0; i < count; ++i)
+        text += "DWNUMERICDISP\nsource \"#" + std::to_string(i + 1) +
+                "\"\nposition x=40 y=40\nbckGndColor " + grounds[i] + "\n";
+    Open(Write("stapel.dash", text));
+    ASSERT_EQ(CurrentSheet->Elements.size(), std::size_t(count));
+    const QRect pile = CurrentSheet->Elements.front()->geometry();
+
+    // The window's picture of a place of the sheet, once it equals `want`
+    // (taking pictures waits for the passes after a paint).
+    auto shownOnceDrawn = [](const QRect &place, const QImage &want) {
+        QImage shown;
+        for (int pass = 0; pass < 50; ++pass) {
+            QTest::qWait(20);
+            const QImage window = MainForm->screen()->grabWindow(MainForm->winId()).toImage();
+            shown = window.copy(
+                QRect(CurrentSheet->Surface()->mapTo(MainForm, place.topLeft()), place.size()));
+            if (shown == want)
+                break;
+        }
+        return shown;
+    };
+    auto ownLook = [](TDWElement *e) {
+        return e->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+
+    for (int i = count - 1; i >= 0; --i) {
+        SCOPED_TRACE("display " + std::to_string(i) + " on top");
+        TDWElement *top = CurrentSheet->Elements[std::size_t(i)];
+        ASSERT_EQ(top->geometry(), pile);
+        EXPECT_EQ(shownOnceDrawn(pile, ownLook(top)), ownLook(top))
+            << "the pile does not show its top display as it looks";
+
+        // The user drags it off the pile, below the ones dragged before.
+        TEditComp *h = EditHandleOf(top);
+        ASSERT_NE(h, nullptr);
+        const QPoint by(0, 60 * (count - i));
+        QTest::mousePress(h, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseMove(h, QPoint(5, 5) + by);
+        QTest::mouseRelease(h, Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_EQ(top->geometry(), pile.translated(by));
+        EXPECT_EQ(shownOnceDrawn(top->geometry(), ownLook(top)), ownLook(top))
+            << "the display dragged off is not drawn as it looks";
+    }
+    EXPECT_EQ(PicturesAreTheInstrumentsOwn(), count);
 }

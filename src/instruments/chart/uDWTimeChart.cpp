@@ -235,6 +235,8 @@ void TDWTimeChart::LangUpdate()
 {
     LoadDateFormats();
     View->AxesChanged();
+    // The marks may read differently now: the edit page shows them at once.
+    SyncEditComp();
 }
 
 void TDWTimeChart::DoCommand(TChartCommand cmd, double value)
