@@ -11,5 +11,12 @@
 //   quota) then fails with EFBIG like any other failed write, and the
 //   recording that made it stops with a message instead of the program
 //   ending.
+// - The main thread may grow its stack to 64 MiB (when the hard limit
+//   allows; the usual soft limit is 8 MiB): Qt paints widgets that lie on
+//   one another by recursing once per widget, so a sheet with tens of
+//   thousands of instruments on one spot would overflow 8 MiB when drawn.
+//   Linux checks this limit whenever the main stack grows, and leaves at
+//   least 128 MiB below the stack free for it; the default stack of new
+//   threads was fixed when the process started and stays as it was.
 
 void ApplyProcessLimits();

@@ -117,6 +117,47 @@ public:
     std::string Got;
 };
 
+// CPU time the process has used so far, in clock ticks; -1 when gone.
+long long CpuTicks(qint64 pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto end = stat.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    long long user = 0, system = 0;
+    // After the name: state is field 3, utime 14 and stime 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stoll(field);
+        if (i == 15)
+            system = std::stoll(field);
+    }
+    return user + system;
+}
+
+// Waits while the program runs until it has used no CPU for two seconds
+// (its load is done and its window drawn), for up to ms.
+bool RunsIdle(Program &app, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    long long last = -1;
+    int quiet = 0;
+    while (app.Running() && t.elapsed() < ms) {
+        app.Proc.waitForFinished(250);
+        const long long now = CpuTicks(app.Proc.processId());
+        quiet = now >= 0 && now == last ? quiet + 1 : 0;
+        last = now;
+        if (quiet >= 8)
+            return app.Running();
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(E2ELimits, AFileSizeLimitStopsTheRecordingsWithWholeLinesNotTheProgram)
@@ -267,4 +308,29 @@ TEST(E2ELimits, ADeviceOrFifoNamedInTheProjectDoesNotHoldUpTheStart)
     ASSERT_TRUE(WaitForFrame(peer, "#7F0;", StartLimitMs)) << app.Errors();
     EXPECT_TRUE(Answers(peer, localPort, 5));
     app.Stop();
+}
+
+// Qt paints widgets that lie on one another by recursing once per widget:
+// with the main thread's usual 8 MiB of stack, a sheet with some 30,000
+// instruments on one spot overflowed when drawn, on the edit page (the
+// command line's load) and on the run page alike.
+TEST(E2ELimits, APileOfInstrumentsOnOneSpotIsDrawnOnEveryPage)
+{
+    std::string project = "DWSHEET\nname \"Stapel\"\n";
+    for (int i = 0; i < 40000; ++i)
+        project += "DWLED\nsource \"#" + std::to_string(1 + i % 900) +
+                   "\"\nposition x=10 y=10\nsize x=50 y=50\n";
+    for (const char *page : {"", "-runmode"}) {
+        SCOPED_TRACE(*page ? page : "edit page");
+        Program app;
+        QStringList args{QStringLiteral("p.dash")};
+        if (*page)
+            args << QString::fromLatin1(page);
+        ASSERT_TRUE(app.Start(args, {{QStringLiteral("dashwerk.settings"), PointSettings},
+                                     {QStringLiteral("p.dash"), project}}))
+            << app.Errors();
+        ASSERT_TRUE(app.WaitUntilStarted(StartLimitMs)) << app.Errors();
+        EXPECT_TRUE(RunsIdle(app, StartLimitMs)) << app.Errors();
+        app.Stop();
+    }
 }
