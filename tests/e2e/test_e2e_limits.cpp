@@ -1,8 +1,10 @@
 // The real program under the limits of the system it runs on: a file-size
 // limit while it records, a low limit of open files while many TCP clients
 // connect, and project entries that name a device or a FIFO instead of a
-// file. Each time the program goes on running (a clock instrument keeps
-// answering over UDP on 127.0.0.1) and ends cleanly on SIGTERM.
+// file, and a pile of instruments on one spot that Qt paints by a deep
+// recursion. Each time the program goes on running (a clock instrument keeps
+// answering over UDP on 127.0.0.1, or the program comes to rest) and ends
+// cleanly on SIGTERM.
 
 #include "e2e_program.h"
 #include "test_loopback.h"
