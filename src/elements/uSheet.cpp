@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -447,10 +448,24 @@ void TSheet::ApplyExtent()
     }
     FExtentPending = false;
     const QSize extent = ElementExtent();
-    const QSize size(std::max(viewport()->width(), extent.width()),
-                     std::max(viewport()->height(), extent.height()));
+    const QSize view = viewport()->size();
+    const QSize size(std::max({view.width(), extent.width(), FKeptScroll.x() + view.width()}),
+                     std::max({view.height(), extent.height(), FKeptScroll.y() + view.height()}));
     if (FSurface->size() != size)
         FSurface->resize(size);
+}
+
+bool TSheet::event(QEvent *e)
+{
+    if (e->type() != QEvent::Resize || isHidden())
+        return QScrollArea::event(e);
+    // Qt lays out the view and clamps the scroll bars before resizeEvent.
+    FKeptScroll = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const bool done = QScrollArea::event(e);
+    horizontalScrollBar()->setValue(FKeptScroll.x());
+    verticalScrollBar()->setValue(FKeptScroll.y());
+    FKeptScroll = QPoint();
+    return done;
 }
 
 void TSheet::UpdateScrollRange()

@@ -224,6 +224,11 @@ public:
     static void ShowLoaded(const std::function<void()> &resumeHost);
 
 protected:
+    // A resize (the working area narrows or widens beside a column) keeps
+    // the scroll position: a wider view would have Qt clamp it, moving the
+    // sheet sideways under the mouse, so the surface stays wide enough for
+    // the place scrolled to.
+    bool event(QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
 
@@ -234,13 +239,15 @@ private:
     // Counts the instrument's right and bottom edge, in place of what was
     // counted for it before; false when they are as counted.
     bool CountEdges(const TDWElement *e);
-    // Sizes the surface to the viewport and the counted extent; a hidden
-    // sheet is sized when it is shown.
+    // Sizes the surface to the viewport and the counted extent (and, during
+    // a resize, to the scroll position kept); a hidden sheet is sized when it
+    // is shown.
     void ApplyExtent();
 
     TSheetSurface *FSurface;
     mutable int FIndexHint = 0;  // where Index() found the sheet last
     bool FExtentPending = false; // ApplyExtent waits for the sheet's show
+    QPoint FKeptScroll;          // the scroll position a resize keeps
     std::string FCaption;        // name while no tab strip is registered
     // The counted edges: how many instruments end at each right and each
     // bottom coordinate, and where each counted instrument ends.

@@ -9,6 +9,8 @@
 #include "main_form_fixture.h"
 #include "panel_place_checks.h"
 
+#include "elements/uRibbonButton.h"
+
 #include <QScrollBar>
 
 namespace
@@ -77,4 +79,35 @@ TEST_F(PanelBesideScrollBarTest, InstrumentEndingUnderTheVerticalScrollBarGetsTh
         SCOPED_TRACE("ends left of the scroll bar");
         ASSERT_NO_FATAL_FAILURE(PanelPlace::ClickAndExpectInView(besideBar, true));
     }
+}
+
+TEST_F(PanelBesideScrollBarTest, SheetScrolledToItsEndKeepsItsPlaceWhenTheViewWidens)
+{
+    // The channel table lies at the right and the user has scrolled the
+    // sheet to its end. A click on an instrument hides the table before the
+    // editor docks: the view widens for a moment, and the sheet must keep
+    // its place instead of Qt's scroll bar clamping it to the shorter range.
+    MainForm->resize(954, 524);
+    ClickTab(tabEdit);
+    ASSERT_EQ(MainTabBar->TabIndex, tabEdit);
+    TDWElement *far = PanelPlace::PlaceButton(QPoint(1600, 60), "#1");
+    ASSERT_NE(far, nullptr);
+    QTest::mouseClick(MainForm->ButtonKanalliste, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([] { return MainForm->PanelChannelArea->isVisible(); }));
+    QScrollBar *bar = CurrentSheet->horizontalScrollBar();
+    ASSERT_TRUE(WaitUntil([bar] { return bar->isVisible() && bar->maximum() > 0; }));
+    const QRect barInWindow = InWindow(bar);
+    const QPoint pageRight(barInWindow.right() - barInWindow.height() - 4,
+                           barInWindow.center().y());
+    for (int i = 0; i < 20 && bar->value() < bar->maximum(); ++i)
+        ASSERT_TRUE(PanelPlace::ClickWindowAt(pageRight));
+    ASSERT_EQ(bar->value(), bar->maximum());
+    // At the view's left edge now.
+    QWidget *view = CurrentSheet->viewport();
+    TDWElement *atLeft =
+        PanelPlace::PlaceButton(QPoint(bar->value() + 40, 240), "#2", QSize(100, 60));
+    ASSERT_NE(atLeft, nullptr);
+    ASSERT_EQ(atLeft->mapTo(view, QPoint(0, 0)).x(), 40);
+    ASSERT_NO_FATAL_FAILURE(PanelPlace::ClickAndExpectInView(atLeft, true));
+    EXPECT_TRUE(MainForm->PanelChannelArea->isHidden());
 }
