@@ -236,10 +236,12 @@ TEST_P(ProjectKeysOnPages, CtrlSSavesAndCtrlOAsksForAFile)
         EXPECT_NE(ReadFile(Project()).find("denom \"Anzeige Kessel\""), std::string::npos);
     }
     // Saving leaves the page and the selection as they were.
-    if (c.Before != TBefore::OpenFirst)
+    if (c.Before != TBefore::OpenFirst) {
         EXPECT_EQ(MainTabBar->TabIndex, page);
-    if (c.Before == TBefore::ClickInstrument)
+    }
+    if (c.Before == TBefore::ClickInstrument) {
         EXPECT_EQ(TEditPanel::SelectedHandles().size(), 1u);
+    }
 
     // Ctrl+O asks for a file; cancelled, the project stays.
     ASSERT_NO_FATAL_FAILURE(PressCtrl(Qt::Key_O));
