@@ -218,14 +218,8 @@ TEST_F(XTrayMode, FullScreenButtonIsDisabledWhileTrayModeIsOn)
     ASSERT_TRUE(WaitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000))
         << "trayer gave no system tray";
     // A tray icon on the sheet: its page switches tray mode.
-    QTest::mouseClick(MainTabBar->Tabs[tabEdit], Qt::LeftButton);
-    ASSERT_EQ(MainTabBar->TabIndex, tabEdit);
-    TDWElementClass *cls = FindElementClass(TDWTrayIcon::ClassName);
-    ASSERT_NE(cls, nullptr);
-    auto *icon = dynamic_cast<TDWTrayIcon *>(ElemCreate(*cls));
+    TDWTrayIcon *icon = AddTrayIcon();
     ASSERT_NE(icon, nullptr);
-
-    QTest::mouseClick(MainTabBar->Tabs[tabRun], Qt::LeftButton);
     ASSERT_EQ(MainTabBar->TabIndex, tabRun);
     TRibbonButton *button = MainForm->ButtonFullScreen;
     ASSERT_TRUE(button->isVisible());

@@ -57,13 +57,8 @@ TEST_F(XTrayTaskBar, TrayModeKeepsTheShownWindowOffTheTaskBarUntilItIsSwitchedOf
     // Without tray mode the window is on the task bar, with a tray icon on
     // the sheet as well.
     EXPECT_TRUE(ReachesAndHolds(window, ShownOnTaskBar, view)) << Describe(view);
-    QTest::mouseClick(MainTabBar->Tabs[tabEdit], Qt::LeftButton);
-    ASSERT_EQ(MainTabBar->TabIndex, tabEdit);
-    TDWElementClass *cls = FindElementClass(TDWTrayIcon::ClassName);
-    ASSERT_NE(cls, nullptr);
-    auto *icon = dynamic_cast<TDWTrayIcon *>(ElemCreate(*cls));
+    TDWTrayIcon *icon = AddTrayIcon();
     ASSERT_NE(icon, nullptr);
-    QTest::mouseClick(MainTabBar->Tabs[tabRun], Qt::LeftButton);
     EXPECT_TRUE(ReachesAndHolds(window, ShownOnTaskBar, view)) << Describe(view);
 
     // Tray mode ticked while the window is shown: it leaves the task bar.

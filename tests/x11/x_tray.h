@@ -8,6 +8,7 @@
 #include "test_wait.h"
 #include "x_session.h"
 
+#include "elements/uDWControls.h"
 #include "elements/uEditMode.h"
 #include "elements/uLangText.h"
 #include "elements/uPropertyEditor.h"
@@ -84,6 +85,19 @@ inline bool ReachesAndHolds(const QString &window, const std::function<bool(cons
     Settle(1000);
     view = WmView(window);
     return cond(view);
+}
+
+// A tray icon added on the edit page (tray mode off), the run page shown
+// again; nullptr when it could not be made.
+inline TDWTrayIcon *AddTrayIcon()
+{
+    QTest::mouseClick(MainTabBar->Tabs[tabEdit], Qt::LeftButton);
+    if (MainTabBar->TabIndex != tabEdit)
+        return nullptr;
+    TDWElementClass *cls = FindElementClass(TDWTrayIcon::ClassName);
+    auto *icon = cls ? dynamic_cast<TDWTrayIcon *>(ElemCreate(*cls)) : nullptr;
+    QTest::mouseClick(MainTabBar->Tabs[tabRun], Qt::LeftButton);
+    return icon;
 }
 
 // The user opens the edit tab, clicks the tray icon, ticks (or unticks) the
