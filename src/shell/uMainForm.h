@@ -187,14 +187,13 @@ public:
     // right: the channel table and the property editor docked right. It
     // ends this many pixels before the right edge of the window (0: no
     // column there), so that such a column lies beside the sheet's scroll
-    // bars and tab strip, not on them. Its left edge never moves (the left
-    // gap is always 0): a sheet stays where it is on the screen, under the
-    // mouse, whatever column is shown or docked where. The property editor
+    // bars and tab strip, not on them. Its left edge never moves (it is the
+    // window's): a sheet stays where it is on the screen, under the mouse,
+    // whatever column is shown or docked where. The property editor
     // docked left lies over the sheet's view and ends above its horizontal
     // scroll bar and tab strip (PanelPropertiesResize). The main window
     // follows its columns by itself (shown, hidden, moved); UpdateWorkingArea
     // takes them again.
-    int WorkingAreaLeftGap() const { return 0; }
     int WorkingAreaRightGap() const { return FRightGap; }
     void UpdateWorkingArea();
 

@@ -37,8 +37,7 @@ void PlaceWorkingArea(int top)
 {
     TMainForm *f = MainForm;
     f->Unanchor(f->Panel1);
-    const int left = f->WorkingAreaLeftGap();
-    f->Panel1->setGeometry(left, top, std::max(0, f->width() - left - f->WorkingAreaRightGap()),
+    f->Panel1->setGeometry(0, top, std::max(0, f->width() - f->WorkingAreaRightGap()),
                            std::max(0, f->height() - top));
     f->Anchor(f->Panel1, AllSides);
 }
