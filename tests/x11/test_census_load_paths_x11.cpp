@@ -169,14 +169,7 @@ QImage Steady(XPixels &x, unsigned long window)
 // project's name (the project is loaded then); empty when it does not come.
 QString LoadedWindow(Program &app)
 {
-    QString window;
-    WaitUntil(
-        [&] {
-            window = XSession::FindWindow(app.Proc.processId());
-            return !window.isEmpty();
-        },
-        StartLimitMs);
-    return window;
+    return XSession::WaitForWindow(app.Proc.processId(), StartLimitMs);
 }
 
 // A start of the real program: its arguments after the language (the

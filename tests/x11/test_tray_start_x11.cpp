@@ -73,11 +73,8 @@ TEST(XTrayStart, MinimisedStartInTrayModeLeavesOnlyTheTrayIconAndItsClickShowsTh
             return icon != 0 && !x.WindowSize(icon).isEmpty() ? icon : 0ul;
         };
         ASSERT_TRUE(WaitUntil([&] { return dockedIcon() != 0; }, 180000)) << app.Errors();
-        QString window;
-        ASSERT_TRUE(WaitUntil([&] {
-            window = XSession::FindWindow(app.Proc.processId());
-            return !window.isEmpty();
-        }));
+        const QString window = XSession::WaitForWindow(app.Proc.processId(), 20000);
+        ASSERT_FALSE(window.isEmpty());
 
         // The window ends withdrawn and stays so: neither shown nor an icon
         // on the task bar.
@@ -116,13 +113,8 @@ TEST(XTrayStart, MinimisedStartWithoutTrayModeLeavesTheWindowMinimised)
     ASSERT_TRUE(app.Start({QStringLiteral("p.dash"), QStringLiteral("-windowminimized")},
                           {{QStringLiteral("p.dash"), "DWSHEET\nname \"Plain\"\n"}}))
         << app.Errors();
-    QString window;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            window = XSession::FindWindow(app.Proc.processId());
-            return !window.isEmpty();
-        },
-        180000));
+    const QString window = XSession::WaitForWindow(app.Proc.processId(), 180000);
+    ASSERT_FALSE(window.isEmpty());
     TWmView view;
     EXPECT_TRUE(WaitUntil(
         [&] {

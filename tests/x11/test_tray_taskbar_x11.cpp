@@ -124,14 +124,8 @@ TEST(XTrayTaskBarProgram, ProjectInTrayModeShowsTheWindowOffTheTaskBar)
     app.Platform = QStringLiteral("xcb");
     ASSERT_TRUE(app.Start({QStringLiteral("p.dash")}, {{QStringLiteral("p.dash"), TrayProject}}))
         << app.Errors();
-    QString window;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            window = XSession::FindWindow(app.Proc.processId());
-            return !window.isEmpty();
-        },
-        180000))
-        << app.Errors();
+    const QString window = XSession::WaitForWindow(app.Proc.processId(), 180000);
+    ASSERT_FALSE(window.isEmpty()) << app.Errors();
     TWmView view;
     EXPECT_TRUE(ReachesAndHolds(window, ShownOffTaskBar, view)) << Describe(view);
     app.Stop();

@@ -1,5 +1,7 @@
 #include "x_session.h"
 
+#include "test_wait.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -174,6 +176,18 @@ QString FindWindow(qint64 pid, const QString &name)
     return Run({"xdotool", "search", "--all", "--pid", QString::number(pid), "--name", name})
         .trimmed()
         .section('\n', 0, 0);
+}
+
+QString WaitForWindow(qint64 pid, int ms, const QString &name)
+{
+    QString window;
+    WaitUntil(
+        [&] {
+            window = FindWindow(pid, name);
+            return !window.isEmpty();
+        },
+        ms);
+    return window;
 }
 
 } // namespace XSession

@@ -49,6 +49,9 @@ QString Run(const QStringList &argv, int ms = 20000);
 // The id of the first window of process `pid` whose title matches the
 // pattern `name` (the main window: " - Dashwerk$"), or an empty text.
 QString FindWindow(qint64 pid, const QString &name = QStringLiteral(" - Dashwerk$"));
+// The same, waited for up to ms while the events of the test run; empty
+// when it does not come.
+QString WaitForWindow(qint64 pid, int ms, const QString &name = QStringLiteral(" - Dashwerk$"));
 
 } // namespace XSession
 
