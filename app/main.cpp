@@ -9,7 +9,7 @@
 
 int main(int argc, char *argv[])
 {
-    ApplyProcessLimits();
+    ApplyProcessLimits(argv);
     QApplication::setApplicationName(QString::fromLatin1(dw::ProgramName));
     QApplication app(argc, argv);
     new TMainForm; // becomes MainForm; freed by GlobalDone
@@ -17,6 +17,8 @@ int main(int argc, char *argv[])
     InstallTerminationHandler();
     MainForm->show();
     const int rc = app.exec();
+    if (EndedBySignal())
+        EndAfterSignal();
     GlobalDone();
     return rc;
 }

@@ -160,13 +160,14 @@ TDWElement::TDWElement(QWidget *owner)
 TDWElement::~TDWElement()
 {
     if (FSheet) {
-        // Searched from the end: a sheet is cleared from its last element
-        // to its first, so this finds the element at once.
+        // Searched from the end: a sheet that clears turns its list round
+        // and deletes from the first, so this finds the element at once.
         EraseLastOf(FSheet->Elements, this);
     }
     // Listed once at most (BuildRefreshList), in sheet order: searched from
     // the end as well.
-    EraseLastOf(RefreshListStore(), this);
+    if (FRefreshListed)
+        EraseLastOf(RefreshListStore(), this);
     // The hub must not hand a later frame (the receive simulation works
     // without compiling first) to a freed instrument.
     UnregisterFromHub();
@@ -445,7 +446,24 @@ void TDWElement::InitFileSets()
 
 void TDWElement::CreateRefreshList()
 {
+    for (TDWElement *e : RefreshListStore())
+        e->FRefreshListed = false;
     RefreshListStore().clear();
+}
+
+void TDWElement::LeaveRefreshList(const std::vector<TDWElement *> &going)
+{
+    bool any = false;
+    for (TDWElement *e : going) {
+        any = any || e->FRefreshListed;
+        e->FRefreshListed = false;
+    }
+    if (!any)
+        return;
+    auto &list = RefreshListStore();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const TDWElement *e) { return !e->FRefreshListed; }),
+               list.end());
 }
 
 const std::vector<TDWElement *> &TDWElement::RefreshList()
@@ -455,12 +473,14 @@ const std::vector<TDWElement *> &TDWElement::RefreshList()
 
 void TDWElement::BuildRefreshList()
 {
+    CreateRefreshList();
     auto &list = RefreshListStore();
-    list.clear();
     for (TSheet *sheet : SheetList)
         for (TDWElement *e : sheet->Elements)
-            if (e->WantsRefresh)
+            if (e->WantsRefresh) {
                 list.push_back(e);
+                e->FRefreshListed = true;
+            }
 }
 
 void TDWElement::RefreshPending()

@@ -217,6 +217,9 @@ public:
     static void ShowCompileStateAll();
     static void HideCompileStateAll();
     static const std::vector<TDWElement *> &RefreshList();
+    // Takes `going` (elements about to be deleted) off the refresh list in
+    // one pass, so their deletion need not search it.
+    static void LeaveRefreshList(const std::vector<TDWElement *> &going);
 
     static bool CompileStateOption; // project key, on by default
     static bool CompileStateShown;
@@ -236,6 +239,8 @@ protected:
 private:
     TSheet *FSheet = nullptr;
     bool FResizeHandler = false;
+    bool FRefreshListed = false; // on the refresh list
+
     double FValue = 0;
     std::string FText;
     mutable std::atomic<int> FValueLock{0};

@@ -195,6 +195,11 @@ void TEditPanel::Init()
     SheetHooks.UpdateEditComps = [](TSheet *sheet) { UpdateEditComps(sheet); };
     SheetHooks.SetEditMode = [](bool on) { SetEditMode(on); };
     SheetHooks.ClearSelection = [] { ClearSelection(); };
+    SheetHooks.ClearingElements = [](TSheet *sheet) {
+        // The handles go in the order of their instruments, from the first.
+        if (TEditPanel *panel = PanelOf(sheet))
+            std::reverse(panel->Handles.begin(), panel->Handles.end());
+    };
 }
 
 void TEditPanel::Done()
@@ -277,8 +282,10 @@ void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
     // tray or closing) paints nothing, and Qt lays out the whole window
     // before each render of a widget not shown: the pictures are taken when
     // the handles are first painted.
+    // The program is ending (a SIGTERM): pictures would only delay it.
+    // The check is repeated before every render.
     TSheetSurface *surface = Sheet->Surface();
-    if (!surface->isVisible()) {
+    if (!surface->isVisible() || TerminationRequested.load()) {
         for (TEditComp *h : handles)
             h->FollowBounds(false);
         return;
@@ -330,6 +337,8 @@ void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
         into->Bounds = into->Bounds.united(r);
     }
     for (const TLayer &l : layers) {
+        if (TerminationRequested.load())
+            return;
         std::vector<QPointer<TEditComp>> members(l.Handles.begin(), l.Handles.end());
         std::vector<QWidget *> instruments;
         // An instrument that asks for new bounds while the render delivers
@@ -356,9 +365,12 @@ void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
             h->update();
         }
     }
-    for (const QPointer<TEditComp> &h : single)
+    for (const QPointer<TEditComp> &h : single) {
+        if (TerminationRequested.load())
+            return;
         if (h)
             h->UpdateBounds();
+    }
 }
 
 std::unordered_set<const TEditComp *>
@@ -763,8 +775,8 @@ TEditComp::TEditComp(TDWElement *element)
 TEditComp::~TEditComp()
 {
     if (TEditPanel *panel = FPanel.data()) {
-        // Searched from the end: a sheet is cleared from its last instrument
-        // to its first.
+        // Searched from the end: a sheet that clears turns the list round
+        // first.
         EraseLastOf(panel->Handles, this);
     }
     // A deleted instrument leaves the selection at once.

@@ -428,7 +428,8 @@ void TSheet::ForgetElement(const QObject *o)
     UncountEdge(FRights, it->second.first);
     UncountEdge(FBottoms, it->second.second);
     FCounted.erase(it);
-    ApplyExtent();
+    if (!FClearing)
+        ApplyExtent();
 }
 
 QSize TSheet::ElementExtent() const
@@ -498,13 +499,30 @@ void TSheet::ClearElements()
     for (TDWElement *e : Elements)
         if (!e->Embedded)
             owners.push_back(e);
-    for (auto it = owners.rbegin(); it != owners.rend(); ++it)
-        delete *it;
+    // Qt looks a deleted widget up from the front of its parent's children,
+    // so the instruments go from the first to the last and each is found at
+    // once. The lists of this program are searched from their end: the
+    // sheet's list (where an instrument's parts follow it) and the edit
+    // panel's are turned round, the refresh list lets go of them in one
+    // pass, and the scroll range is set once, at the end. On a sheet of
+    // 100,000 instruments each of these searches, made per instrument,
+    // would cost seconds.
+    std::reverse(Elements.begin(), Elements.end());
+    TDWElement::LeaveRefreshList(Elements);
+    if (SheetHooks.ClearingElements)
+        SheetHooks.ClearingElements(this);
+    FClearing = true;
+    for (TDWElement *e : owners)
+        delete e;
+    FClearing = false;
+    if (SheetHooks.ClearingElements)
+        SheetHooks.ClearingElements(this); // what is left back in its order
     // What is left are parts whose instrument is not on this sheet; they no
     // longer belong to it.
     for (TDWElement *e : Elements)
         e->FSheet = nullptr;
     Elements.clear();
+    ApplyExtent();
 }
 
 std::string TSheet::GetName() const

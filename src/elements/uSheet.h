@@ -110,6 +110,10 @@ struct TSheetHooks {
     // Switches edit mode on or off.
     std::function<void(bool on)> SetEditMode;
     std::function<void()> ClearSelection;
+    // The sheet is about to delete all its instruments, from the first to
+    // the last (edit handles are searched from the end of their list: the
+    // list is turned round), and once more when it has done so.
+    std::function<void(TSheet *)> ClearingElements;
     std::function<void()> HidePropertyEditor;
     // Fills the size fields of the background page.
     std::function<void(TSheetBckgnd *)> UpdateBckgndEditor;
@@ -247,6 +251,7 @@ private:
     TSheetSurface *FSurface;
     mutable int FIndexHint = 0;  // where Index() found the sheet last
     bool FExtentPending = false; // ApplyExtent waits for the sheet's show
+    bool FClearing = false;      // ClearElements runs: the extent waits
     QPoint FKeptScroll;          // the scroll position a resize keeps
     std::string FCaption;        // name while no tab strip is registered
     // The counted edges: how many instruments end at each right and each

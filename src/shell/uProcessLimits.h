@@ -1,7 +1,7 @@
 #pragma once
-// Process-wide limits the program sets for itself before anything else
-// runs (the program block calls it first, on the main thread, before any
-// other thread exists).
+// Process-wide limits and settings the program sets for itself before
+// anything else runs (the program block calls it first, on the main thread,
+// before any other thread exists).
 //
 // - The soft limit of open files is raised to the hard limit: every
 //   connection of an interface, every client of a TCP server and every file
@@ -11,12 +11,23 @@
 //   quota) then fails with EFBIG like any other failed write, and the
 //   recording that made it stops with a message instead of the program
 //   ending.
-// - The main thread may grow its stack to 64 MiB (when the hard limit
-//   allows; the usual soft limit is 8 MiB): Qt paints widgets that lie on
-//   one another by recursing once per widget, so a sheet with tens of
-//   thousands of instruments on one spot would overflow 8 MiB when drawn.
-//   Linux checks this limit whenever the main stack grows, and leaves at
-//   least 128 MiB below the stack free for it; the default stack of new
-//   threads was fixed when the process started and stays as it was.
+// - The main thread gets a stack of 1 GiB (256 MiB on 32-bit systems), as
+//   far as the hard limit allows: Qt paints the widgets that lie in the area
+//   it paints by recursing once per widget, some 300 bytes each, so the
+//   usual 8 MiB overflowed at about 30,000 instruments in view. 1 GiB holds
+//   more instruments than the memory of the machine does. Linux places the
+//   program's other mappings at start-up, leaving room for the stack limit
+//   of that moment (at least 128 MiB): for a larger stack the program
+//   starts itself again (exec of /proc/self/exe with the same arguments and
+//   environment; the process stays the same, with the same id). Only the
+//   stack reserve grows; memory is used as deep as the recursion goes.
+//   Threads keep stacks of 8 MiB (their default would follow the new limit).
+// - Qt's search for opaque widgets above each widget that asks to be
+//   repainted is switched off (QT_NO_SUBTRACTOPAQUESIBLINGS, unless the
+//   environment sets it): it walks all siblings for every such widget, which
+//   on a sheet of tens of thousands of instruments takes seconds per paint.
+//   The paint itself still draws nothing that lies hidden under an opaque
+//   instrument.
 
-void ApplyProcessLimits();
+// `argv` as main received it (for the new start).
+void ApplyProcessLimits(char *argv[]);

@@ -358,8 +358,9 @@ void TFileHandling::OpenProject()
     if (name.empty())
         return;
     const bool loaded = LoadProjectFile(name);
-    // Cut short because the program ends: nothing more is shown.
-    if (TFileLoad::LoadCutShort())
+    // The program is ending (the load may have been cut short): nothing
+    // more is shown.
+    if (TerminationRequested.load())
         return;
     if (!loaded)
         ShowError(OpenErrorText());
@@ -431,9 +432,9 @@ void ApplyOnStart()
         FileHandling->NewProject();
         ProjectFileName = name;
         if (TFileLoad::LoadProject()) {
-            // Cut short because the program ends: it keeps the name for the
-            // settings and shows nothing more.
-            if (TFileLoad::LoadCutShort())
+            // The program is ending (the load may have been cut short): it
+            // keeps the name for the settings and shows nothing more.
+            if (TerminationRequested.load())
                 return;
             FileHandling->ShowLoadedProject(); // on its first sheet, as Open does
         } else {
@@ -482,8 +483,10 @@ void TCmdArgs::Proceed(const std::vector<std::string> &args)
         const std::string file =
             CmdLineProjectFile(o.ProjectArg, QDir::currentPath().toStdString());
         const bool loaded = FileHandling->LoadProjectFile(file);
-        // Cut short because the program ends: nothing more is shown or done.
-        if (TFileLoad::LoadCutShort())
+        // The program is ending (a signal during the load, or during the
+        // pause after it): nothing more is shown, and above all nothing is
+        // connected after the close disconnected.
+        if (TerminationRequested.load())
             return;
         if (!loaded && TFileHandling::Dialogs.ShowMessage)
             TFileHandling::Dialogs.ShowMessage(QStringLiteral("Fehler beim Öffnen der Datei \"%1\"")

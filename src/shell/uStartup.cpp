@@ -40,7 +40,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <unistd.h>
 
 TEmbeddedModalFormItem *AboutDialogItem = nullptr;
@@ -481,6 +486,8 @@ void RunSteps(TStartupPhase phase)
 // otherwise stop whichever thread the signal interrupted, and the one byte
 // already waiting is enough.
 int SignalPipe[2] = {-1, -1};
+// The close steps ran for a signal.
+bool SignalCloseDone = false;
 
 extern "C" void OnTerminationSignal(int)
 {
@@ -584,15 +591,37 @@ void GlobalDone()
     MainTabBar = nullptr;
     RunSteps(TStartupPhase::Done);
     TDWPort::FreeAll();
+    // No thread reads the channels' lists any more; emptied now, they are
+    // not searched once per instrument as the instruments go.
+    Terminal.ClearReaders();
+    Terminal.ClearWriters();
     delete AboutDialogItem;
     AboutDialogItem = nullptr;
     delete MainForm; // clears MainForm; sheets and instruments go with it
     delete SheetSelect;
     SheetSelect = nullptr;
     FormAbout = nullptr; // went with the dialog manager
-    Terminal.ClearReaders();
-    Terminal.ClearWriters();
     Terminal.Destroy();
+}
+
+bool EndedBySignal()
+{
+    return SignalCloseDone;
+}
+
+void EndAfterSignal()
+{
+    // The connection is closed and every thread of it joined, so every
+    // recording is closed; the interfaces let go of their devices.
+    Terminal.Disconnect();
+    TDWPort::FreeAll();
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitizer build looks for leaks here as at a normal end; the window
+    // is kept and reachable, so only what was really lost is reported.
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(0);
 }
 
 void InstallTerminationHandler()
@@ -608,9 +637,15 @@ void InstallTerminationHandler()
         char buf[16];
         while (::read(SignalPipe[1], buf, sizeof buf) > 0) {
         }
-        if (MainForm)
-            MainForm->close();
-        QCoreApplication::quit();
+        // What a close by the user does (disconnect, write the settings),
+        // without hiding the window: hiding every widget of a large
+        // project alone takes most of a second.
+        if (!SignalCloseDone) {
+            SignalCloseDone = true;
+            GlobalClose();
+        }
+        // quit() would close every window first, hiding each widget.
+        QCoreApplication::exit(0);
     });
     struct sigaction sa = {};
     sa.sa_handler = OnTerminationSignal;

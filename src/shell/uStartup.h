@@ -57,9 +57,19 @@ void GlobalClose();
 // pages goes first (every thread joined before), the channel hub last.
 void GlobalDone();
 
-// Quits the program cleanly on SIGTERM, SIGINT and SIGHUP: the main window
-// is closed as if the user had closed it. Call once, after GlobalInit.
+// Quits the program cleanly on SIGTERM, SIGINT and SIGHUP: the close steps
+// run as when the user closes the main window (disconnect, write the
+// settings) and the event loop ends. Call once, after GlobalInit.
 void InstallTerminationHandler();
+
+// The event loop ended because of such a signal.
+bool EndedBySignal();
+
+// In place of GlobalDone after a signal: closes the interfaces and ends the
+// process at once with status 0. The window, its sheets and instruments are
+// not taken apart: on a project of 100,000 instruments that alone takes
+// seconds, and nothing in them is left to be written.
+[[noreturn]] void EndAfterSignal();
 
 class TGlobal
 {
