@@ -1,7 +1,7 @@
 #pragma once
-// Files of the tests: reading and writing whole files, a guard under which
-// even the root user meets a read-only folder as read-only, a file-size limit
-// and a small file system that is full.
+// Files of the tests: reading and writing whole files, guards under which
+// even the root user meets a read-only folder as read-only or may not give a
+// file away, a file-size limit and a small file system that is full.
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <linux/capability.h>
 #include <string>
 #include <sys/mount.h>
@@ -79,13 +80,43 @@ inline std::string FolderState(const QString &folder, const std::string &prefix 
     return state;
 }
 
-// While it lives, the calling thread has no right to pass over file
-// permissions, so the root user meets a read-only folder like anyone else
-// (other users need nothing). Active tells whether that holds.
-class TReadOnlyRespected
+// What a name shows without reading the bytes of a file (a file may be
+// huge): the names beside it, its kind, inode, size, mode, owner, group and
+// the times of its last change; for a folder also all it holds
+// (FolderState). Two equal results mean nothing was added beside it and it
+// was neither replaced nor changed.
+inline std::string NameState(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    const QString folder = QString::fromStdString(
+        slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+    std::string state =
+        QDir(folder)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name)
+            .join(QLatin1Char(' '))
+            .toStdString() +
+        "\n";
+    struct stat st = {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return state + "missing\n";
+    state += "type " + std::to_string(st.st_mode & S_IFMT) + " inode " + std::to_string(st.st_ino) +
+             " size " + std::to_string(st.st_size) + " mode " + std::to_string(st.st_mode & 07777) +
+             " owner " + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " changed " +
+             std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+             std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec) + "\n";
+    if (S_ISDIR(st.st_mode))
+        state += FolderState(QString::fromStdString(path));
+    return state;
+}
+
+// While it lives, the calling thread lacks the given rights (capabilities)
+// that the root user has and other users lack (other users need nothing).
+// Active tells whether that holds.
+class TRightsLowered
 {
 public:
-    TReadOnlyRespected()
+    explicit TRightsLowered(std::initializer_list<int> caps)
     {
         if (::geteuid() != 0) {
             Active = true;
@@ -97,18 +128,18 @@ public:
             return;
         __user_cap_data_struct lowered[2];
         std::memcpy(lowered, Saved, sizeof lowered);
-        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        for (const int cap : caps)
             lowered[cap / 32].effective &= ~(1u << (cap % 32));
         Lowered = ::syscall(SYS_capset, &Header, lowered) == 0;
         Active = Lowered;
     }
-    ~TReadOnlyRespected()
+    ~TRightsLowered()
     {
         if (Lowered)
             ::syscall(SYS_capset, &Header, Saved);
     }
-    TReadOnlyRespected(const TReadOnlyRespected &) = delete;
-    TReadOnlyRespected &operator=(const TReadOnlyRespected &) = delete;
+    TRightsLowered(const TRightsLowered &) = delete;
+    TRightsLowered &operator=(const TRightsLowered &) = delete;
 
     bool Active = false;
 
@@ -116,6 +147,22 @@ private:
     __user_cap_header_struct Header{};
     __user_cap_data_struct Saved[2]{};
     bool Lowered = false;
+};
+
+// While it lives, the calling thread has no right to pass over file
+// permissions, so the root user meets a read-only folder like anyone else.
+class TReadOnlyRespected : public TRightsLowered
+{
+public:
+    TReadOnlyRespected() : TRightsLowered({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {}
+};
+
+// While it lives, the calling thread may not give a file to another user or
+// to a group it is not a member of, as a normal user may not.
+class TChownRefused : public TRightsLowered
+{
+public:
+    TChownRefused() : TRightsLowered({CAP_CHOWN}) {}
 };
 
 // While it lives, this process may write no file beyond `bytes` (a file-size

@@ -118,14 +118,12 @@ bool TFileLoad::SaveProject()
     TBusyGuard busy(ProjectSaving);
     LastSaveError.clear();
 
-    // The new text goes to a new file beside the project file that replaces
-    // it only when all of it reached the disk (see TWholeFileWriter).
-    TWholeFileWriter file;
-    if (!file.Open(ProjectFileName)) {
-        LastSaveError = file.Error;
-        return false;
-    }
-
+    // The whole text is made first (the progress window lets events run
+    // meanwhile); only then does the new file appear beside the project file,
+    // for the time of the write, and replace it once all of it reached the
+    // disk (see TWholeFileWriter). A program killed while the text is made
+    // leaves nothing behind. The name is the one the save was asked for.
+    const std::string fileName = ProjectFileName;
     const std::vector<TProjectItem> items = CollectItems();
     if (Progress) {
         Progress->Begin(true);
@@ -135,8 +133,8 @@ bool TFileLoad::SaveProject()
     TLineWriter out;
     WriteItems(out, items, Progress);
 
-    if (!file.Write(out.Text()) || !file.Commit()) {
-        LastSaveError = file.Error; // the old file stays; the new one is gone
+    if (!WriteWholeFile(fileName, out.Text(), &LastSaveError)) {
+        // The old file stays; the new one is gone.
         if (Progress)
             Progress->Abort();
         return false;

@@ -87,10 +87,11 @@ public:
     // project section is declared.
     static void Init();
 
-    // Writes the project to ProjectFileName through an atomic replace: when
-    // the file cannot be created or any write fails, the old file stays and
-    // the result is false. False as well while a load or save runs, and
-    // once the program was asked to end.
+    // Writes the project to ProjectFileName through an atomic replace: the
+    // whole text is made first, then written (WriteWholeFile). When the file
+    // cannot be created or any write fails, the old file stays and the
+    // result is false. False as well while a load or save runs, and once
+    // the program was asked to end.
     static bool SaveProject();
     // Reads ProjectFileName into the current project, which the caller has
     // cleared. False when the name is empty, the file cannot be read, or a

@@ -70,6 +70,21 @@ std::string RandomSuffix()
     return s;
 }
 
+// Gives the new file (still empty) the owner, group and permissions of the
+// file it replaces. A save by another user (root, say) must not take the
+// file away from its owner. Where the system refuses the owner (a normal
+// user may not give a file away), the group alone is tried (allowed for a
+// group the user belongs to); where that is refused too, the new file stays
+// the saver's, and the save goes on. The owner comes first: a change of
+// owner may clear the set-user-ID and set-group-ID bits, which the mode
+// then sets again.
+void TakeOverOwnerAndMode(int fd, const struct stat &old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)::fchmod(fd, old.st_mode & 07777);
+}
+
 } // namespace
 
 bool TWholeFileWriter::Fail(int err)
@@ -115,21 +130,25 @@ bool TWholeFileWriter::Open(const std::string &path)
             return Fail(errno);
     }
 
+    // A new file gets what every new file of the process gets (0666 less
+    // the file-creation mask). A replacement is made for its maker alone
+    // and at most what the old file allowed its owner, so that nobody else
+    // may open it before it has the old file's owner and permissions.
+    const mode_t createMode = exists ? (st.st_mode & 0600) : 0666;
     const std::string folder = FolderOf(FTarget);
     const std::string base = FTarget.substr(folder.size()).substr(0, MaxTempBaseBytes);
     int err = EEXIST;
     for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
         FTemp = folder + "." + base + "." + RandomSuffix();
-        FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, createMode);
         err = FFd < 0 ? errno : 0;
     }
     if (FFd < 0) {
         FTemp.clear(); // nothing was made
         return Fail(err);
     }
-    // The new file gets the old one's permissions.
     if (exists)
-        (void)::fchmod(FFd, st.st_mode & 07777);
+        TakeOverOwnerAndMode(FFd, st);
     return true;
 }
 

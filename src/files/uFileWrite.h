@@ -13,6 +13,17 @@
 // alone. A file-size limit must not end the program: the program ignores
 // SIGXFSZ, so such a write fails with EFBIG.
 //
+// The new file takes the owner, group and permissions of the file it
+// replaces before any text goes in: it is made for its maker alone, then
+// handed to the old file's owner and group (where the system allows it: a
+// normal user cannot give a file away, and then keeps it, as the save goes
+// on) and given the old file's permissions. A file that did not exist gets
+// what every new file of the process gets (0666 less the file-creation
+// mask). The new file stands beside the old one from Open to Commit or
+// Cancel, and a program killed meanwhile (SIGKILL, a power loss) leaves it
+// there: a caller makes the whole text first and then hands it to
+// WriteWholeFile, so that this is only the time of the write itself.
+//
 // A name that is a symbolic link is followed (a link to a regular file is
 // saved through: the file it leads to is replaced, the link stays a link). A
 // name that leads to something other than a regular file (a device such as

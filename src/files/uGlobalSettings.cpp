@@ -1,12 +1,20 @@
 #include "files/uGlobalSettings.h"
 
 #include "core/uNumText.h"
+#include "files/uFileRead.h"
 #include "files/uFileSet.h"
 #include "files/uFileWrite.h"
 #include "files/uLineIO.h"
 #include "files/uPaths.h"
 
 #include <QCoreApplication>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::string LanguageCode = "nn";
 TGlobalSettings *GlobalSettings = nullptr;
@@ -18,6 +26,37 @@ namespace
 {
 
 TSLSet *TheSet = nullptr;
+
+// The settings file that was there when it was to be read but could not be
+// read, and why; empty while the file was read or did not exist. It keeps
+// what it holds: the settings of this run are never written over it.
+std::string UnreadName;
+std::string UnreadReason;
+
+// Why the existing file `name` could not be read (`result`); empty when no
+// file stands at the name (also a link that leads nowhere): a new one may be
+// made there.
+std::string WhyNotRead(const std::string &name, TFileReadResult result)
+{
+    switch (result) {
+    case TFileReadResult::Ok:
+        return {};
+    case TFileReadResult::NotRegular:
+        return "not a regular file";
+    case TFileReadResult::TooLarge:
+        return "larger than " + std::to_string(MaxUserFileBytes / (1024 * 1024)) + " MiB";
+    case TFileReadResult::ReadError:
+        return "a read failed";
+    case TFileReadResult::NotFound:
+        break;
+    }
+    struct stat st = {};
+    if (::stat(name.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::string() : std::strerror(errno);
+    if (::faccessat(AT_FDCWD, name.c_str(), R_OK, AT_EACCESS) != 0)
+        return std::strerror(errno);
+    return "it cannot be opened";
+}
 
 TGlobalSettings *Settings(TFileObject *obj)
 {
@@ -40,12 +79,16 @@ std::string TSettingLoad::FileName()
 
 bool TSettingLoad::SaveSettings()
 {
-    TLineWriter out;
-    SaveSettingSets(out);
-    CurrentFileObject = nullptr;
     const std::string name = FileName();
-    if (WriteWholeFile(name, out.Text(), &LastSaveError))
-        return true;
+    if (!UnreadName.empty() && name == UnreadName) {
+        LastSaveError = "it could not be read (" + UnreadReason + ") and is left as it is";
+    } else {
+        TLineWriter out;
+        SaveSettingSets(out);
+        CurrentFileObject = nullptr;
+        if (WriteWholeFile(name, out.Text(), &LastSaveError))
+            return true;
+    }
     // Closing asks nothing and the window may be gone already: the failure
     // goes to the error output.
     qWarning("Dashwerk: the settings file %s could not be written: %s", name.c_str(),
@@ -55,9 +98,17 @@ bool TSettingLoad::SaveSettings()
 
 bool TSettingLoad::LoadSettings()
 {
+    const std::string name = FileName();
+    UnreadName.clear();
+    UnreadReason.clear();
     TLineReader in;
-    if (!in.OpenFile(FileName()))
+    TFileReadResult result = TFileReadResult::Ok;
+    if (!in.OpenFile(name, &result)) {
+        UnreadReason = WhyNotRead(name, result);
+        if (!UnreadReason.empty())
+            UnreadName = name;
         return false;
+    }
     LoadSettingSets(in);
     CurrentFileObject = nullptr;
     return true;
@@ -77,6 +128,8 @@ void TGlobalSettings::Init()
     LanguageCode = "nn";
     ProjectDir.clear();
     ProjectFileName.clear();
+    UnreadName.clear();
+    UnreadReason.clear();
     if (TheSet)
         return;
     TheSet = TSLSet::Create("DWGLOBALGENERAL", GlobalSettings);

@@ -3,7 +3,12 @@
 // beside the executable: the language, the project directory and last project
 // file, the decimal separator and two start-up options. The file holds one
 // section, DWGLOBALGENERAL. It is read once at start-up and written when the
-// program closes and after a choice from the language menu.
+// program closes and after a choice from the language menu. A settings file
+// that is there but could not be read (larger than the read limit, without
+// read permission, not a regular file, an I/O error) is left as it is: the
+// defaults this run works with are never written over what it holds.
+//
+// GUI thread only (the start-up, the language menu and the close).
 
 #include "files/uFileObject.h"
 
@@ -27,15 +32,18 @@ public:
     static std::string FileNameOverride;
 
     // Writes every settings section through an atomic replace
-    // (TWholeFileWriter). A file that cannot be written, or a name that
-    // leads to something other than a regular file, is left as it was;
-    // false then, with the reason in LastSaveError and a line on the error
-    // output (no message box: the program may be closing).
+    // (TWholeFileWriter). A file that cannot be written, a name that leads
+    // to something other than a regular file, and a file that the last
+    // LoadSettings found but could not read are left as they were; false
+    // then, with the reason in LastSaveError and a line on the error output
+    // (no message box: the program may be closing).
     static bool SaveSettings();
     // Why the last SaveSettings failed (a system message), empty after a
     // success.
     static std::string LastSaveError;
-    // Reads the file; a missing or unreadable file keeps every value.
+    // Reads the file; a missing or unreadable file keeps every value. An
+    // unreadable one is marked, so that SaveSettings leaves it alone (until
+    // the next LoadSettings or TGlobalSettings::Init).
     static bool LoadSettings();
 };
 

@@ -29,9 +29,13 @@ std::string_view RemoveTrailingControls(std::string_view s)
     return s.substr(0, n);
 }
 
-bool ReadLinesFromFile(const std::string &fileName, std::vector<std::string> &lines)
+bool ReadLinesFromFile(const std::string &fileName, std::vector<std::string> &lines,
+                       TFileReadResult *result)
 {
     lines.clear();
+    TFileReadResult unused;
+    TFileReadResult &res = result ? *result : unused;
+    res = TFileReadResult::NotFound;
     // A name made of control characters and blanks only names no file.
     bool onlyControls = true;
     for (const char c : fileName)
@@ -42,7 +46,8 @@ bool ReadLinesFromFile(const std::string &fileName, std::vector<std::string> &li
     // Only a regular file, with the read bounded: a device or a FIFO given
     // as a project or settings file must not hold up the program.
     QByteArray bytes;
-    if (ReadRegularFile(fileName, bytes) != TFileReadResult::Ok)
+    res = ReadRegularFile(fileName, bytes);
+    if (res != TFileReadResult::Ok)
         return false;
     std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     // Editors may put a UTF-8 byte order mark in front of the first line.
@@ -52,10 +57,10 @@ bool ReadLinesFromFile(const std::string &fileName, std::vector<std::string> &li
     return true;
 }
 
-bool TLineReader::OpenFile(const std::string &fileName)
+bool TLineReader::OpenFile(const std::string &fileName, TFileReadResult *result)
 {
     Index = 0;
-    return ReadLinesFromFile(fileName, Lines);
+    return ReadLinesFromFile(fileName, Lines, result);
 }
 
 void TLineReader::Close()

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+enum class TFileReadResult; // files/uFileRead.h
+
 // Splits bytes into lines at LF; a CR right before the LF is dropped. A last
 // line without LF is kept; the LF that ends the text opens no empty line. Any
 // other byte (NUL, CR alone, invalid UTF-8) stays part of its line.
@@ -15,8 +17,9 @@ std::vector<std::string> SplitLines(std::string_view bytes);
 // Reads the whole file into lines. False when the name is empty or holds only
 // characters below code 33, or when the file cannot be opened or read, is no
 // regular file or is larger than MaxUserFileBytes; the lines are then left
-// empty.
-bool ReadLinesFromFile(const std::string &fileName, std::vector<std::string> &lines);
+// empty. `result` (when given) tells which (NotFound for such a name).
+bool ReadLinesFromFile(const std::string &fileName, std::vector<std::string> &lines,
+                       TFileReadResult *result = nullptr);
 
 // s without its trailing characters of code below 33.
 std::string_view RemoveTrailingControls(std::string_view s);
@@ -28,8 +31,9 @@ public:
     explicit TLineReader(std::vector<std::string> lines) : Lines(std::move(lines)) {}
     explicit TLineReader(std::string_view text) : Lines(SplitLines(text)) {}
 
-    // Reads the file into Lines and starts at the first line (OpenRead).
-    bool OpenFile(const std::string &fileName);
+    // Reads the file into Lines and starts at the first line (OpenRead);
+    // `result` as for ReadLinesFromFile.
+    bool OpenFile(const std::string &fileName, TFileReadResult *result = nullptr);
     // Empties the lines (CloseRead).
     void Close();
 

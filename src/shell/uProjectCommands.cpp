@@ -511,9 +511,9 @@ void TCmdArgs::Proceed(const std::vector<std::string> &args)
 namespace
 {
 
-// The settings file was read in this run. A close that comes before (a
-// SIGTERM at the very start) writes nothing: the file would get the
-// defaults in place of what it holds.
+// The settings file was looked at in this run (read, or found missing or
+// unreadable). A close that comes before (a SIGTERM at the very start)
+// writes nothing: the file would get the defaults in place of what it holds.
 bool SettingsRead = false;
 
 void LoadSettingsStep()
@@ -532,7 +532,8 @@ void SaveSettingsStep()
     if (!SettingsRead)
         return;
     // Closing is always allowed and asks nothing: a failed write leaves the
-    // old file and is reported on the error output by SaveSettings.
+    // old file and is reported on the error output by SaveSettings, which
+    // also leaves a file alone that was there but could not be read.
     (void)TSettingLoad::SaveSettings();
 }
 

@@ -5,8 +5,7 @@
 // old settings file stays byte for byte (a link stays a link to what it led
 // to), no new file is left beside it, and the error output says why.
 
-#include "e2e_program.h"
-#include "test_loopback.h"
+#include "e2e_started_program.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -121,40 +120,6 @@ const TExitCase ExitCases[] = {
 
 class SettingsAtExit : public ::testing::TestWithParam<int>
 {
-};
-
-// Starts the program on a project of its own, kept outside the program's
-// folder, whose clocked output sends to a UDP peer, and waits for the
-// clock's first frame. The start-up has then read the settings file (a
-// close that came before that would rightly write nothing).
-class StartedProgram
-{
-public:
-    explicit StartedProgram(Program &app) : App(app) {}
-
-    [[nodiscard]] bool StartAndWait()
-    {
-        const int localPort = FreeLoopbackPort(SOCK_DGRAM);
-        if (!ProjectDir.isValid() || Peer.Port() <= 0 || localPort <= 0)
-            return false;
-        const QString project = ProjectDir.filePath(QStringLiteral("p.dash"));
-        WriteFile(project, UdpInterfaceSection(localPort, Peer.Port()) + "DWSHEET\nname \"A\"\n" +
-                               DoublingClockSection);
-        if (!App.Start({project, QStringLiteral("-runmode"), QStringLiteral("-connect")}))
-            return false;
-        std::string d;
-        QElapsedTimer started;
-        started.start();
-        while (started.elapsed() < StartLimitMs && App.Running())
-            if (Peer.Receive(d, 100) && d.rfind("#7", 0) == 0)
-                return true;
-        return false;
-    }
-
-private:
-    Program &App;
-    QTemporaryDir ProjectDir;
-    UdpPeer Peer;
 };
 
 } // namespace

@@ -394,6 +394,62 @@ TEST_F(ProjectFile, ProgressOfASave)
     EXPECT_FALSE(ProjectSaving);
 }
 
+// While a save makes the project's text, the progress window lets events
+// run, and a message may be shown: the program can be killed then. No new
+// file stands beside the project meanwhile; it appears only for the write of
+// the finished text.
+class TFolderWatchingProgress : public TRecordingProgress
+{
+public:
+    explicit TFolderWatchingProgress(QString folder) : Folder(std::move(folder)) {}
+    void Begin(bool saving) override
+    {
+        Look();
+        TRecordingProgress::Begin(saving);
+    }
+    void SetStepCount(int n) override
+    {
+        Look();
+        TRecordingProgress::SetStepCount(n);
+    }
+    void Step() override
+    {
+        Look();
+        TRecordingProgress::Step();
+    }
+    // What stands in the folder besides the project (hidden names included).
+    void Look()
+    {
+        ++Looks;
+        for (const QString &name :
+             QDir(Folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (name != QStringLiteral("p.dash"))
+                Beside.push_back(name.toStdString());
+    }
+
+    QString Folder;
+    int Looks = 0;
+    std::vector<std::string> Beside;
+};
+
+TEST_F(ProjectFile, NoNewFileStandsBesideTheProjectWhileItsTextIsMade)
+{
+    TFolderWatchingProgress progress(Dir.path());
+    TFileLoad::Progress = &progress;
+    TFileLoad::Hooks.ShowMessage = [&](const std::string &) { progress.Look(); };
+    BuildProject();
+    Model.Pages[1]->Gauges.back()->NoSection = true; // a message while the text is made
+    UseFile("p.dash");
+    WriteFile(Path("p.dash"), "DWGENERAL\n# the old project\n");
+
+    ASSERT_TRUE(TFileLoad::SaveProject()) << TFileLoad::LastSaveError;
+    EXPECT_EQ(progress.Looks, 2 + progress.StepCount + 1);
+    EXPECT_EQ(progress.Beside, std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(Path("p.dash")), TFileLoad::ProjectText());
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("p.dash")});
+}
+
 TEST_F(ProjectFile, ProgressOfALoadGrowsWithTheSectionsMet)
 {
     // Four sections in a file of 100 lines.

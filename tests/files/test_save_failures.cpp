@@ -6,6 +6,7 @@
 // keep working: links to regular files are saved through, permissions stay.
 
 #include "files/uFileLoad.h"
+#include "files/uFileRead.h"
 #include "files/uFileWrite.h"
 #include "files/uGlobalSettings.h"
 #include "files/uProjectGeneral.h"
@@ -324,4 +325,64 @@ TEST_F(SaveFailures, AnUncommittedWriterLeavesTheOldFile)
     EXPECT_EQ(ReadFile(QString::fromStdString(path)), "whole");
     EXPECT_FALSE(WriteWholeFile("", "x", &error));
     EXPECT_FALSE(error.empty());
+}
+
+// A settings file that is there but could not be read (larger than the read
+// limit, without read permission, a folder) keeps what it holds: the
+// settings are not written over it, and the save says why. A missing file is
+// made, and a file read before is written anew.
+TEST_F(SaveFailures, ASettingsFileThatCouldNotBeReadIsLeftAsItIs)
+{
+    const std::string path = PathS("dashwerk.settings");
+    const struct {
+        const char *Name;
+        std::function<void()> Make;
+        const char *Why; // in the reason; empty: the file is written
+    } cases[] = {
+        {"larger than the read limit",
+         [&] {
+             WriteFile(QString::fromStdString(path), OldText);
+             ASSERT_EQ(::truncate(path.c_str(), MaxUserFileBytes + 1), 0);
+         },
+         "larger than 64 MiB"},
+        {"without read permission",
+         [&] {
+             WriteFile(QString::fromStdString(path), OldText);
+             ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+         },
+         "Permission denied"},
+        {"a folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(QString::fromStdString(path)));
+             WriteFile(QString::fromStdString(path + "/inside"), OldText);
+         },
+         "not a regular file"},
+        {"missing", [] {}, ""},
+        {"readable", [&] { WriteFile(QString::fromStdString(path), OldText); }, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(QString::fromStdString(path)).removeRecursively();
+        ::unlink(path.c_str());
+        ASSERT_NO_FATAL_FAILURE(c.Make());
+        TSettingLoad::FileNameOverride = path;
+        const std::string before = NameState(path);
+        TSaveRun run;
+        {
+            const TReadOnlyRespected readOnly; // root meets the permissions as well
+            ASSERT_TRUE(readOnly.Active);
+            EXPECT_EQ(TSettingLoad::LoadSettings(), std::string(c.Name) == "readable");
+            GlobalSettings->AutoLoadProject = true; // what this run would store
+            run = Save(TSaved::Settings, path);
+        }
+        if (*c.Why) {
+            EXPECT_FALSE(run.Ok);
+            EXPECT_NE(run.Error.find(c.Why), std::string::npos) << run.Error;
+            EXPECT_EQ(NameState(path), before);
+        } else {
+            EXPECT_TRUE(run.Ok) << run.Error;
+            EXPECT_NE(ReadFile(QString::fromStdString(path)).find("autoLoadProject true\n"),
+                      std::string::npos);
+        }
+    }
 }

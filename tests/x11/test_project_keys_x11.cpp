@@ -24,15 +24,7 @@ namespace
 // within ms.
 QString FocusedWindow(Program &app, const QString &name, int ms = ReplyLimitMs)
 {
-    QString window;
-    WaitUntil(
-        [&] {
-            window = XSession::FindWindow(app.Proc.processId(), name);
-            return !window.isEmpty() &&
-                   XSession::Run({"xdotool", "getactivewindow"}).trimmed() == window;
-        },
-        ms);
-    return window;
+    return XSession::WaitForFocusedWindow(app.Proc.processId(), ms, name);
 }
 
 bool WindowGone(Program &app, const QString &name)

@@ -190,4 +190,16 @@ QString WaitForWindow(qint64 pid, int ms, const QString &name)
     return window;
 }
 
+QString WaitForFocusedWindow(qint64 pid, int ms, const QString &name)
+{
+    QString window;
+    WaitUntil(
+        [&] {
+            window = FindWindow(pid, name);
+            return !window.isEmpty() && Run({"xdotool", "getactivewindow"}).trimmed() == window;
+        },
+        ms);
+    return window;
+}
+
 } // namespace XSession

@@ -52,6 +52,10 @@ QString FindWindow(qint64 pid, const QString &name = QStringLiteral(" - Dashwerk
 // The same, waited for up to ms while the events of the test run; empty
 // when it does not come.
 QString WaitForWindow(qint64 pid, int ms, const QString &name = QStringLiteral(" - Dashwerk$"));
+// The same, once the desktop has also given that window the keyboard focus
+// (keys typed with xdotool then reach it); empty when that does not come.
+QString WaitForFocusedWindow(qint64 pid, int ms,
+                             const QString &name = QStringLiteral(" - Dashwerk$"));
 
 } // namespace XSession
 

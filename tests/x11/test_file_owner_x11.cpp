@@ -1,0 +1,108 @@
+// The files the real program writes, as the user makes it write them under
+// X with a window manager, keys typed with xdotool where the desktop put the
+// keyboard focus: Ctrl+S by root on a project of another user keeps the
+// file's owner, group and mode; the window closed by the user (Alt+F4, the
+// window manager's close) leaves a settings file that could not be read at
+// the start as it was, while a missing one is made and a readable one
+// written anew.
+
+#include "e2e_started_program.h"
+#include "test_files.h"
+#include "test_wait.h"
+#include "x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+TEST(XFileOwner, CtrlSOnAProjectOfAnotherUserKeepsItsOwnerGroupAndMode)
+{
+    SKIP_WITHOUT_X_SERVER();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    Program app;
+    app.Platform = QStringLiteral("xcb");
+    ASSERT_TRUE(app.Dir.isValid());
+    const std::string old = "DWSHEET\nname \"Kessel\"\n# the old project\n";
+    ASSERT_TRUE(app.Write(QStringLiteral("p.dash"), old));
+    const std::string path = app.Path(QStringLiteral("p.dash")).toStdString();
+    ASSERT_EQ(::chown(path.c_str(), 12345, 12346), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(app.Start({QStringLiteral("p.dash")})) << app.Errors();
+    ASSERT_FALSE(XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs,
+                                                QStringLiteral("^p - Dashwerk$"))
+                     .isEmpty())
+        << "no focused window with the project: " << app.Errors();
+
+    XSession::Run({"xdotool", "key", "ctrl+s"});
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::string text = ReadFile(QString::fromStdString(path));
+            return text != old && text.find("name \"Kessel\"\n") != std::string::npos;
+        },
+        ReplyLimitMs))
+        << "the project was not written: " << ReadFile(QString::fromStdString(path));
+    struct stat st = {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 12346u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    app.Stop();
+}
+
+TEST(XFileOwner, ClosingTheWindowWritesOnlySettingsThatWereReadOrMissing)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const QString settings = QStringLiteral("dashwerk.settings");
+    const std::string oldSettings = PointSettings + "# the old settings\n";
+    const struct {
+        const char *Name;
+        bool Exists;
+        long long Size; // made a sparse file of this size; 0: as written
+        bool Written;
+    } cases[] = {
+        {"a sparse file of 2 GiB", true, 2LL << 30, false},
+        {"no file", false, 0, true},
+        {"a readable file", true, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Program app;
+        app.Platform = QStringLiteral("xcb");
+        ASSERT_TRUE(app.Dir.isValid());
+        const std::string path = app.Path(settings).toStdString();
+        if (c.Exists) {
+            ASSERT_TRUE(app.Write(settings, oldSettings));
+        }
+        if (c.Size > 0) {
+            ASSERT_EQ(::truncate(path.c_str(), c.Size), 0);
+        }
+        StartedProgram started(app);
+        ASSERT_TRUE(started.StartAndWait()) << app.Errors();
+        ASSERT_FALSE(XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs).isEmpty())
+            << "no focused window: " << app.Errors();
+        const std::string before = NameState(path);
+
+        XSession::Run({"xdotool", "key", "alt+F4"});
+        ASSERT_TRUE(app.Proc.waitForFinished(120000)) << "the window did not close";
+        const std::string errors = app.Errors();
+        EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << errors;
+        EXPECT_EQ(app.Proc.exitCode(), 0) << errors;
+        if (c.Written) {
+            const std::string text = app.Read(settings);
+            EXPECT_EQ(text.rfind("DWGLOBALGENERAL\n", 0), 0u) << text;
+            EXPECT_EQ(text.find("# the old settings"), std::string::npos) << text;
+            EXPECT_EQ(errors.find("settings file"), std::string::npos) << errors;
+        } else {
+            EXPECT_EQ(NameState(path), before);
+            EXPECT_NE(
+                errors.find("could not be written: it could not be read (larger than 64 MiB)"),
+                std::string::npos)
+                << errors;
+        }
+    }
+}
