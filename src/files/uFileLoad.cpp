@@ -16,9 +16,6 @@ std::string TFileLoad::LastSaveError;
 namespace
 {
 
-// The last load stopped early because the program was asked to end.
-bool CutShort = false;
-
 // The collectors in registration order, by key.
 std::vector<std::pair<std::string, TProjectCollector>> &Collectors()
 {
@@ -146,17 +143,11 @@ bool TFileLoad::SaveProject()
     return true;
 }
 
-bool TFileLoad::LoadCutShort()
-{
-    return CutShort;
-}
-
 bool TFileLoad::LoadProject()
 {
     if (ProjectLoading || ProjectSaving)
         return false;
     TBusyGuard busy(ProjectLoading);
-    CutShort = false;
 
     if (Progress) {
         Progress->Begin(false);
@@ -184,10 +175,9 @@ bool TFileLoad::LoadProject()
     // A request to end the program stops the reading before the next
     // section: the program ends within moments whatever the file's size.
     LoadSections(in, FileSetList(), percent, &TerminationRequested);
-    CutShort = TerminationRequested.load();
     CurrentFileObject = nullptr;
     in.Close();
-    if (CutShort) {
+    if (TerminationRequested.load()) {
         // The program ends: neither the pictures of the edit handles nor the
         // full bar's pause are worth waiting for.
         if (Progress)

@@ -96,11 +96,9 @@ public:
     // Reads ProjectFileName into the current project, which the caller has
     // cleared. False when the name is empty, the file cannot be read, or a
     // load or save runs; true even when no section was recognised, and true
-    // when TerminationRequested cut the load short (LoadCutShort tells; the
-    // caller then only lets the program end).
+    // when TerminationRequested cut the load short (the caller, seeing the
+    // flag, then only lets the program end).
     static bool LoadProject();
-    // The last load stopped early because the program was asked to end.
-    [[nodiscard]] static bool LoadCutShort();
 
     // The project file's text as SaveProject would write it (no progress,
     // no file).

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +74,8 @@ public:
                 return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), Platform);
+        for (const auto &[name, value] : Env)
+            env.insert(name, value);
         Proc.setProcessEnvironment(env);
         Proc.setWorkingDirectory(Dir.path());
         Proc.start(binary, args);
@@ -140,4 +144,47 @@ public:
     QProcess Proc;
     // The Qt platform it runs on ("xcb" for tests with an X server).
     QString Platform = QStringLiteral("offscreen");
+    // Environment variables set for it besides the test's own.
+    std::vector<std::pair<QString, QString>> Env;
 };
+
+// CPU time the process has used so far, in clock ticks; -1 when gone.
+inline long long CpuTicks(qint64 pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto end = stat.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    long long user = 0, system = 0;
+    // After the name: state is field 3, utime 14 and stime 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14)
+            user = std::stoll(field);
+        if (i == 15)
+            system = std::stoll(field);
+    }
+    return user + system;
+}
+
+// Waits while the program runs until it has used no CPU for two seconds
+// (its load is done and its window drawn), for up to ms.
+inline bool RunsIdle(Program &app, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    long long last = -1;
+    int quiet = 0;
+    while (app.Running() && t.elapsed() < ms) {
+        app.Proc.waitForFinished(250);
+        const long long now = CpuTicks(app.Proc.processId());
+        quiet = now >= 0 && now == last ? quiet + 1 : 0;
+        last = now;
+        if (quiet >= 8)
+            return app.Running();
+    }
+    return false;
+}

@@ -19,12 +19,15 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -118,47 +121,6 @@ public:
     int Fd;
     std::string Got;
 };
-
-// CPU time the process has used so far, in clock ticks; -1 when gone.
-long long CpuTicks(qint64 pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    const auto end = stat.rfind(')');
-    if (end == std::string::npos)
-        return -1;
-    std::istringstream fields(stat.substr(end + 2));
-    std::string field;
-    long long user = 0, system = 0;
-    // After the name: state is field 3, utime 14 and stime 15.
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            user = std::stoll(field);
-        if (i == 15)
-            system = std::stoll(field);
-    }
-    return user + system;
-}
-
-// Waits while the program runs until it has used no CPU for two seconds
-// (its load is done and its window drawn), for up to ms.
-bool RunsIdle(Program &app, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    long long last = -1;
-    int quiet = 0;
-    while (app.Running() && t.elapsed() < ms) {
-        app.Proc.waitForFinished(250);
-        const long long now = CpuTicks(app.Proc.processId());
-        quiet = now >= 0 && now == last ? quiet + 1 : 0;
-        last = now;
-        if (quiet >= 8)
-            return app.Running();
-    }
-    return false;
-}
 
 } // namespace
 
@@ -312,27 +274,86 @@ TEST(E2ELimits, ADeviceOrFifoNamedInTheProjectDoesNotHoldUpTheStart)
     app.Stop();
 }
 
-// Qt paints widgets that lie on one another by recursing once per widget:
+// Qt paints the widgets in the area it paints by recursing once per widget:
 // with the main thread's usual 8 MiB of stack, a sheet with some 30,000
-// instruments on one spot overflowed when drawn, on the edit page (the
-// command line's load) and on the run page alike.
+// instruments on one spot overflowed when drawn, on the edit page and on the
+// run page alike, and by the automatic load at every start.
 TEST(E2ELimits, APileOfInstrumentsOnOneSpotIsDrawnOnEveryPage)
 {
     std::string project = "DWSHEET\nname \"Stapel\"\n";
     for (int i = 0; i < 40000; ++i)
         project += "DWLED\nsource \"#" + std::to_string(1 + i % 900) +
                    "\"\nposition x=10 y=10\nsize x=50 y=50\n";
-    for (const char *page : {"", "-runmode"}) {
-        SCOPED_TRACE(*page ? page : "edit page");
+    struct Path {
+        const char *what;
+        QStringList args;
+        bool autoLoad; // the settings name p.dash as the last project
+    };
+    const Path paths[] = {
+        {"command line, edit page", {QStringLiteral("p.dash")}, false},
+        {"command line, run page", {QStringLiteral("p.dash"), QStringLiteral("-runmode")}, false},
+        {"automatic load", {}, true},
+    };
+    for (const Path &path : paths) {
+        SCOPED_TRACE(path.what);
         Program app;
-        QStringList args{QStringLiteral("p.dash")};
-        if (*page)
-            args << QString::fromLatin1(page);
-        ASSERT_TRUE(app.Start(args, {{QStringLiteral("dashwerk.settings"), PointSettings},
-                                     {QStringLiteral("p.dash"), project}}))
+        const std::string settings =
+            path.autoLoad ? "DWGLOBALGENERAL\nprojectPath \"" + app.Dir.path().toStdString() +
+                                "/\"\nlastProjectFile \"p.dash\"\nautoLoadProject true\n"
+                          : PointSettings;
+        ASSERT_TRUE(app.Start(path.args, {{QStringLiteral("dashwerk.settings"), settings},
+                                          {QStringLiteral("p.dash"), project}}))
             << app.Errors();
         ASSERT_TRUE(app.WaitUntilStarted(StartLimitMs)) << app.Errors();
         EXPECT_TRUE(RunsIdle(app, StartLimitMs)) << app.Errors();
         app.Stop();
     }
+}
+
+// The limit of the main thread's stack and the room below it: a sheet may
+// hold more instruments in view than 64 MiB of recursion allow, and Linux
+// keeps free below the stack only what the limit at start-up asked for.
+TEST(E2ELimits, TheMainThreadsStackMayGrowToOneGibibyte)
+{
+    rlimit own = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_STACK, &own), 0);
+    constexpr unsigned long long Wanted = 1ull << 30;
+    if (own.rlim_max != RLIM_INFINITY && own.rlim_max < Wanted)
+        GTEST_SKIP() << "the hard stack limit here is below 1 GiB";
+    Program app;
+    ASSERT_TRUE(app.Start({}, {{QStringLiteral("dashwerk.settings"), PointSettings}}));
+    ASSERT_TRUE(app.WaitUntilStarted(StartLimitMs)) << app.Errors();
+    const std::string proc = "/proc/" + std::to_string(app.Proc.processId());
+
+    unsigned long long soft = 0;
+    std::ifstream limits(proc + "/limits");
+    for (std::string line; std::getline(limits, line);)
+        if (line.rfind("Max stack size", 0) == 0) {
+            const std::string value = line.substr(26, 21);
+            soft = value.find("unlimited") != std::string::npos ? ~0ull : std::stoull(value);
+        }
+    EXPECT_GE(soft, Wanted);
+
+    // The stack's top and the end of the nearest mapping below it.
+    unsigned long long stackTop = 0, stackBottom = 0, below = 0;
+    std::vector<std::pair<unsigned long long, unsigned long long>> maps;
+    std::ifstream in(proc + "/maps");
+    for (std::string line; std::getline(in, line);) {
+        const auto dash = line.find('-');
+        const auto space = line.find(' ');
+        const unsigned long long from = std::stoull(line.substr(0, dash), nullptr, 16);
+        const unsigned long long to =
+            std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+        if (line.find("[stack]") != std::string::npos) {
+            stackBottom = from;
+            stackTop = to;
+        }
+        maps.emplace_back(from, to);
+    }
+    ASSERT_NE(stackTop, 0u);
+    for (const auto &[from, to] : maps)
+        if (to <= stackBottom)
+            below = std::max(below, to);
+    EXPECT_GE(stackTop - below, Wanted) << "room for the stack below its top";
+    app.Stop();
 }

@@ -6,6 +6,7 @@
 
 #include "e2e_program.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -78,5 +79,75 @@ TEST(E2ELoadSigterm, SigtermDuringALoadEndsCleanlyAndKeepsTheProjectFile)
         // The settings were written as on every end, the project's name kept.
         const std::string written = app.Read(QStringLiteral("dashwerk.settings"));
         EXPECT_NE(written.find("lastProjectFile \"p.dash\""), std::string::npos) << written;
+    }
+}
+
+// Every step of a large project's start ends within a second of SIGTERM: the
+// load, the edit handles' pictures (10,000 LEDs on one spot once took a
+// minute), the first paint, connecting, and the loaded project at rest
+// (taking 40,000 instruments apart took seconds). Nothing is written but
+// the settings. The bound is generous for a sanitizer build on a loaded
+// machine; bench_shutdown measures the end itself.
+TEST(E2ELoadSigterm, SigtermEndsEveryStepOfALargeProjectAtOnce)
+{
+    constexpr int SoonMs = 2500;
+    const auto pile = [](int leds) {
+        std::string text = "DWGENERAL\nversion 1\nDWSHEET\nname \"Stapel\"\n";
+        for (int i = 0; i < leds; ++i)
+            text += "DWLED\nsource \"#" + std::to_string(1 + i % 900) +
+                    "\"\nposition x=10 y=10\nsize x=50 y=50\n";
+        return text;
+    };
+    const std::string pile10k = pile(10000);
+    const std::string pile40k = pile(40000);
+    struct Case {
+        const char *what;
+        const std::string &project;
+        QStringList extraArgs;
+        int afterMs; // after the start-up; -1: once the program is at rest
+    };
+    const QStringList run{QStringLiteral("-runmode")};
+    const QStringList connect{QStringLiteral("-runmode"), QStringLiteral("-connect")};
+    const Case cases[] = {
+        {"10,000 on one spot, early in the load", pile10k, {}, 300},
+        {"10,000 on one spot, late in the load or at the pictures", pile10k, {}, 1200},
+        {"10,000 on one spot, the pictures or the first paint", pile10k, {}, 2200},
+        {"10,000 on one spot, at rest", pile10k, {}, -1},
+        {"10,000 on one spot, connecting", pile10k, connect, 2200},
+        {"40,000 on one spot, at rest", pile40k, {}, -1},
+        {"40,000 on one spot, at rest on the run page", pile40k, run, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Program app;
+        // A sanitizer's leak check at the end takes time by the size of the
+        // heap; it is not what is measured here.
+        app.Env.emplace_back(QStringLiteral("ASAN_OPTIONS"),
+                             QStringLiteral("detect_leaks=0:abort_on_error=0"));
+        ASSERT_TRUE(app.Start(QStringList{QStringLiteral("p.dash")} + c.extraArgs,
+                              {{QStringLiteral("dashwerk.settings"), PointSettings},
+                               {QStringLiteral("p.dash"), c.project}}))
+            << app.Errors();
+        ASSERT_TRUE(app.WaitUntilStarted(StartLimitMs)) << app.Errors();
+        if (c.afterMs < 0)
+            ASSERT_TRUE(RunsIdle(app, StartLimitMs)) << app.Errors();
+        else
+            app.Proc.waitForFinished(c.afterMs);
+        ASSERT_TRUE(app.Running()) << app.Errors();
+
+        QElapsedTimer t;
+        t.start();
+        app.Proc.terminate();
+        ASSERT_TRUE(app.Proc.waitForFinished(StartLimitMs)) << app.Errors();
+        EXPECT_LT(t.elapsed(), SoonMs);
+        const std::string err = app.Errors();
+        EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << err;
+        EXPECT_EQ(app.Proc.exitCode(), 0) << err;
+        EXPECT_TRUE(app.Read(QStringLiteral("p.dash")) == c.project) << "the project file changed";
+        EXPECT_EQ(QDir(app.Dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  (QStringList{QStringLiteral("dashwerk"), QStringLiteral("dashwerk.settings"),
+                               QStringLiteral("p.dash")}));
+        EXPECT_NE(app.Read(QStringLiteral("dashwerk.settings")).find("lastProjectFile \"p.dash\""),
+                  std::string::npos);
     }
 }
