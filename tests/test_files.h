@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -22,6 +23,16 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+// `text` as the name of a parametrised test case: every character that is
+// not a letter or a digit becomes '_'.
+inline std::string TestCaseName(std::string text)
+{
+    for (char &c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return text;
+}
 
 // The whole file, or "<missing>" when it cannot be read.
 inline std::string ReadFile(const QString &name)

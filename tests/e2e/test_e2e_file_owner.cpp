@@ -122,11 +122,7 @@ TEST_P(SettingsAtTheClose, AreWrittenOnlyWhereTheyWereReadOrMissing)
 
 INSTANTIATE_TEST_SUITE_P(E2ESettings, SettingsAtTheClose,
                          ::testing::Range(0, int(std::size(SettingsCases))), [](const auto &info) {
-                             std::string name = SettingsCases[info.param].Name;
-                             for (char &ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return name;
+                             return TestCaseName(SettingsCases[info.param].Name);
                          });
 
 // The program run by root writes the settings of another user: the file

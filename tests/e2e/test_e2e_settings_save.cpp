@@ -156,13 +156,8 @@ TEST_P(SettingsAtExit, KeepsTheOldFileAndSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(E2ESettings, SettingsAtExit,
-                         ::testing::Range(0, int(std::size(ExitCases))), [](const auto &info) {
-                             std::string name = ExitCases[info.param].Name;
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         ::testing::Range(0, int(std::size(ExitCases))),
+                         [](const auto &info) { return TestCaseName(ExitCases[info.param].Name); });
 
 // What keeps working: settings beside the program that are a link to a
 // regular file elsewhere are written through at the close, the link stays.

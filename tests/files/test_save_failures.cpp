@@ -223,13 +223,9 @@ INSTANTIATE_TEST_SUITE_P(SaveFailures, EveryFailure,
                          ::testing::Combine(::testing::Range(0, int(std::size(Failures))),
                                             ::testing::Values(TSaved::Project, TSaved::Settings)),
                          [](const auto &info) {
-                             std::string name =
+                             return TestCaseName(
                                  std::string(Failures[std::get<0>(info.param)].Name) + "_" +
-                                 SavedName(std::get<1>(info.param));
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
+                                 SavedName(std::get<1>(info.param)));
                          });
 
 // What keeps working: a link to a regular file is saved through (the file it

@@ -228,11 +228,8 @@ INSTANTIATE_TEST_SUITE_P(SaveFailures, EveryWindowFailure,
                          ::testing::Combine(::testing::Range(0, int(std::size(WindowFailures))),
                                             ::testing::Bool()),
                          [](const auto &info) {
-                             std::string name = WindowFailures[std::get<0>(info.param)].Name;
-                             for (char &c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name + (std::get<1>(info.param) ? "_CtrlS" : "_SaveIcon");
+                             return TestCaseName(WindowFailures[std::get<0>(info.param)].Name) +
+                                    (std::get<1>(info.param) ? "_CtrlS" : "_SaveIcon");
                          });
 
 // The same clicks save when nothing stands in the way, also through a link to
