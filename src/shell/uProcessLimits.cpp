@@ -34,8 +34,17 @@ void RaiseMainStack(char *argv[])
     // The room reserved at start-up holds a stack up to the larger of the
     // old limit and 128 MiB; beyond it the program starts again. Should the
     // exec fail, the program goes on with the room it has.
-    if (stack.rlim_cur > std::max(was, RoomAtStart) && argv && argv[0])
-        ::execv("/proc/self/exe", argv);
+    if (stack.rlim_cur <= std::max(was, RoomAtStart) || !argv || !argv[0])
+        return;
+    // The program's own file by its name (under an emulator such as
+    // qemu-user that is the emulated program, where /proc/self/exe itself
+    // would be the emulator).
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0 || std::size_t(n) >= sizeof self - 1)
+        return;
+    self[n] = '\0';
+    ::execv(self, argv);
 }
 
 void KeepThreadStacks()

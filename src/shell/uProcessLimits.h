@@ -18,8 +18,9 @@
 //   more instruments than the memory of the machine does. Linux places the
 //   program's other mappings at start-up, leaving room for the stack limit
 //   of that moment (at least 128 MiB): for a larger stack the program
-//   starts itself again (exec of /proc/self/exe with the same arguments and
-//   environment; the process stays the same, with the same id). Only the
+//   starts itself again (exec of its own file, the target of
+//   /proc/self/exe, with the same arguments and environment; the process
+//   stays the same, with the same id). Only the
 //   stack reserve grows; memory is used as deep as the recursion goes.
 //   Threads keep stacks of 8 MiB (their default would follow the new limit).
 // - Qt's search for opaque widgets above each widget that asks to be
