@@ -492,7 +492,7 @@ bool SignalCloseDone = false;
 extern "C" void OnTerminationSignal(int)
 {
     // A running load sees the flag at its next section; the byte wakes the
-    // event loop, whose notifier closes the main window.
+    // event loop, whose notifier runs the close steps and ends it.
     TerminationRequested.store(true);
     // The interrupted code may be about to read errno.
     const int saved = errno;

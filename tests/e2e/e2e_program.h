@@ -38,6 +38,17 @@ inline const std::string DoublingClockSection = "DWCLOCK\n"
                                                 "position x=0 y=100\n"
                                                 "interval 0,5\n";
 
+// A project of one sheet with `leds` LEDs of 50 x 50 pixels all on one spot
+// (10, 10), reading channels 1 to 900 in turn.
+inline std::string LedPile(int leds)
+{
+    std::string text = "DWGENERAL\nversion 1\nDWSHEET\nname \"Stapel\"\n";
+    for (int i = 0; i < leds; ++i)
+        text += "DWLED\nsource \"#" + std::to_string(1 + i % 900) +
+                "\"\nposition x=10 y=10\nsize x=50 y=50\n";
+    return text;
+}
+
 // The process has its SIGTERM handler in place (its start-up is done).
 inline bool CatchesSigterm(qint64 pid)
 {

@@ -280,10 +280,7 @@ TEST(E2ELimits, ADeviceOrFifoNamedInTheProjectDoesNotHoldUpTheStart)
 // run page alike, and by the automatic load at every start.
 TEST(E2ELimits, APileOfInstrumentsOnOneSpotIsDrawnOnEveryPage)
 {
-    std::string project = "DWSHEET\nname \"Stapel\"\n";
-    for (int i = 0; i < 40000; ++i)
-        project += "DWLED\nsource \"#" + std::to_string(1 + i % 900) +
-                   "\"\nposition x=10 y=10\nsize x=50 y=50\n";
+    const std::string project = LedPile(40000);
     struct Path {
         const char *what;
         QStringList args;

@@ -91,15 +91,8 @@ TEST(E2ELoadSigterm, SigtermDuringALoadEndsCleanlyAndKeepsTheProjectFile)
 TEST(E2ELoadSigterm, SigtermEndsEveryStepOfALargeProjectAtOnce)
 {
     constexpr int SoonMs = 2500;
-    const auto pile = [](int leds) {
-        std::string text = "DWGENERAL\nversion 1\nDWSHEET\nname \"Stapel\"\n";
-        for (int i = 0; i < leds; ++i)
-            text += "DWLED\nsource \"#" + std::to_string(1 + i % 900) +
-                    "\"\nposition x=10 y=10\nsize x=50 y=50\n";
-        return text;
-    };
-    const std::string pile10k = pile(10000);
-    const std::string pile40k = pile(40000);
+    const std::string pile10k = LedPile(10000);
+    const std::string pile40k = LedPile(40000);
     struct Case {
         const char *what;
         const std::string &project;
