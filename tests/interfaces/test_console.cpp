@@ -9,7 +9,12 @@
 #include "interfaces/monitor/uCons.h"
 
 #include <QDir>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <regex>
 
@@ -243,6 +248,79 @@ TEST_F(ConsoleTest, ALiteralBreakFurtherOnComesBeforeRawBreaks)
         }));
         EXPECT_EQ(Recorded().substr(from), c.File + end);
         EXPECT_EQ(Console->Text().toStdString(), " " + c.Shown + end);
+    }
+}
+
+namespace
+{
+
+// The lines the page shows, as laid out for the screen: a block of the view
+// broken by a forced line break counts as the lines it is drawn on.
+int ShownLines(const TConsoleSheet &sheet)
+{
+    QTextDocument *doc = sheet.Memo1->document();
+    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(doc->documentLayout());
+    int lines = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (layout)
+            layout->ensureBlockLayout(b);
+        lines += std::max(b.layout()->lineCount(), 1);
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(ConsoleTest, CharactersTheViewWouldBreakAtStayInTheirLineAsSymbols)
+{
+    // A device sends Unicode line and paragraph separators (or the two
+    // noncharacters the view takes for frame marks) inside a text: the
+    // file gets them as received, the page shows a symbol and keeps the one
+    // line, and the 200-line bound counts the lines as received.
+    Sheet->resize(640, 400);
+    Sheet->show();
+    const struct {
+        const char *Sent, *Shown;
+    } cases[] = {
+        {"\u2028", "\u21B5"}, // line separator: a return arrow
+        {"\u2029", "\u00B6"}, // paragraph separator: a pilcrow
+        {"\uFDD0", "\uFFFD"},
+        {"\uFDD1", "\uFFFD"},
+    };
+    Connect();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Shown);
+        Console->Clear();
+        const std::size_t from = Recorded().size();
+        const std::string line = std::string("|a") + c.Sent + "b" + c.Sent + "|";
+        const std::string end = "~\n";
+        ASSERT_TRUE(Peer.SendText("#0S" + line + ";#0S~\\n;"));
+        ASSERT_TRUE(WaitUntil([&] {
+            const std::string r = Recorded();
+            return r.size() >= from + end.size() && r.compare(r.size() - 2, 2, end) == 0;
+        }));
+        EXPECT_EQ(Recorded().substr(from), line + end);
+        EXPECT_EQ(Console->Text().toStdString(),
+                  std::string(" |a") + c.Shown + "b" + c.Shown + "|" + end);
+        // The line and the open empty one after it.
+        EXPECT_EQ(Console->LineCount(), 2);
+        EXPECT_EQ(ShownLines(*Sheet), 2);
+    }
+
+    Console->SetRecActive(false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Shown);
+        Console->Clear();
+        std::string many = "S";
+        for (int i = 1; i <= 250; ++i)
+            many += std::to_string(i) + c.Sent + "x\\n";
+        EXPECT_TRUE(Console->Put(many));
+        Console->Flush();
+        EXPECT_EQ(Console->LineCount(), 201);
+        EXPECT_EQ(ShownLines(*Sheet), 201);
+        EXPECT_TRUE(
+            Console->Text().startsWith(QString::fromUtf8(std::string("51") + c.Shown + "x\n52")))
+            << Console->Text().left(20).toStdString();
     }
 }
 
