@@ -1,7 +1,7 @@
 // The analog display: its text lines and value texts, the scale labels and
 // the rule that hides crowding ones, the scale keeping its size while lines
 // come and go, the turn to vertical, the compile-state marks of its modes,
-// its file section (counts of 0, below 0 and beyond the drawing bounds come
+// its file section (counts of 0, below 0 and far beyond the scale's pixels come
 // back from a project file as written), spacing 0 on screen, and the slider
 // sending over a TCP client on loopback, with 0 and negative slide steps.
 
@@ -18,6 +18,7 @@
 #include <QLabel>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <set>
 
@@ -411,6 +412,40 @@ TEST_F(AnalogDisp, SectionRoundTripAndDuplicate)
     EXPECT_EQ(copy->OutputPart->Denom, "Soll");
 }
 
+TEST_F(AnalogDisp, LabelsStandAtEveryDivisionTheScaleCanShow)
+{
+    // 1500 divisions on a 1200-pixel display: more divisions than the
+    // scale has pixels. Each label shows the value of the first division
+    // on its pixel, centred on that pixel; "0" and "1500" stand at the ends;
+    // there is at most one label per pixel, also for millions of divisions.
+    A->SetScaleLabeling(true);
+    A->SetMaxScale(1500);
+    A->SetWidth(1200);
+    const TAnalogDisp *s = A->Painter;
+    const int origin = s->x() + s->ScaleStart(), span = s->ScaleEnd() - s->ScaleStart();
+    for (const int spacing : {1500, 5000000}) {
+        SCOPED_TRACE(spacing);
+        A->SetSpacing(spacing);
+        ASSERT_LT(span, spacing);
+        EXPECT_LE(A->MarkLabels.size(), std::size_t(span) + 1);
+        const std::vector<std::string> marks = ShownMarks();
+        ASSERT_GT(marks.size(), 10u);
+        EXPECT_EQ(marks.front(), "0");
+        EXPECT_EQ(marks.back(), "1500");
+    }
+    A->SetSpacing(1500);
+    for (QLabel *l : A->MarkLabels) {
+        if (!Shown(l))
+            continue;
+        SCOPED_TRACE(l->text().toStdString());
+        const std::int64_t division = std::stoll(l->text().toStdString());
+        const std::int64_t at = l->x() + l->width() / 2 - origin;
+        EXPECT_EQ(division * span / 1500, at);
+        if (division > 0)
+            EXPECT_LT((division - 1) * span / 1500, at);
+    }
+}
+
 TEST_F(AnalogDisp, SectionWithCountsOutOfRangeLoads)
 {
     LoadSectionsFromText("DWANALOGDISP\nspacing -3\nsubspacing 0\nslideSpacing -7\n"
@@ -429,14 +464,15 @@ TEST_F(AnalogDisp, SectionWithCountsOutOfRangeLoads)
     EXPECT_EQ(a->GetMode(), 0);
     a->Painter->Render();
 
-    // A count far beyond any scale is kept but used bounded (no hang, no
-    // million labels).
+    // A count far beyond any scale is kept; the labels are bounded by the
+    // scale's pixels (no hang, no million labels).
     LoadSectionsFromText("DWANALOGDISP\nspacing 2147483647\nsubspacing 2147483647\n",
                          FileSetList());
     a = LastOnSheet<TDWAnalogDisp>();
     EXPECT_EQ(a->GetSpacing(), 2147483647);
     EXPECT_EQ(a->GetSubspacing(), 2147483647);
-    EXPECT_EQ(a->MarkLabels.size(), std::size_t(TAnalogDisp::MaxSpacing) + 1);
+    EXPECT_GT(a->MarkLabels.size(), 1u);
+    EXPECT_LE(a->MarkLabels.size(), std::size_t(a->Painter->width()));
     a->Painter->Render();
 }
 
@@ -457,7 +493,7 @@ TEST_F(AnalogDisp, ProjectFileKeepsTheCountsAsWritten)
         {"-3", "-1", "-7", 1},
         {"-2147483648", "-2147483648", "-2147483648", 1},
         {"1", "1", "1", 2},
-        {"5000", "500", "2147483647", std::size_t(TAnalogDisp::MaxSpacing) + 1},
+        {"5000", "500", "2147483647", 0}, // one per pixel of the scale at most
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Spacing);
@@ -469,7 +505,10 @@ TEST_F(AnalogDisp, ProjectFileKeepsTheCountsAsWritten)
         EXPECT_EQ(LoadAndSaveAgain(text), text);
         auto *a = LastOnSheet<TDWAnalogDisp>();
         ASSERT_NE(a, nullptr);
-        EXPECT_EQ(a->MarkLabels.size(), c.Labels);
+        if (c.Labels > 0)
+            EXPECT_EQ(a->MarkLabels.size(), c.Labels);
+        else
+            EXPECT_LE(a->MarkLabels.size(), std::size_t(a->Painter->width()));
         a->Painter->Render();
     }
 }

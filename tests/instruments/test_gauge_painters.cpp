@@ -188,9 +188,8 @@ TEST_F(GaugePainters, AnalogPositionsAreClampedAndNotFiniteIsTheStart)
 TEST_F(GaugePainters, AnalogCountsOfZeroDrawNoDivision)
 {
     // Spacing 0 (or below, drawn as 0) leaves only the end tick; subspacing
-    // 0 (or below) leaves the main ticks without sub ticks. Counts beyond the
-    // bound draw as the bound. Main ticks are 3 wide, rows 4 to 35; sub
-    // ticks 2 wide, rows 6 to 33.
+    // 0 (or below) leaves the main ticks without sub ticks. Main ticks are 3
+    // wide, rows 4 to 35; sub ticks 2 wide, rows 6 to 33.
     const std::vector<int> end{174, 175, 176};
     std::vector<int> main;
     for (int x : {25, 62, 100, 137, 175})
@@ -217,21 +216,63 @@ TEST_F(GaugePainters, AnalogCountsOfZeroDrawNoDivision)
         EXPECT_EQ(ColumnsOf(p.Bitmap, 6, Black), c.Row6);
         EXPECT_EQ(RowsOf(p.Bitmap, 175, Black), Range(4, 35));
     }
+}
 
-    // Beyond the bounds: drawn as the bounds, in bounded time.
-    TAnalogDisp bounded(&Parent), beyond(&Parent);
-    for (TAnalogDisp *p : {&bounded, &beyond}) {
-        p->resize(4000, 40);
-        p->Thickness = p->SubThickness = 1;
+TEST_F(GaugePainters, AnalogCountsAreDrawnAsFarAsThePixelsGo)
+{
+    // A scale 4000 wide runs from 500 to 3500: 3000 pixels. Every count it
+    // can show is drawn (1500 divisions: a tick on every second pixel),
+    // and where the divisions outnumber the pixels each pixel carries a
+    // tick, in the time and memory the pixels take. Pens 1 wide; the
+    // needle at the start covers 499 to 501. Main ticks reach row 4, sub
+    // ticks only row 6.
+    constexpr int Max = std::numeric_limits<int>::max();
+    // Every `step`-th pixel from the start to the end tick, but under the
+    // needle.
+    auto every = [](int step) {
+        std::vector<int> xs;
+        for (int x = 500; x <= 3500; x += step)
+            if (x > 501)
+                xs.push_back(x);
+        return xs;
+    };
+    const struct {
+        int Spacing, Subspacing;
+        std::vector<int> Row4, Row6;
+    } cases[] = {
+        {1500, 1, every(2), every(2)},
+        {1500, 2, every(2), every(1)}, // a sub tick on every odd pixel
+        {1000, 3, every(3), every(1)},
+        {3000, 0, every(1), every(1)},
+        {4000, 5, every(1), every(1)},
+        {Max, Max, every(1), every(1)},
+        {1, Max, {3500}, every(1)}, // sub ticks on every pixel of one division
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.Spacing) + " " + std::to_string(c.Subspacing));
+        TAnalogDisp p(&Parent);
+        p.resize(4000, 40);
+        p.Thickness = p.SubThickness = 1;
+        p.Spacing = c.Spacing;
+        p.Subspacing = c.Subspacing;
+        p.Render();
+        EXPECT_EQ(ColumnsOf(p.Bitmap, 4, Black), c.Row4);
+        EXPECT_EQ(ColumnsOf(p.Bitmap, 6, Black), c.Row6);
     }
-    bounded.Spacing = TAnalogDisp::MaxSpacing;
-    bounded.Subspacing = TAnalogDisp::MaxSubspacing;
-    beyond.Spacing = beyond.Subspacing = std::numeric_limits<int>::max();
-    bounded.Render();
-    beyond.Render();
-    // 1000 divisions and the end tick; the needle's core covers the first.
-    EXPECT_EQ(ColumnsOf(bounded.Bitmap, 4, Black).size(), std::size_t(TAnalogDisp::MaxSpacing));
-    EXPECT_TRUE(beyond.Bitmap == bounded.Bitmap);
+
+    // Vertical: the same ticks along the rows; the needle at the bottom end
+    // covers 3499 to 3501.
+    TAnalogDisp v(&Parent);
+    v.Vertical = true;
+    v.resize(40, 4000);
+    v.Thickness = v.SubThickness = 1;
+    v.Spacing = 1500;
+    v.Subspacing = 1;
+    v.Render();
+    std::vector<int> rows;
+    for (int y = 500; y < 3499; y += 2)
+        rows.push_back(y);
+    EXPECT_EQ(RowsOf(v.Bitmap, 4, Black), rows);
 }
 
 TEST_F(GaugePainters, CountsOutOfRangeDrawWithoutFault)

@@ -4,6 +4,8 @@
 #include "instruments/display/gauge/uGaugeRaster.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 TAnalogDisp::TAnalogDisp(QWidget *parent) : TGaugePainter(parent)
 {
@@ -40,9 +42,7 @@ void TAnalogDisp::DrawScale()
             RasterSetPixel(Bitmap, a, c, col);
     };
 
-    const int start = ScaleStart(), end = ScaleEnd(), len = end - start;
-    // Without a division only the end tick is drawn; the loops divide only
-    // by counts of 1 or more.
+    const int start = ScaleStart(), end = ScaleEnd(), len = std::max(end - start, 0);
     const int spacing = SpacingInUse();
     const int sub = SubspacingInUse();
     const int mainWidth = RoundHalfEven(Thickness, 0, MaxPenWidth);
@@ -54,14 +54,48 @@ void TAnalogDisp::DrawScale()
         return Vertical ? end - offset : start + offset;
     };
 
-    for (int i = 0; i < spacing; ++i) {
-        const int a = (len * i) / spacing + start;
-        line(a, 4, a, across - 4, scale, mainWidth);
-        for (int j = 1; j < sub; ++j) {
-            const int as = ((len * j) / spacing) / sub + a;
-            line(as, 6, as, across - 6, scale, subWidth);
+    // Main tick i lies at len * i div spacing, its sub tick j a further
+    // (len * j div spacing) div subspacing = len * j div (spacing *
+    // subspacing) on. The ticks are pen lines of one colour, so the picture
+    // does not depend on their order and a tick drawn twice adds nothing:
+    // each offset is marked once (one mark per pixel of the scale at most)
+    // and drawn once. Where the steps are below a pixel the offsets form a
+    // run without gaps. Without a division only the end tick is drawn.
+    std::vector<char> mainAt, subAt;
+    if (spacing > 0) {
+        mainAt.assign(std::size_t(len) + 1, 0);
+        if (spacing <= len) {
+            for (int i = 0; i < spacing; ++i)
+                mainAt[std::size_t(DivisionOffset(i, len, spacing))] = 1;
+        } else {
+            std::fill_n(mainAt.begin(), DivisionOffset(spacing - 1, len, spacing) + 1, 1);
         }
     }
+    if (spacing > 0 && sub > 1) {
+        const std::int64_t parts = std::int64_t(spacing) * sub;
+        auto subOffset = [&](std::int64_t j) { return int(std::int64_t(len) * j / parts); };
+        // The distinct offsets of the sub ticks from their main tick.
+        std::vector<int> steps;
+        if (parts <= len) {
+            for (int j = 1; j < sub; ++j)
+                steps.push_back(subOffset(j));
+        } else {
+            for (int d = subOffset(1), last = subOffset(sub - 1); d <= last; ++d)
+                steps.push_back(d);
+        }
+        subAt.assign(std::size_t(len) + 1, 0);
+        for (int a = 0; a <= len; ++a)
+            if (mainAt[std::size_t(a)])
+                for (const int d : steps)
+                    if (a + d <= len)
+                        subAt[std::size_t(a + d)] = 1;
+    }
+    for (std::size_t a = 0; a < mainAt.size(); ++a)
+        if (mainAt[a])
+            line(start + int(a), 4, start + int(a), across - 4, scale, mainWidth);
+    for (std::size_t a = 0; a < subAt.size(); ++a)
+        if (subAt[a])
+            line(start + int(a), 6, start + int(a), across - 6, scale, subWidth);
     line(end, 4, end, across - 4, scale, mainWidth);
 
     if (Mode == gmIn || Mode == gmInOut) {

@@ -8,6 +8,7 @@
 #include "instruments/display/gauge/uGaugePainter.h"
 
 #include <algorithm>
+#include <cstdint>
 
 class TAnalogDisp : public TGaugePainter
 {
@@ -15,11 +16,10 @@ class TAnalogDisp : public TGaugePainter
 public:
     explicit TAnalogDisp(QWidget *parent);
 
-    // The counts are kept as set (a project file gets back what it held);
-    // they are used within 0 and these bounds: a count below 0 counts as 0,
-    // and no scale shows more divisions than these.
-    static constexpr int MaxSpacing = 1000;
-    static constexpr int MaxSubspacing = 100;
+    // The counts are kept as set (a project file gets back what it held); a
+    // count below 0 counts as 0. A scale shows every count: where there are
+    // more divisions than pixels, each pixel of the scale carries one tick,
+    // so the drawing costs the scale's length, never the count.
     static constexpr int MaxPenWidth = 1000;
 
     double NeedlePosition = 0;
@@ -34,8 +34,15 @@ public:
     int SlideSteps = 20;
 
     // The counts as the scale and its labels use them.
-    int SpacingInUse() const { return std::clamp(Spacing, 0, MaxSpacing); }
-    int SubspacingInUse() const { return std::clamp(Subspacing, 0, MaxSubspacing); }
+    int SpacingInUse() const { return std::max(Spacing, 0); }
+    int SubspacingInUse() const { return std::max(Subspacing, 0); }
+
+    // Where division `i` of `spacing` (0 <= i <= spacing, spacing >= 1)
+    // lies along a scale of `len` pixels, from its start.
+    static int DivisionOffset(std::int64_t i, int len, int spacing)
+    {
+        return int(std::int64_t(len) * i / spacing);
+    }
 
     // First and last tick along a scale of that length (one and seven
     // eighths), and of this control.

@@ -12,6 +12,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <cstdint>
 
 TFLSet *TDWAnalogDisp::ClassFileSet = nullptr;
 QPointer<QWidget> TDWAnalogDisp::NameRow;
@@ -178,7 +179,32 @@ void TDWAnalogDisp::RebuildMarkLabels()
         MarkLabels.pop_back();
     }
     ApplyDWFont(MarkLabels.front(), FFont);
-    const std::size_t count = std::size_t(Painter->SpacingInUse()) + 1;
+    FitMarkLabels();
+}
+
+int TDWAnalogDisp::MarkCount() const
+{
+    // One label per division and one for minScale; a scale with more
+    // divisions than pixels has one candidate per pixel (MarkDivision).
+    return std::min(Painter->SpacingInUse(), FMarkSpan) + 1;
+}
+
+int TDWAnalogDisp::MarkDivision(int k) const
+{
+    const int spacing = Painter->SpacingInUse();
+    if (spacing <= FMarkSpan || FMarkSpan <= 0)
+        return k;
+    // The first division that lies on the k-th pixel of the scale.
+    return int((std::int64_t(k) * spacing + FMarkSpan - 1) / FMarkSpan);
+}
+
+void TDWAnalogDisp::FitMarkLabels()
+{
+    const std::size_t count = std::size_t(MarkCount());
+    while (MarkLabels.size() > count) {
+        delete MarkLabels.back();
+        MarkLabels.pop_back();
+    }
     while (MarkLabels.size() < count)
         MarkLabels.push_back(NewLabel(this, nullptr, Qt::AlignLeft, FFont));
 }
@@ -189,17 +215,22 @@ void TDWAnalogDisp::LayoutMarks(int painterTop, int scaleStart, int scaleEnd)
     // need 10 pixels between their texts; along a vertical one (growing
     // upwards) they are centred on the ticks' rows and need their height.
     // A label that would crowd the one shown before it stays hidden; the end
-    // value always wins over its neighbour.
+    // value always wins over its neighbour. Where the divisions are more
+    // than the scale's pixels, the first division on each pixel is the one
+    // that may get a label: no two labels could ever stand on one pixel.
     const bool vertical = Painter->Vertical;
     const int fw = FrameWidth;
+    const int origin = vertical ? painterTop + scaleEnd : fw + scaleStart;
+    const int span = std::max(vertical ? scaleEnd - scaleStart : (fw + scaleEnd) - origin, 0);
+    FMarkSpan = span;
+    FitMarkLabels();
     const int n = int(MarkLabels.size());
-    const int divisions = n - 1;
+    const int spacing = Painter->SpacingInUse();
     const QFont font = MarkLabels.front()->font();
     const int h = GetTextHeight(font);
     // Spacing 0 leaves the minScale label alone: no division to step by.
-    const double step = divisions > 0 ? (MaxScale - MinScale) / divisions : 0;
-    const int origin = vertical ? painterTop + scaleEnd : fw + scaleStart;
-    const int span = vertical ? scaleEnd - scaleStart : (fw + scaleEnd) - origin;
+    const double step = spacing > 0 ? (MaxScale - MinScale) / spacing : 0;
+    const bool everyDivision = spacing <= span;
 
     auto place = [&](int i, int at, const QString &text) {
         QLabel *l = MarkLabels[std::size_t(i)];
@@ -221,16 +252,17 @@ void TDWAnalogDisp::LayoutMarks(int painterTop, int scaleStart, int scaleEnd)
     int lastShown = 0;
     int at = origin;
     QString text;
-    for (int i = 1; i < n; ++i) {
-        v += step;
-        const int offset = (i * span) / divisions;
+    for (int k = 1; k < n; ++k) {
+        const int i = MarkDivision(k);
+        v = everyDivision ? v + step : MinScale + double(i) * step;
+        const int offset = TAnalogDisp::DivisionOffset(i, span, spacing);
         at = vertical ? origin - offset : origin + offset;
         text = QStr(NumberText(v, false));
         const int w = GetTextWidth(text, font);
         const bool fits = vertical ? h < lastAt - at : (lastW + w + 10) / 2 < at - lastAt;
         if (fits) {
-            place(i, at, text);
-            lastShown = i;
+            place(k, at, text);
+            lastShown = k;
             lastAt = at;
             lastW = w;
         }

@@ -38,6 +38,8 @@ public:
     QLabel *OutLine = nullptr;
     QLabel *InValueLabel = nullptr;
     QLabel *OutValueLabel = nullptr;
+    // The scale value labels: one per division and one for minScale, or one
+    // per pixel of the scale where the divisions outnumber its pixels.
     std::vector<QLabel *> MarkLabels;
 
     bool ShowName = false;
@@ -140,6 +142,13 @@ private:
     void ShowOutValue(double position);
     // Lays the mark labels out along a horizontal or a vertical scale.
     void LayoutMarks(int painterTop, int scaleStart, int scaleEnd);
+    // The mark labels as the scale's length in pixels (FMarkSpan, from the
+    // last layout) can show them: label k stands for division
+    // MarkDivision(k), which is k unless the divisions outnumber the pixels.
+    int MarkCount() const;
+    int MarkDivision(int k) const;
+    void FitMarkLabels();
+    int FMarkSpan = 0;
     // Changes which text lines exist, keeping the scale's size.
     template <class F> void ChangeLines(F change);
     void RestoreScaleSize();
