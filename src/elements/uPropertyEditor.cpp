@@ -586,8 +586,10 @@ void TPropertyEditor::PlacePanel(TFileObject *obj)
     // then it docks left, over the sheet before the instrument. What counts
     // is where the user sees the instrument: its place in the visible part
     // of its sheet, which a scrolled sheet has moved, in the host's
-    // coordinates. Docked right, the panel has the sheet's vertical scroll
-    // bar beside it, when the sheet shows one.
+    // coordinates. On either side the panel lies over the sheet's view
+    // (the view keeps its size); docked right, it ends at the view's right
+    // edge, with the sheet's vertical scroll bar beside it when the sheet
+    // shows one (the host's resize rule places it so).
     bool right = true;
     if (const auto *e = dynamic_cast<const TDWElement *>(obj)) {
         QWidget *host = S.Host;
@@ -597,7 +599,10 @@ void TPropertyEditor::PlacePanel(TFileObject *obj)
             int room = host ? host->width() - PropertyPanelWidth : 0;
             for (QWidget *p = e->parentWidget(); p; p = p->parentWidget())
                 if (const auto *sheet = qobject_cast<const TSheet *>(p)) {
-                    if (sheet->verticalScrollBar()->isVisible())
+                    const QWidget *view = sheet->viewport();
+                    if (inHost)
+                        room = view->mapTo(host, QPoint(view->width(), 0)).x() - PropertyPanelWidth;
+                    else if (sheet->verticalScrollBar()->isVisible())
                         room -= sheet->verticalScrollBar()->width();
                     break;
                 }

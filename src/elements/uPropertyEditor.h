@@ -27,8 +27,9 @@
 //     PanelProperties = new TPropertyPanel(mainWindow);   // top 120
 // or, for a panel the main window made itself and does not anchor:
 //     TPropertyEditor::AttachPanel(panel, mainWindow);
-// The panel docks right (or left, see PlacePanel) and keeps its height by
-// PanelResizeRule whenever the main window resizes.
+// The panel docks right (or left, see PlacePanel) and keeps its height (and
+// its place beside the sheet's scroll bar) by PanelResizeRule whenever the
+// main window resizes.
 //
 // The builder pattern every class with a page follows (rows first, then the
 // sub-pages, each bracketed; the same calls in the same order every time).

@@ -188,6 +188,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *e)
         return QWidget::eventFilter(watched, e);
     }
     if (watched && (watched == PanelProperties || watched == PanelChannelArea)) {
+        if (watched == PanelProperties && e->type() == QEvent::ShowToParent)
+            PanelPropertiesResize();
         switch (e->type()) {
         case QEvent::ShowToParent:
         case QEvent::HideToParent:
@@ -217,13 +219,15 @@ void TMainForm::UpdateWorkingArea()
         return;
     // Only the columns at the right take room: the working area's left edge
     // stays, so the sheet does not move under the mouse when a column comes,
-    // goes or changes sides. The property editor docked left lies over the
-    // sheet instead, where the instrument it is open for is not.
+    // goes or changes sides. The property editor, on either side, lies over
+    // the sheet's view instead, where the instrument it is open for is not:
+    // a view it narrowed could grow a horizontal scroll bar over the very
+    // instrument it was opened for.
     int right = 0;
     for (QWidget *column : {PanelProperties, PanelChannelArea}) {
         if (!column || column->isHidden() || column->parentWidget() != this)
             continue;
-        if (column == TPropertyEditor::Panel() && !TPropertyEditor::DockedRight())
+        if (column == TPropertyEditor::Panel())
             continue;
         right = std::max(right, column->width());
     }
@@ -280,14 +284,17 @@ void TMainForm::PanelPropertiesResize()
     const int h = std::max(0, height() - (MenueBar->y() + MenueBar->height()) + 1);
     if (PanelChannelArea && PanelChannelArea->height() != h)
         PanelChannelArea->resize(PanelChannelArea->width(), h);
-    // Docked left, the property editor lies over the current sheet and ends
-    // where the sheet's view ends, so that the horizontal scroll bar and the
-    // tab strip below it stay whole and take clicks. The view is followed
-    // while the editor lies over it: a scroll bar shown or hidden changes
-    // its height.
+    // The property editor lies over the current sheet's view and ends where
+    // the view ends, so that the horizontal scroll bar and the tab strip
+    // below it stay whole and take clicks. Docked right, it ends at the
+    // view's right edge, with the vertical scroll bar beside it (hidden, it
+    // keeps the column's place at the window's right edge; it is placed
+    // again as it is shown). The view is followed while the editor lies
+    // over it: a scroll bar shown or hidden changes its size.
     QWidget *view = nullptr;
-    if (PanelProperties == TPropertyEditor::Panel() && !TPropertyEditor::DockedRight() &&
-        CurrentSheet && CurrentSheet->isVisibleTo(this))
+    if (PanelProperties == TPropertyEditor::Panel() &&
+        (!TPropertyEditor::DockedRight() || !PanelProperties->isHidden()) && CurrentSheet &&
+        CurrentSheet->isVisibleTo(this))
         view = CurrentSheet->viewport();
     if (view != FSheetView) {
         if (FSheetView)
@@ -298,8 +305,13 @@ void TMainForm::PanelPropertiesResize()
     }
     int editorHeight = h;
     if (view) {
-        const int viewBottom = view->mapTo(this, QPoint(0, view->height())).y();
-        editorHeight = std::clamp(viewBottom - PanelProperties->y(), 0, h);
+        const QPoint viewEnd = view->mapTo(this, QPoint(view->width(), view->height()));
+        editorHeight = std::clamp(viewEnd.y() - PanelProperties->y(), 0, h);
+        if (TPropertyEditor::DockedRight()) {
+            const int left = std::max(0, viewEnd.x() - PanelProperties->width());
+            if (PanelProperties->x() != left)
+                PanelProperties->move(left, PanelProperties->y());
+        }
     }
     if (PanelProperties->height() != editorHeight)
         PanelProperties->resize(PanelProperties->width(), editorHeight);

@@ -167,8 +167,8 @@ public:
     void CheckBoxCompileStateChange();
     void MenuItem_AboutClick();
     // The heights of the two columns: from the ribbon's bottom to the
-    // window's; the property editor docked left ends where the current
-    // sheet's view ends.
+    // window's; the property editor ends where the current sheet's view
+    // ends, and docked right it ends at the view's right edge.
     void PanelPropertiesResize();
 
     // Opens a group popup menu just below its button (left edges aligned),
@@ -183,17 +183,18 @@ public:
     // its column itself).
     void Unanchor(QWidget *w);
 
-    // The working area Panel1 leaves room for the columns shown at the
-    // right: the channel table and the property editor docked right. It
-    // ends this many pixels before the right edge of the window (0: no
-    // column there), so that such a column lies beside the sheet's scroll
-    // bars and tab strip, not on them. Its left edge never moves (it is the
-    // window's): a sheet stays where it is on the screen, under the mouse,
-    // whatever column is shown or docked where. The property editor
-    // docked left lies over the sheet's view and ends above its horizontal
-    // scroll bar and tab strip (PanelPropertiesResize). The main window
-    // follows its columns by itself (shown, hidden, moved); UpdateWorkingArea
-    // takes them again.
+    // The working area Panel1 leaves room for the channel table shown at
+    // the right. It ends this many pixels before the right edge of the
+    // window (0: no column there), so that the column lies beside the
+    // sheet's scroll bars and tab strip, not on them. Its left edge never
+    // moves (it is the window's): a sheet stays where it is on the screen,
+    // under the mouse, whatever column is shown or docked where. The
+    // property editor, docked left or right, takes no room: it lies over
+    // the sheet's view, within it, and ends above its horizontal scroll bar
+    // and tab strip (PanelPropertiesResize), so the view keeps its size and
+    // grows no scroll bar over the instrument the editor was opened for.
+    // The main window follows its columns by itself (shown, hidden, moved);
+    // UpdateWorkingArea takes them again.
     int WorkingAreaRightGap() const { return FRightGap; }
     void UpdateWorkingArea();
 
@@ -252,9 +253,8 @@ private:
     };
     std::vector<TAnchored> FAnchored;
     int FRightGap = 0;
-    // The view of the sheet the left-docked property editor lies over; its
-    // size changes (a horizontal scroll bar shown or hidden) reach
-    // PanelPropertiesResize.
+    // The view of the sheet the property editor lies over; its size changes
+    // (a scroll bar shown or hidden) reach PanelPropertiesResize.
     QPointer<QWidget> FSheetView;
 };
 

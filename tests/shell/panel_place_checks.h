@@ -142,6 +142,52 @@ inline void Shot(const QString &name)
     EXPECT_TRUE(MainForm->grab().save(QStringLiteral("%1/%2.png").arg(dir, name)));
 }
 
+// On the edit page: a button `low` whose bottom lies where a horizontal
+// scroll bar of the sheet would lie, and a wide one `far` further right
+// that fits the sheet's view, but would not fit it narrowed by a column at
+// the right. The user clicks the low one: the editor docks right and the
+// instrument stays wholly in view, with no scroll bar over it; then the
+// far one (the editor docks left) and the low one again.
+inline void RunLowScenario(QRect low, QRect far)
+{
+    ClickTab(tabEdit);
+    ASSERT_EQ(MainTabBar->TabIndex, tabEdit);
+    TDWElement *wide = PlaceButton(far.topLeft(), "#1", far.size());
+    TDWElement *bottom = PlaceButton(low.topLeft(), "#2", low.size());
+    ASSERT_TRUE(wide && bottom);
+    Settle(100);
+    // The case is what it is meant to be: both wholly in the view, which
+    // shows no horizontal scroll bar; the low one ends within a scroll
+    // bar's height of the view's bottom; the wide one ends where a column
+    // at the right would lie.
+    QWidget *view = CurrentSheet->viewport();
+    QScrollBar *bar = CurrentSheet->horizontalScrollBar();
+    ASSERT_FALSE(bar->isVisible());
+    const QRect lowInView(bottom->mapTo(view, QPoint(0, 0)), bottom->size());
+    const QRect farInView(wide->mapTo(view, QPoint(0, 0)), wide->size());
+    ASSERT_TRUE(view->rect().contains(lowInView))
+        << Text(lowInView) << " in " << Text(view->rect());
+    ASSERT_TRUE(view->rect().contains(farInView))
+        << Text(farInView) << " in " << Text(view->rect());
+    ASSERT_GT(lowInView.bottom(), view->height() - bar->sizeHint().height())
+        << Text(lowInView) << " in " << Text(view->rect());
+    ASSERT_GT(farInView.right(), view->width() - PropertyPanelWidth);
+    {
+        SCOPED_TRACE("low, at the left");
+        ASSERT_NO_FATAL_FAILURE(ClickAndExpectInView(bottom, true));
+        EXPECT_FALSE(bar->isVisible());
+    }
+    {
+        SCOPED_TRACE("wide, further right");
+        ASSERT_NO_FATAL_FAILURE(ClickAndExpectInView(wide, false));
+    }
+    {
+        SCOPED_TRACE("low again");
+        ASSERT_NO_FATAL_FAILURE(ClickAndExpectInView(bottom, true));
+        EXPECT_FALSE(bar->isVisible());
+    }
+}
+
 // On the edit page: a button near the window's right edge at `nearRight`
 // (a right-docked column would cover it) and one at the left, clicked in
 // turn; the first moved on its page while the editor lies at the left; then the user scrolls with

@@ -1,10 +1,11 @@
 // The property editor opened by a click on an instrument never moves the
-// sheet under the mouse: in the start-size window and in a wide one, the
+// sheet under the mouse: in the start-size window and in wider ones, the
 // instrument the page opened for stays where it was and wholly in view,
 // whether the editor docks right or left, also after the user scrolled to
 // a far instrument; the sheet's scroll bars and tab strip stay usable. The
-// sheet's vertical scroll bar stands beside a right-docked column and counts
-// as part of the room it takes.
+// editor docked right lies over the sheet's view, beside its vertical
+// scroll bar: the view keeps its size, so no horizontal scroll bar comes up
+// over an instrument at the view's bottom.
 
 #include "main_form_fixture.h"
 #include "panel_place_checks.h"
@@ -20,6 +21,9 @@ struct TWindowCase {
     const char *Name;
     QSize Size;
     QPoint NearRight; // a button there ends under a right-docked column
+    // A button at the view's bottom and a wide one further right, which a
+    // view narrowed by a column at the right would not hold.
+    QRect Low, Far;
 };
 
 void PrintTo(const TWindowCase &c, std::ostream *os)
@@ -46,10 +50,22 @@ TEST_P(PanelPlaceTest, ClickedInstrumentStaysWhereItWasAndWhollyInView)
         PanelPlace::RunScenario(c.NearRight, QStringLiteral("panel_%1").arg(c.Name)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, PanelPlaceTest,
-                         ::testing::Values(TWindowCase{"start_size", {954, 524}, {540, 150}},
-                                           TWindowCase{"wide", {1280, 760}, {820, 300}}),
-                         [](const auto &info) { return std::string(info.param.Name); });
+TEST_P(PanelPlaceTest, InstrumentAtTheViewsBottomStaysClearOfTheScrollBar)
+{
+    const TWindowCase &c = GetParam();
+    MainForm->resize(c.Size);
+    ASSERT_TRUE(WaitUntil([&c] { return MainForm->size() == c.Size; }));
+    ASSERT_NO_FATAL_FAILURE(PanelPlace::RunLowScenario(c.Low, c.Far));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, PanelPlaceTest,
+    ::testing::Values(
+        TWindowCase{"start_size", {954, 524}, {540, 150}, {20, 280, 200, 100}, {480, 10, 400, 100}},
+        TWindowCase{"wide", {1280, 760}, {820, 300}, {10, 556, 250, 60}, {900, 10, 350, 100}},
+        TWindowCase{"xga", {1024, 744}, {640, 150}, {10, 540, 250, 60}, {700, 10, 300, 100}},
+        TWindowCase{"sxga", {1280, 1000}, {820, 300}, {10, 798, 250, 60}, {880, 10, 380, 100}}),
+    [](const auto &info) { return std::string(info.param.Name); });
 
 TEST_F(PanelBesideScrollBarTest, InstrumentEndingUnderTheVerticalScrollBarGetsTheColumnLeft)
 {

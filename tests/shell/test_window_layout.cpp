@@ -1,5 +1,5 @@
 // What lies where in the main window as the user sees it: the channel table's
-// column and the property editor's (docked right, or left over the sheet's
+// column and the property editor's (docked right or left, over the sheet's
 // view) beside the sheet's scroll bars and tab strip (not on them), the
 // channel table with the container's colour below the last row, the
 // full-window bar above the top of the sheet's vertical scroll bar (not on
@@ -108,12 +108,16 @@ TEST_F(WindowLayoutTest, ChannelTableLiesBesideTheSheetScrollBarsAndTabStrip)
     EXPECT_EQ(area.pixel(200, below) & 0xFFFFFF, 0xF0F0F0u) << std::hex << area.pixel(200, below);
     EXPECT_EQ(area.pixel(5, area.height() - 3) & 0xFFFFFF, 0xF0F0F0u);
 
-    // The background command puts the property editor in its place: the
-    // room stays. A click on the empty sheet hides both: the full width.
+    // The background command puts the property editor in its place, over
+    // the sheet's view beside its vertical scroll bar: the sheet has the
+    // full width. A click on the empty sheet hides the editor.
     QTest::mouseClick(MainForm->ButtonHintergrund, Qt::LeftButton);
     ASSERT_TRUE(MainForm->PanelProperties->isVisible());
     EXPECT_FALSE(MainForm->PanelChannelArea->isVisible());
-    EXPECT_EQ(MainForm->Panel1->width(), MainForm->width() - 400);
+    EXPECT_EQ(MainForm->Panel1->width(), MainForm->width());
+    EXPECT_EQ(InWindow(MainForm->PanelProperties).right(),
+              InWindow(CurrentSheet->verticalScrollBar()).left() - 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectBeside(InWindow(MainForm->PanelProperties)));
     ASSERT_NO_FATAL_FAILURE(ClickEmptySheet());
     EXPECT_FALSE(MainForm->PanelProperties->isVisible());
     EXPECT_EQ(MainForm->Panel1->width(), MainForm->width());
@@ -145,14 +149,20 @@ TEST_F(WindowLayoutTest, PropertyEditorLiesBesideTheSheetScrollBarsAndTabStrip)
     ASSERT_GT(500 + middle->width(), MainForm->width() - 400);
     const int width = MainForm->width();
 
-    // Docked right: the sheet ends where the column begins.
+    // Docked right: the column lies over the sheet's view, which keeps its
+    // place and size; it ends beside the vertical scroll bar, at the
+    // window's right edge, and above the horizontal scroll bar.
+    const QRect sheetView = InWindow(CurrentSheet->viewport());
     ASSERT_NO_FATAL_FAILURE(ClickInstrument(near));
     QRect column = InWindow(MainForm->PanelProperties);
     ASSERT_EQ(column.width(), 400);
-    EXPECT_EQ(column.right(), width - 1);
     ASSERT_TRUE(WaitUntil([] { return CurrentSheet->verticalScrollBar()->isVisible(); }));
     ExpectBeside(column);
-    EXPECT_EQ(InWindow(CurrentSheet->verticalScrollBar()).right(), column.left() - 1);
+    EXPECT_EQ(MainForm->Panel1->geometry(), QRect(0, 121, width, MainForm->height() - 121));
+    EXPECT_EQ(InWindow(CurrentSheet->viewport()), sheetView);
+    EXPECT_EQ(InWindow(CurrentSheet->verticalScrollBar()).right(), width - 1);
+    EXPECT_EQ(column.right(), InWindow(CurrentSheet->verticalScrollBar()).left() - 1);
+    EXPECT_EQ(column.bottom(), InWindow(CurrentSheet->horizontalScrollBar()).top() - 1);
     Settle(50);
     const QString dir = ShotDir();
     if (!dir.isEmpty()) {
@@ -173,8 +183,9 @@ TEST_F(WindowLayoutTest, PropertyEditorLiesBesideTheSheetScrollBarsAndTabStrip)
         EXPECT_TRUE(MainForm->grab().save(dir + QStringLiteral("/property_editor_left.png")));
     }
 
-    // The channel table takes the column's place and a click on an
-    // instrument gives it back to the editor: the room stays.
+    // The channel table takes room at the right; a click on an instrument
+    // gives the editor back, which lies over the view again: the sheet has
+    // the full width.
     QTest::mouseClick(MainForm->ButtonKanalliste, Qt::LeftButton);
     ASSERT_TRUE(MainForm->PanelChannelArea->isVisible());
     ASSERT_FALSE(MainForm->PanelProperties->isVisible());
@@ -182,7 +193,9 @@ TEST_F(WindowLayoutTest, PropertyEditorLiesBesideTheSheetScrollBarsAndTabStrip)
     ASSERT_NO_FATAL_FAILURE(ClickInstrument(near));
     ASSERT_FALSE(MainForm->PanelChannelArea->isVisible());
     ExpectBeside(InWindow(MainForm->PanelProperties));
-    EXPECT_EQ(MainForm->Panel1->width(), width - 400);
+    EXPECT_EQ(MainForm->Panel1->width(), width);
+    EXPECT_EQ(InWindow(MainForm->PanelProperties).right(),
+              InWindow(CurrentSheet->verticalScrollBar()).left() - 1);
 
     // A click on the empty sheet hides the editor: the sheet has the full width.
     ASSERT_NO_FATAL_FAILURE(ClickEmptySheet());
