@@ -5,7 +5,9 @@
 // it: the picture drawn into the off-screen bitmap and copied out (the
 // painter's paint event rendered into an image), with the needle or the bar
 // moved before each repaint. "whole" renders the instrument with its frame
-// and labels. Run it off screen: QT_QPA_PLATFORM=offscreen.
+// and labels. The counts cases repaint a 1200-pixel analog display with
+// spacings below and above its scale's pixels. Run it off screen:
+// QT_QPA_PLATFORM=offscreen.
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +79,22 @@ void BM_Bargraph(benchmark::State &state)
     Repaint(state, target, [&](int i) { b->Painter->SetPosition(0.4 + (i % 3) / 10.0); });
 }
 
+// One analog display 1200 wide (a scale of 891 pixels between its end
+// ticks) with the given spacing and subspacing and its scale labels shown:
+// counts beyond the scale's pixels cost the pixels, never the count.
+void BM_AnalogDispCounts(benchmark::State &state)
+{
+    auto a = std::make_unique<TDWAnalogDisp>(Host());
+    a->SetScaleLabeling(true);
+    a->resize(1200, a->height());
+    a->PanelResize(a.get());
+    a->SetSpacing(int(state.range(0)));
+    a->SetSubspacing(int(state.range(1)));
+    a->PanelResize(a.get());
+    Repaint(state, a.get(), [&](int i) { a->Painter->SetNeedlePosition((i % 100) / 100.0); });
+    state.counters["labels"] = double(a->MarkLabels.size());
+}
+
 } // namespace
 
 // Arguments: size (0 default, 1 800 x 400), target (0 painter, 1 whole).
@@ -91,3 +109,10 @@ void Cases(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_AnalogDisp)->Apply(Cases);
 BENCHMARK(BM_Bargraph)->Apply(Cases);
+BENCHMARK(BM_AnalogDispCounts)
+    ->ArgNames({"spacing", "subspacing"})
+    ->Args({4, 5})
+    ->Args({1000, 5})
+    ->Args({1500, 5})
+    ->Args({2147483647, 2147483647})
+    ->Unit(benchmark::kMicrosecond);
