@@ -53,3 +53,30 @@ void ShowPlainMessage(QWidget *parent, QMessageBox::Icon icon, const QString &ti
     const std::unique_ptr<QMessageBox> box(NewPlainMessageBox(parent, icon, title, text));
     box->exec();
 }
+
+QString OneLineText(QString text)
+{
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case u'\r':
+            c = QChar(0x240D);
+            break;
+        case u'\n':
+            c = QChar(0x240A);
+            break;
+        case QChar::LineSeparator:
+            c = QChar(0x21B5);
+            break;
+        case QChar::ParagraphSeparator:
+            c = QChar(0x00B6);
+            break;
+        case 0xFDD0: // the document's begin-of-frame mark
+        case 0xFDD1: // its end-of-frame mark
+            c = QChar(QChar::ReplacementCharacter);
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}

@@ -28,6 +28,16 @@ void MakePlain(QLabel *label);
 // kept.
 [[nodiscard]] QString PlainToolTip(const QString &text);
 
+// `text` for one line of a text view (QPlainTextEdit): every character the
+// view would break a line at shows as a visible symbol instead, so that one
+// line received stays one line on the screen and a bound on the view's
+// lines counts lines as received. A carriage return and a line feed show as
+// their symbols from the Control Pictures block (as the traffic monitor
+// shows control characters), the Unicode line and paragraph separators as a
+// return arrow and a pilcrow, and the two noncharacters the text document
+// takes for frame marks as the replacement character.
+[[nodiscard]] QString OneLineText(QString text);
+
 // The window title that shows `text` as it stands: Qt reads "[*]" in a
 // title as the place of the modified mark and "[*][*]" as "[*]".
 [[nodiscard]] QString PlainWindowTitle(const QString &text);

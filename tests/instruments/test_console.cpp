@@ -1,7 +1,7 @@
 // The console instrument: lines for texts and numbers received over UDP on
-// loopback, the line limit, number and time-stamp prefixes in the tag colour,
-// the time formats, relative time across a stop, the row queue's loss
-// warning, and reset.
+// loopback (a text one line, whatever it holds), the line limit, number and
+// time-stamp prefixes in the tag colour, the time formats, relative time
+// across a stop, the row queue's loss warning, and reset.
 
 #include "instrument_test_support.h"
 
@@ -13,11 +13,13 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <chrono>
 
@@ -89,6 +91,41 @@ TEST_F(Console, LineLimitAndOrdinal)
     c->ResetToInit();
     EXPECT_TRUE(Lines(c).isEmpty());
     ASSERT_TRUE(SendAndWait(c, {"#5Sx;"}, "1 x"));
+}
+
+TEST_F(Console, AReceivedTextStaysOneLine)
+{
+    // Characters the view would break a line at show as symbols: each text
+    // is one line on the screen, and the line limit counts texts.
+    TDWConsole *c = Add("#5");
+    c->SetMaxLineQty(3);
+    Connect();
+    const struct {
+        const char *Frame, *Shown;
+    } cases[] = {
+        {"#5Sa\rb;", "a\u240Db"},
+        {"#5Sa\nb;", "a\u240Ab"},
+        {"#5Sa\u2028b;", "a\u21B5b"},
+        {"#5Sa\u2029b;", "a\u00B6b"},
+        {"#5Sa\uFDD0b\uFDD1;", "a\uFFFDb\uFFFD"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Shown);
+        ASSERT_TRUE(SendAndWait(c, {k.Frame}, QString::fromUtf8(k.Shown))) << Lines(c).size();
+        QTextDocument *doc = c->ConsoleMemo->document();
+        auto *layout = qobject_cast<QPlainTextDocumentLayout *>(doc->documentLayout());
+        ASSERT_NE(layout, nullptr);
+        int shown = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            layout->ensureBlockLayout(b);
+            shown += std::max(b.layout()->lineCount(), 1);
+        }
+        EXPECT_EQ(shown, doc->blockCount());
+        EXPECT_LE(doc->blockCount(), 3);
+    }
+    // The last three texts, one line each.
+    EXPECT_EQ(Lines(c), (QStringList{QString::fromUtf8("a\u21B5b"), QString::fromUtf8("a\u00B6b"),
+                                     QString::fromUtf8("a\uFFFDb\uFFFD")}));
 }
 
 TEST_F(Console, NumbersUseTheProgramSeparator)

@@ -129,8 +129,9 @@ void TDWConsole::Refresh()
         }
         const std::string body =
             RowQueue.IsDouble(1) ? FloatToStrLocal(RowQueue.GetDouble(1)) : RowQueue.GetString(1);
+        // A received text is one line, whatever characters it holds.
         const QString qPrefix = QStr(prefix);
-        AddLine(qPrefix + QStr(body), static_cast<int>(qPrefix.size()));
+        AddLine(qPrefix + OneLineText(QStr(body)), static_cast<int>(qPrefix.size()));
     }
     batch.endEditBlock();
     QScrollBar *bar = ConsoleMemo->verticalScrollBar();

@@ -7,6 +7,7 @@
 #include "elements/uDialogSeam.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uPlainText.h"
 #include "files/uPaths.h"
 #include "files/uRecordPath.h"
 #include "interfaces/monitor/uTerm.h"
@@ -52,40 +53,12 @@ std::size_t NextBreak(std::string_view s, std::size_t p, std::size_t &width)
     return s.find_first_of("\r\n", p);
 }
 
-// Every character the view would break a line at, kept inside a line, is
-// shown as a visible symbol instead, so that one line received stays one
-// line on the page (and the line bound counts lines as received): a raw
-// carriage return or line feed as its symbol from the Control Pictures block
-// (as the traffic monitor shows control characters), the Unicode line and
-// paragraph separators as a return arrow and a pilcrow, and the two
-// noncharacters the text document takes for frame marks as the replacement
-// character. The recording keeps them all as received.
+// A raw carriage return or line feed kept inside a line, and every other
+// character the view would break a line at, shows as a visible symbol
+// (OneLineText); the recording keeps them as received.
 QString ShownText(std::string_view piece)
 {
-    QString s = QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()));
-    for (QChar &c : s) {
-        switch (c.unicode()) {
-        case u'\r':
-            c = QChar(0x240D);
-            break;
-        case u'\n':
-            c = QChar(0x240A);
-            break;
-        case QChar::LineSeparator:
-            c = QChar(0x21B5);
-            break;
-        case QChar::ParagraphSeparator:
-            c = QChar(0x00B6);
-            break;
-        case 0xFDD0: // the document's begin-of-frame mark
-        case 0xFDD1: // its end-of-frame mark
-            c = QChar(QChar::ReplacementCharacter);
-            break;
-        default:
-            break;
-        }
-    }
-    return s;
+    return OneLineText(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size())));
 }
 
 } // namespace
