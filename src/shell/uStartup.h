@@ -83,7 +83,7 @@ void EndAtOnce();
 // would follow. At any other time a close takes its usual course.
 [[nodiscard]] bool CloseEndsAtOnce();
 
-// In place of GlobalDone after a signal: closes the interfaces and ends the
+// In place of GlobalDone after EndAtOnce: closes the interfaces and ends the
 // process at once with status 0. The window, its sheets and instruments are
 // not taken apart: on a project of 100,000 instruments that alone takes
 // seconds, and nothing in them is left to be written.
