@@ -102,5 +102,6 @@ TEST(E2ECloseStart, NothingConnectsAfterASignalAroundTheConnect)
     }
     // The sweep met the program before its connect at least once (the
     // compile of 1,500 inputs alone outlasts the first moments).
+    RecordProperty("moments_before_the_connect", beforeTheConnect);
     EXPECT_GT(beforeTheConnect, 0);
 }
