@@ -5,6 +5,7 @@
 #include <QThread>
 
 THubHooks HubHooks;
+std::atomic<bool> TerminationRequested{false};
 
 void HubProcessEvents()
 {

@@ -10,6 +10,9 @@
 //
 // Hooks are set on the GUI thread before the hub first connects and are not
 // changed while it is connected.
+//
+// TerminationRequested is the one flag that says the program is ending at
+// once; a signal handler sets it on any thread, the GUI thread reads it.
 
 #include <cstdint>
 #include <functional>
@@ -124,15 +127,28 @@ struct THubHooks {
 
     // One pass of the GUI event loop so that a status change is painted.
     // Without a hook the hub runs one pass that leaves user input waiting.
-    // A registered pass must leave user input queued as well
-    // (QEventLoop::ExcludeUserInputEvents): a connect attempt and a
-    // connection test run it and must not see the interface list change or
-    // a page change start meanwhile (those check TTerminal::Busy()).
+    // A registered pass must let no user input act either: a connect
+    // attempt and a connection test run it and must not see the interface
+    // list change or a page change start meanwhile (those check
+    // TTerminal::Busy()). The program's own pass lets a close request
+    // through, which may set TerminationRequested: the caller looks at it
+    // after the pass.
     std::function<void()> ProcessEvents;
 };
 
 // The one set of hooks of the program.
 extern THubHooks HubHooks;
+
+// The program is ending at once: a termination signal (SIGTERM and the like)
+// came, or the main window was asked to close while the start-up, a load, a
+// save or a connect attempt ran. Set from a signal handler, so it is a
+// lock-free atomic and nothing else; never cleared; read on the GUI thread.
+// Every step still to come leaves out what it would start: a load stops
+// before its next section, no project is saved any more (a project cut short
+// must never replace its file), and a connect attempt opens no interface and
+// starts no thread, recording or streaming instrument after it is set.
+extern std::atomic<bool> TerminationRequested;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // One pass of the event loop: the registered hook, or else a pass of the
 // running Qt application that leaves user input (clicks, keys) queued.

@@ -239,7 +239,7 @@ void TTerminal::ShutdownTransmitThread()
 
 void TTerminal::Connect()
 {
-    if (Connected.load())
+    if (Connected.load() || Ending())
         return;
     // Also keeps a second attempt or a connection test out while the event
     // loop runs below.
@@ -252,21 +252,43 @@ void TTerminal::Connect()
     SetStatus(1);
     HubProcessEvents(); // paint the connecting state before opening anything
 
+    // The pass may have run the close (a signal, or the main window's close
+    // button): then nothing is opened. The close found nothing connected, so
+    // nothing would ever close what opened now.
+    if (Ending()) {
+        SetStatus(0);
+        EndBusy();
+        return;
+    }
+
     SendQueue.Clear(); // frames queued before the connection are discarded
     ShutdownTransmitThread();
     TransmitThread = new TTransmitThread(SendQueue);
 
-    const bool ok = HubHooks.Ports ? HubHooks.Ports->ConnectAll() : true;
+    // The interface list itself opens no interface once the program ends.
+    bool ok = HubHooks.Ports ? HubHooks.Ports->ConnectAll() : true;
+    if (ok && Ending()) {
+        if (HubHooks.Ports)
+            HubHooks.Ports->DisconnectAll();
+        ok = false;
+    }
     Connected.store(ok, std::memory_order_release);
     if (ok) {
         Start();
-        SetStatus(2);
-        if (HubHooks.SetEditTabEnabled)
-            HubHooks.SetEditTabEnabled(false);
+        if (Ending()) {
+            // Start left out what came after the signal; what did start
+            // stops now (a close that ran meanwhile found it connected and
+            // stopped it already).
+            Disconnect();
+        } else {
+            SetStatus(2);
+            if (HubHooks.SetEditTabEnabled)
+                HubHooks.SetEditTabEnabled(false);
+        }
     } else {
         Stop();
         SetStatus(0);
-        if (HubHooks.SelectPage)
+        if (HubHooks.SelectPage && !Ending())
             HubHooks.SelectPage(4);
     }
     EndBusy();
@@ -294,14 +316,25 @@ void TTerminal::Start()
         HubHooks.Ports->HideStatusAll();
     if (HubHooks.MonitorUpdateIndicator)
         HubHooks.MonitorUpdateIndicator();
+    // A signal may come at any moment: once it has, no recording and no
+    // thread starts any more. What did start is stopped by the close that
+    // follows (Disconnect).
+    if (Ending())
+        return;
     if (HubHooks.ConsoleOnConnect)
         HubHooks.ConsoleOnConnect();
+    if (Ending())
+        return;
     if (TransmitThread)
         TransmitThread->start();
     // Streaming instruments are ready (queues emptied, start times set)
     // before the first received frame reaches them.
+    if (Ending())
+        return;
     if (HubHooks.StreamStartAll)
         HubHooks.StreamStartAll();
+    if (Ending())
+        return;
     if (HubHooks.Ports)
         HubHooks.Ports->StartReceiveAll();
     EnsureTimers();

@@ -117,7 +117,11 @@ public:
     void ClearReaders();
     void ClearWriters();
 
-    // Connection lifecycle; GUI thread.
+    // Connection lifecycle; GUI thread. Connect does nothing once the
+    // program is ending (TerminationRequested), and looks again after its
+    // event pass, after opening the interfaces and before each step of
+    // Start: from the moment the flag is set nothing more is opened or
+    // started (a disconnect, such as the close's, stops what already ran).
     void Connect();
     void Disconnect();
     void Start();
@@ -141,6 +145,7 @@ public:
     void Destroy();
 
 private:
+    static bool Ending() { return TerminationRequested.load(std::memory_order_acquire); }
     void EnsureTimers();
     void ShutdownTransmitThread();
 

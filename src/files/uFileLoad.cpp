@@ -7,7 +7,6 @@
 
 bool ProjectLoading = false;
 bool ProjectSaving = false;
-std::atomic<bool> TerminationRequested{false};
 
 TProjectProgress *TFileLoad::Progress = nullptr;
 TFileLoadHooks TFileLoad::Hooks;
@@ -147,6 +146,10 @@ bool TFileLoad::LoadProject()
 {
     if (ProjectLoading || ProjectSaving)
         return false;
+    // The program is ending: nothing is read (as a load cut short before
+    // its first section).
+    if (TerminationRequested.load())
+        return true;
     TBusyGuard busy(ProjectLoading);
 
     if (Progress) {

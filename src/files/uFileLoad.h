@@ -10,6 +10,7 @@
 // their objects to the saver through collectors registered at start-up. The
 // progress window is a hook as well. GUI thread only.
 
+#include "core/uHubHooks.h"
 #include "files/uPaths.h"
 
 #include <atomic>
@@ -73,12 +74,8 @@ struct TFileLoadHooks {
 extern bool ProjectLoading;
 extern bool ProjectSaving;
 
-// The program was asked to end (SIGTERM and the like). Set from a signal
-// handler, so it is a lock-free atomic and nothing else; read on the GUI
-// thread. A running load stops before its next section, and no project is
-// saved any more: a project cut short must never replace its file.
-extern std::atomic<bool> TerminationRequested;
-static_assert(std::atomic<bool>::is_always_lock_free);
+// TerminationRequested (core/uHubHooks.h): a running load stops before its
+// next section, and no project is saved any more.
 
 class TFileLoad
 {

@@ -267,6 +267,10 @@ bool TDWPort::ConnectAll()
     bool all = true;
     // By index: a connection test passes the event loop inside Connect.
     for (std::size_t i = 0; i < PortList.size(); ++i) {
+        // The program is ending (a signal came while an interface took its
+        // time to open): no further interface opens.
+        if (TerminationRequested.load())
+            break;
         TDWPort *p = PortList[i];
         if (p->Disabled.load())
             continue;

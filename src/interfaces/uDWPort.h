@@ -227,6 +227,8 @@ public:
     // A connection test runs.
     static std::atomic<bool> PortsTesting;
 
+    // Opens the enabled interfaces in list order; once TerminationRequested
+    // is set, none after it.
     static bool ConnectAll();
     static void DisconnectAll();
     static void StartReceiveAll();

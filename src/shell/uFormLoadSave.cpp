@@ -4,9 +4,9 @@
 #include "elements/uLangText.h"
 #include "elements/uPlainText.h"
 #include "shell/uEmbeddedModal.h"
+#include "shell/uEventPass.h"
 #include "shell/uMainForm.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLinearGradient>
@@ -122,7 +122,7 @@ void TFormLoadSave::SetBarPosition(int p)
 
 void TFormLoadSave::ProcessPending()
 {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    PassEventsWithoutInput();
 }
 
 void TFormLoadSave::SetPercent(int p)

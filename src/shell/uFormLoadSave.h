@@ -1,7 +1,8 @@
 #pragma once
 // The small progress window shown inside the main window while a project is
-// saved or loaded. While it shows its progress, pending events other than
-// user input run, so timers and repaints go on but no command can start.
+// saved or loaded. While it shows its progress, pending events run without
+// the user's input (PassEventsWithoutInput), so timers and repaints go on
+// but no command can start; a close request ends the program.
 
 #include "files/uFileLoad.h"
 
@@ -57,7 +58,8 @@ protected:
 
 private:
     void CloseItem();
-    // One pass of the event loop without user input.
+    // One pass of the event loop without user input (a close request is
+    // taken).
     static void ProcessPending();
 };
 

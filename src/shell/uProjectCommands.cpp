@@ -476,7 +476,9 @@ void TCmdArgs::Proceed(const std::vector<std::string> &args)
         Hooks.FullScreen();
     if (o.FullWindow && Hooks.FullWindow)
         Hooks.FullWindow();
-    if (o.FirstIsOption)
+    // The program is ending (a close or a signal taken while the window
+    // modes let events run): no project is cleared or loaded any more.
+    if (o.FirstIsOption || TerminationRequested.load())
         return;
 
     if (!o.ProjectArg.empty() && FileHandling) {
@@ -500,7 +502,9 @@ void TCmdArgs::Proceed(const std::vector<std::string> &args)
     }
     if (o.RunMode)
         SelectMainTab(tabRun);
-    if (o.Connect) {
+    // Connect itself looks at the flag again after each pass of the event
+    // loop it makes, and before it opens or starts anything.
+    if (o.Connect && !TerminationRequested.load()) {
         SelectMainTab(tabRun);
         Terminal.Connect();
     }

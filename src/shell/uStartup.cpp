@@ -24,6 +24,7 @@
 #include "interfaces/uURLPort.h"
 #include "shell/uAbout.h"
 #include "shell/uEmbeddedModal.h"
+#include "shell/uEventPass.h"
 #include "shell/uMainForm.h"
 #include "shell/uProjectCommands.h"
 #include "shell/uRunSheet.h"
@@ -57,8 +58,6 @@ bool SecondInitDue = false;
 bool SecondInitBusy = false;
 // The connection status shown last (0 disconnected, 1 connecting, 2 connected).
 int ShownStatus = 0;
-// Set while one guarded pass of the event loop runs.
-bool InEventPass = false;
 
 QLabel *LossLabel(TLossKind kind)
 {
@@ -289,16 +288,10 @@ void InitHub()
         if (MainTabBar)
             MainTabBar->SetTabIndex(index);
     };
-    // One pass that leaves clicks and keys queued, so that nothing the user
-    // does can start a second connect or change the page meanwhile; never
-    // nested.
-    HubHooks.ProcessEvents = [] {
-        if (InEventPass)
-            return;
-        InEventPass = true;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        InEventPass = false;
-    };
+    // One pass in which clicks and keys do nothing, so that nothing the user
+    // does can start a second connect or change the page meanwhile, while a
+    // close request still ends the program; never nested.
+    HubHooks.ProcessEvents = [] { PassEventsWithoutInput(); };
     LossFlags.LabelHook = [](TLossKind kind, bool enabled) {
         if (QLabel *l = LossLabel(kind))
             l->setEnabled(enabled);
@@ -486,13 +479,15 @@ void RunSteps(TStartupPhase phase)
 // otherwise stop whichever thread the signal interrupted, and the one byte
 // already waiting is enough.
 int SignalPipe[2] = {-1, -1};
-// The close steps ran for a signal.
-bool SignalCloseDone = false;
+// The close steps ran for an end at once (a signal, or a close during the
+// start-up or a long step).
+bool EndedAtOnce = false;
 
 extern "C" void OnTerminationSignal(int)
 {
-    // A running load sees the flag at its next section; the byte wakes the
-    // event loop, whose notifier runs the close steps and ends it.
+    // A running load sees the flag at its next section, a connect attempt
+    // before it opens anything more; the byte wakes the event loop, whose
+    // notifier runs the close steps and ends it.
     TerminationRequested.store(true);
     // The interrupted code may be about to read errno.
     const int saved = errno;
@@ -606,7 +601,29 @@ void GlobalDone()
 
 bool EndedBySignal()
 {
-    return SignalCloseDone;
+    return EndedAtOnce;
+}
+
+bool CloseEndsAtOnce()
+{
+    return TGlobal::SecondInitPending() || TGlobal::SecondInitRunning() || ProjectLoading ||
+           ProjectSaving || Terminal.Busy() || TerminationRequested.load();
+}
+
+void EndAtOnce()
+{
+    TerminationRequested.store(true);
+    // What a close by the user does (disconnect, write the settings), once,
+    // without hiding the window: hiding every widget of a large project
+    // alone takes most of a second.
+    if (!EndedAtOnce) {
+        EndedAtOnce = true;
+        GlobalClose();
+    }
+    // quit() would close every window first, hiding each widget. exit()
+    // ends every event loop that runs, a dialog's included; the step that
+    // ran the pass we are in returns first, seeing the flag.
+    QCoreApplication::exit(0);
 }
 
 void EndAfterSignal()
@@ -637,15 +654,7 @@ void InstallTerminationHandler()
         char buf[16];
         while (::read(SignalPipe[1], buf, sizeof buf) > 0) {
         }
-        // What a close by the user does (disconnect, write the settings),
-        // without hiding the window: hiding every widget of a large
-        // project alone takes most of a second.
-        if (!SignalCloseDone) {
-            SignalCloseDone = true;
-            GlobalClose();
-        }
-        // quit() would close every window first, hiding each widget.
-        QCoreApplication::exit(0);
+        EndAtOnce();
     });
     struct sigaction sa = {};
     sa.sa_handler = OnTerminationSignal;

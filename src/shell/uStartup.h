@@ -62,10 +62,28 @@ void GlobalDone();
 // settings) and the event loop ends. Call once, after GlobalInit.
 void InstallTerminationHandler();
 
-// The event loop ended because of such a signal.
-bool EndedBySignal();
+// The event loop ended because of such a signal, or of a close that ended
+// the program at once (EndAtOnce).
+[[nodiscard]] bool EndedBySignal();
 
-// In place of GlobalDone after a signal: closes the interfaces and ends the
+// Ends the program at once: sets TerminationRequested (from then on every
+// step still to come leaves out what it would start: a load stops, nothing
+// connects, no recording starts, no project is saved), runs the close steps
+// once (disconnect, write the settings) without hiding the window, and ends
+// the event loop; main then calls EndAfterSignal. A termination signal
+// comes here, and so does a close of the main window while CloseEndsAtOnce.
+void EndAtOnce();
+
+// A close of the main window (its close button, Alt+F4, the window manager,
+// the tray's quit) ends the program at once rather than as usual: the
+// start-up is still to run or runs (the settings, the automatic load, the
+// command line with its load and connect), a project is being loaded (the
+// open command) or saved, or a connect attempt or connection test runs.
+// Each of these lets events run, and a close taken there must stop what
+// would follow. At any other time a close takes its usual course.
+[[nodiscard]] bool CloseEndsAtOnce();
+
+// In place of GlobalDone after EndAtOnce: closes the interfaces and ends the
 // process at once with status 0. The window, its sheets and instruments are
 // not taken apart: on a project of 100,000 instruments that alone takes
 // seconds, and nothing in them is left to be written.

@@ -1,0 +1,106 @@
+#include "shell/uEventPass.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+namespace
+{
+
+// Set while a pass runs (GUI thread only).
+bool PassRunning = false;
+
+// Drops what the user types, clicks or scrolls while a pass runs, and the
+// rest of a mouse press it dropped (the moves with the button held and its
+// release, which may come after the pass): a release alone would otherwise
+// reach the widget under the mouse as if it had been pressed there. The
+// release of a press that was taken before the pass (a click on a tab whose
+// page makes a pass) goes through, so that the widget that took the press
+// gets its release and Qt lets go of the mouse.
+// Installed on the application at the first pass and kept, a child of the
+// application; outside a pass it only looks at mouse events.
+class TInputGate : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        // Only what comes from the window system: an event the program
+        // sends itself is no user input.
+        const bool spontaneous = e->spontaneous();
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+            if (!PassRunning || !spontaneous)
+                return false;
+            Dropped |= static_cast<QMouseEvent *>(e)->button();
+            return true;
+        case QEvent::MouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonRelease: {
+            const Qt::MouseButton b = static_cast<QMouseEvent *>(e)->button();
+            if (!spontaneous || !Dropped.testFlag(b))
+                return false;
+            Dropped &= ~Qt::MouseButtons(b);
+            return true;
+        }
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseMove:
+            return spontaneous && (static_cast<QMouseEvent *>(e)->buttons() & Dropped);
+        // The shortcut map sends these itself (not from the window system)
+        // when a key comes; the key is dropped as well.
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+            return PassRunning;
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+            return PassRunning && spontaneous;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // Buttons whose press was dropped and not yet released.
+    Qt::MouseButtons Dropped;
+};
+
+QPointer<TInputGate> Gate;
+
+} // namespace
+
+void PassEventsWithoutInput()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread() || PassRunning)
+        return;
+    if (!Gate) {
+        Gate = new TInputGate(app);
+        app->installEventFilter(Gate);
+    }
+    PassRunning = true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    PassRunning = false;
+}
+
+bool InEventPassWithoutInput()
+{
+    return PassRunning;
+}

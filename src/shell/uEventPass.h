@@ -1,0 +1,30 @@
+#pragma once
+// The pass of the event loop that a long step on the GUI thread makes (a
+// project load or save behind its progress window, a connect attempt, a
+// connection test), so that timers run and the window is painted meanwhile,
+// while the user can start nothing: clicks, keys, the wheel, touches and
+// tablet input that come during the pass are dropped, and so are shortcuts
+// (a mouse press dropped takes its moves and its release along, also when
+// they come later; the release of a press taken before the pass goes
+// through).
+// A close request from the window system (the title bar's close button,
+// Alt+F4, the window manager's close) is not user input here: it reaches the
+// main window, whose close handling ends the program at once while such a
+// step runs (see CloseEndsAtOnce in uStartup.h).
+//
+// Qt's own way, processEvents(QEventLoop::ExcludeUserInputEvents), would keep
+// the input queued for later, but it holds back the window manager's close
+// message (WM_DELETE_WINDOW) with it, so a close during a load of seconds
+// waited for the end of the load and of everything after it.
+//
+// GUI thread only: the gate is a filter on the application object, made at
+// the first pass; outside a pass it drops only the moves and the release
+// that belong to a mouse press it dropped. A pass asked for while one runs
+// does nothing.
+
+// One pass as described above. Returns at once without an application or
+// off the GUI thread.
+void PassEventsWithoutInput();
+
+// A pass of this kind runs now.
+[[nodiscard]] bool InEventPassWithoutInput();

@@ -1,0 +1,86 @@
+// The pass of the event loop that a long step makes (a load, a connect
+// attempt), with real mouse input from the X server (xdotool) on a button
+// of the main window: a press that comes during the pass does nothing, and
+// neither does its release, whether it comes during the pass or after it;
+// a click outside a pass clicks.
+
+#include "x_main_form.h"
+#include "x_session.h"
+
+#include "elements/uIconButton.h"
+#include "shell/uEventPass.h"
+#include "shell/uMainForm.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class XEventPass : public XStartedMainForm
+{
+protected:
+    QRect Bounds() const override { return {60, 60, 1000, 700}; }
+
+    // Pumps events (through `pump`) until the window system's mouse state
+    // has the left button as `down`: the press or release has reached the
+    // program and gone through the gate.
+    static bool PumpUntilLeft(bool down, void (*pump)())
+    {
+        QElapsedTimer t;
+        t.start();
+        while (QGuiApplication::mouseButtons().testFlag(Qt::LeftButton) != down) {
+            if (t.elapsed() > 20000)
+                return false;
+            pump();
+            QThread::msleep(2);
+        }
+        return true;
+    }
+    static void Pass() { PassEventsWithoutInput(); }
+    static void Loop() { QCoreApplication::processEvents(); }
+};
+
+} // namespace
+
+TEST_F(XEventPass, APressDuringAPassClicksNothingWhereverItsReleaseComes)
+{
+    const QString window = XSession::WaitForFocusedWindow(QCoreApplication::applicationPid(), 60000,
+                                                          QStringLiteral("Dashwerk"));
+    ASSERT_FALSE(window.isEmpty());
+    TIconButton *button = MainForm->IconButtonNeu;
+    ASSERT_NE(button, nullptr);
+    int clicks = 0;
+    QObject::connect(button, &TIconButton::clicked, button, [&clicks] { ++clicks; });
+    const QPoint at = button->mapToGlobal(button->rect().center());
+    XSession::Run({"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y())});
+    ASSERT_TRUE(WaitUntil([button] { return button->underMouse(); }));
+
+    struct Case {
+        const char *what;
+        void (*pressedIn)();
+        void (*releasedIn)();
+        int clicks;
+    };
+    const Case cases[] = {
+        {"press and release during a pass", Pass, Pass, 0},
+        {"press during a pass, release after it", Pass, Loop, 0},
+        // The gate is clean again: a click outside a pass clicks.
+        {"press and release outside a pass", Loop, Loop, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clicks = 0;
+        XSession::Run({"xdotool", "mousedown", "1"});
+        ASSERT_TRUE(PumpUntilLeft(true, c.pressedIn));
+        XSession::Run({"xdotool", "mouseup", "1"});
+        ASSERT_TRUE(PumpUntilLeft(false, c.releasedIn));
+        // Whatever the release set going has run.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clicks, c.clicks);
+    }
+}
