@@ -60,7 +60,8 @@ inline std::string GetFacl(const QString &path)
         return "<getfacl failed: " + p.readAllStandardError().toStdString() + ">";
     std::string entries;
     for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
-        const QByteArray entry = line.left(line.indexOf('#')).trimmed();
+        const qsizetype comment = line.indexOf('#');
+        const QByteArray entry = (comment < 0 ? line : line.left(comment)).trimmed();
         if (!entry.isEmpty())
             entries += entry.toStdString() + "\n";
     }

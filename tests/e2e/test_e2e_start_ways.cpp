@@ -69,12 +69,12 @@ QString QtCoreFile()
     return {};
 }
 
-// Waits for `frame` from the program, for up to ms.
-bool WaitForFrame(UdpPeer &peer, const std::string &frame, int ms)
+// Waits while the program runs for `frame` from it, for up to ms.
+bool WaitForFrame(Program &app, UdpPeer &peer, const std::string &frame, int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) {
+    while (t.elapsed() < ms && app.Running()) {
         std::string d;
         if (peer.Receive(d, 100) && d == frame)
             return true;
@@ -188,9 +188,9 @@ TEST_P(E2EStartWay, TheProgramStartsAgainWithItsStackAndRunsAsItself)
                                         "DWSHEET\nname \"A\"\n" + DoublingClockSection}}))
         << app.Errors();
 
-    ASSERT_TRUE(WaitForFrame(peer, "#7F0;", StartLimitMs)) << app.Errors();
+    ASSERT_TRUE(WaitForFrame(app, peer, "#7F0;", StartLimitMs)) << app.Errors();
     peer.SendTo(localPort, "#5F21;");
-    EXPECT_TRUE(WaitForFrame(peer, "#7F42;", ReplyLimitMs)) << app.Errors();
+    EXPECT_TRUE(WaitForFrame(app, peer, "#7F42;", ReplyLimitMs)) << app.Errors();
     const qint64 pid = app.Proc.processId();
     if (canGrow) {
         const TStackRoom stack = StackRoom(pid);
@@ -245,9 +245,9 @@ TEST(E2EBrokenPipe, AWarningIntoAPipeNobodyReadsDoesNotEndTheProgram)
         {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
         {{QStringLiteral("p.dash"), UdpInterfaceSection(localPort, peer.Port()) +
                                         "DWSHEET\nname \"A\"\n" + DoublingClockSection}}));
-    ASSERT_TRUE(WaitForFrame(peer, "#7F0;", StartLimitMs));
+    ASSERT_TRUE(WaitForFrame(app, peer, "#7F0;", StartLimitMs));
     peer.SendTo(localPort, "#5F8;");
-    EXPECT_TRUE(WaitForFrame(peer, "#7F16;", ReplyLimitMs));
+    EXPECT_TRUE(WaitForFrame(app, peer, "#7F16;", ReplyLimitMs));
     ASSERT_TRUE(app.WaitUntilStarted());
     app.Stop(); // ends with status 0 after its warning
 }
