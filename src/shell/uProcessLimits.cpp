@@ -34,35 +34,6 @@ constexpr rlim_t RoomAtStart = 128 * MiB;
 // Bounds for what is read of the program's file and of /proc.
 constexpr std::size_t MaxProgramHeaders = 256;
 constexpr std::size_t MaxNotesBytes = 1 << 16;
-constexpr std::size_t MaxCommandLineBytes = 1 << 20;
-
-// Reads a whole file into `out` (at most `limit` bytes); false when it
-// cannot be read or is larger.
-bool ReadAll(const char *path, std::size_t limit, std::string &out)
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    out.clear();
-    char buf[4096];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        out.append(buf, std::size_t(n));
-        if (out.size() > limit) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(fd);
-    return ok;
-}
 
 // Reads exactly `size` bytes at `offset`.
 bool ReadAt(int fd, void *to, std::size_t size, off_t offset)
@@ -157,42 +128,27 @@ std::string FileBuildId(const char *path)
 }
 
 // The arguments the running file is to be started with again, filled into
-// `store` and `args` (null-terminated); false when they cannot be known.
-// Started as usual, the running file is the program, and its arguments are
-// `argv`. Started through the dynamic loader (`ld.so [options] program
-// arguments`), the running file is the loader, which has taken its own
-// arguments off `argv`; the whole vector, with the loader's options such as
-// --library-path, is in /proc/self/cmdline. The loader opens the program
-// by its name again: that must still be this program (same build ID).
-bool ArgumentsForNewStart(char *argv[], std::string &store, std::vector<char *> &args)
+// `args`; false when they cannot be known. Started as usual, the running
+// file is the program, and its arguments are `argv`. Started through the
+// dynamic loader, the running file is the loader, which has taken its own
+// arguments off `argv`: it starts again with its whole command line. It
+// opens the program by its name again: that must still be this program
+// (same build ID).
+bool ArgumentsForNewStart(char *argv[], const TLoaderCommand *loader,
+                          std::vector<std::string> &args)
 {
-    args.clear();
     if (!StartedThroughLoader()) {
+        args.clear();
         for (char **a = argv; *a; ++a)
-            args.push_back(*a);
-        args.push_back(nullptr);
+            args.emplace_back(*a);
         return true;
     }
-    if (!ReadAll("/proc/self/cmdline", MaxCommandLineBytes, store) || store.empty() ||
-        store.back() != '\0')
+    if (!loader)
         return false;
-    for (std::size_t at = 0; at < store.size(); at = store.find('\0', at) + 1)
-        args.push_back(store.data() + at);
-    std::size_t argc = 0;
-    while (argv[argc])
-        ++argc;
-    if (args.size() <= argc)
-        return false; // a program without an interpreter: nothing to take over
-    // The loader's options come first; the program's own arguments follow
-    // unchanged.
-    const std::size_t own = args.size() - argc;
-    for (std::size_t i = 0; i < argc; ++i)
-        if (std::strcmp(args[own + i], argv[i]) != 0)
-            return false;
     const std::string id = LoadedBuildId();
-    if (id.empty() || FileBuildId(argv[0]) != id)
+    if (id.empty() || FileBuildId(loader->Args[loader->Program].c_str()) != id)
         return false;
-    args.push_back(nullptr);
+    args = loader->Args;
     return true;
 }
 
@@ -202,12 +158,15 @@ bool ArgumentsForNewStart(char *argv[], std::string &store, std::vector<char *> 
 // exec is refused (an emulator such as qemu-user may run the program only
 // by name), the name /proc/self/exe gives is taken, but only while it leads
 // to that same file. Returns only when the program was not started again.
-void StartAgain(char *argv[])
+void StartAgain(char *argv[], const TLoaderCommand *loader)
 {
-    std::string store;
-    std::vector<char *> args;
-    if (!ArgumentsForNewStart(argv, store, args))
+    std::vector<std::string> own;
+    if (!ArgumentsForNewStart(argv, loader, own))
         return;
+    std::vector<char *> args;
+    for (std::string &a : own)
+        args.push_back(a.data());
+    args.push_back(nullptr);
     const int self = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
     if (self < 0)
         return;
@@ -224,7 +183,7 @@ void StartAgain(char *argv[])
     ::close(self);
 }
 
-void RaiseMainStack(char *argv[])
+void RaiseMainStack(char *argv[], const TLoaderCommand *loader)
 {
     rlimit stack = {};
     if (::getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur == RLIM_INFINITY ||
@@ -241,7 +200,7 @@ void RaiseMainStack(char *argv[])
     // be possible, the program goes on with the room it has.
     if (stack.rlim_cur <= std::max(was, RoomAtStart) || !argv || !argv[0])
         return;
-    StartAgain(argv);
+    StartAgain(argv, loader);
 }
 
 void KeepThreadStacks()
@@ -262,7 +221,13 @@ void KeepThreadStacks()
 
 void ApplyProcessLimits(char *argv[])
 {
-    RaiseMainStack(argv);
+    // Started through the dynamic loader, the program's file is the name
+    // the loader was given.
+    TLoaderCommand loader;
+    const bool throughLoader = ReadLoaderCommand(argv, loader);
+    if (throughLoader)
+        NoteProgramFile(loader.Args[loader.Program]);
+    RaiseMainStack(argv, throughLoader ? &loader : nullptr);
     KeepThreadStacks();
 
     struct sigaction sa = {};

@@ -127,6 +127,12 @@ const TStartWay StartWays[] = {
          return std::pair{QString::fromStdString(Interpreter(DASHWERK_BINARY)),
                           QStringList{QStringLiteral("--library-path"), lib, binary} + args};
      }},
+    {"through the loader with another name for the program",
+     [](Program &, const QString &binary, const QStringList &args) {
+         return std::pair{QString::fromStdString(Interpreter(DASHWERK_BINARY)),
+                          QStringList{QStringLiteral("--argv0"), QStringLiteral("Tafel"), binary} +
+                              args};
+     }},
     {"through a symbolic link",
      [](Program &app, const QString &binary, const QStringList &args) {
          const QString link = app.Path(QStringLiteral("elsewhere/dw"));
