@@ -5,7 +5,7 @@ pkgs=(cmake ninja-build g++ qt6-base-dev libqt6opengl6-dev
       libcurl4-openssl-dev libgtest-dev libbenchmark-dev
       xvfb xauth fonts-dejavu-core fonts-wqy-microhei
       qt6-multimedia-dev qt6-translations-l10n gettext openbox trayer xdotool
-      x11-utils libx11-dev libxcb1-dev fonts-noto-core)
+      x11-utils libx11-dev libxcb1-dev fonts-noto-core acl)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace
@@ -16,6 +17,8 @@ constexpr int MaxLinkHops = 40;
 // The new file's name keeps at most this much of the old name, so that it
 // stays within the longest name a folder takes.
 constexpr std::size_t MaxTempBaseBytes = 200;
+// The extended attribute that holds a file's access ACL.
+constexpr char AccessAcl[] = "system.posix_acl_access";
 
 // The folder part of a path with its trailing "/", empty for a bare name.
 std::string FolderOf(const std::string &path)
@@ -70,19 +73,55 @@ std::string RandomSuffix()
     return s;
 }
 
-// Gives the new file (still empty) the owner, group and permissions of the
-// file it replaces. A save by another user (root, say) must not take the
-// file away from its owner. Where the system refuses the owner (a normal
-// user may not give a file away), the group alone is tried (allowed for a
-// group the user belongs to); where that is refused too, the new file stays
-// the saver's, and the save goes on. The owner comes first: a change of
-// owner may clear the set-user-ID and set-group-ID bits, which the mode
-// then sets again.
-void TakeOverOwnerAndMode(int fd, const struct stat &old)
+// The access ACL of the file `path` into `acl` (empty when it has none, or
+// the file system keeps none). Returns 0 or the errno of the failure.
+int ReadAccessAcl(const std::string &path, std::string &acl)
+{
+    acl.clear();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = ::getxattr(path.c_str(), AccessAcl, nullptr, 0);
+        if (size < 0)
+            return errno == ENODATA || errno == ENOTSUP ? 0 : errno;
+        acl.resize(static_cast<std::size_t>(size));
+        const ssize_t n = ::getxattr(path.c_str(), AccessAcl, acl.data(), acl.size());
+        if (n >= 0) {
+            acl.resize(static_cast<std::size_t>(n));
+            return 0;
+        }
+        if (errno != ERANGE) // else it grew meanwhile
+            return errno == ENODATA || errno == ENOTSUP ? (acl.clear(), 0) : errno;
+    }
+    return ERANGE;
+}
+
+// Gives the new file (still empty, made for its maker alone) the owner,
+// group, permissions and access ACL of the file it replaces. A save by
+// another user (root, say) must not take the file away from its owner.
+// Where the system refuses the owner (a normal user may not give a file
+// away), the group alone is tried (allowed for a group the user belongs
+// to); where that is refused too, the new file stays the saver's, and the
+// save goes on. The owner comes first: a change of owner may clear the
+// set-user-ID and set-group-ID bits, which the mode then sets again.
+//
+// The ACL comes before the mode: the new file may have inherited the
+// folder's default ACL, whose entries the mode's group bits (the ACL's
+// mask) would open. The old file's ACL replaces it whole; without one, the
+// inherited one is taken away. With an ACL, the old mode's group bits are
+// the old mask, so the mode set after it leaves the ACL as it is. Returns 0
+// or the errno of a failure (the file then must not be used: it might give
+// someone a right the old file did not).
+int TakeOverOwnerAndMode(int fd, const struct stat &old, const std::string &acl)
 {
     if (::fchown(fd, old.st_uid, old.st_gid) != 0)
         (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (!acl.empty()) {
+        if (::fsetxattr(fd, AccessAcl, acl.data(), acl.size(), 0) != 0)
+            return errno;
+    } else if (::fremovexattr(fd, AccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        return errno;
+    }
     (void)::fchmod(fd, old.st_mode & 07777);
+    return 0;
 }
 
 } // namespace
@@ -129,6 +168,10 @@ bool TWholeFileWriter::Open(const std::string &path)
         if (::faccessat(AT_FDCWD, FTarget.c_str(), W_OK, AT_EACCESS) != 0)
             return Fail(errno);
     }
+    std::string acl;
+    if (exists)
+        if (const int aclErr = ReadAccessAcl(FTarget, acl); aclErr != 0)
+            return Fail(aclErr);
 
     // A new file gets what every new file of the process gets (0666 less
     // the file-creation mask). A replacement is made for its maker alone
@@ -148,7 +191,8 @@ bool TWholeFileWriter::Open(const std::string &path)
         return Fail(err);
     }
     if (exists)
-        TakeOverOwnerAndMode(FFd, st);
+        if (const int takeErr = TakeOverOwnerAndMode(FFd, st, acl); takeErr != 0)
+            return Fail(takeErr);
     return true;
 }
 

@@ -17,9 +17,17 @@
 // replaces before any text goes in: it is made for its maker alone, then
 // handed to the old file's owner and group (where the system allows it: a
 // normal user cannot give a file away, and then keeps it, as the save goes
-// on) and given the old file's permissions. A file that did not exist gets
-// what every new file of the process gets (0666 less the file-creation
-// mask). The new file stands beside the old one from Open to Commit or
+// on) and given the old file's permissions and access ACL (the extended
+// attribute system.posix_acl_access, copied as it is; where the old file had
+// none, an ACL the new file took from the folder's default ACL is taken
+// away, so that the permissions hold alone). The new file never gives anyone
+// a right the old one did not: the ACL is in place before the permissions
+// open the new file's group bits (with an ACL, these are its mask), and a
+// new file whose ACL cannot be made the old one's fails the save. A file
+// that did not exist gets what every new file of the process gets (0666
+// less the file-creation mask, or what the folder's default ACL gives). A
+// save puts a new file in the name's place: another hard link to the old
+// file keeps the old text. The new file stands beside the old one from Open to Commit or
 // Cancel, and a program killed meanwhile (SIGKILL, a power loss) leaves it
 // there: a caller makes the whole text first and then hands it to
 // WriteWholeFile, so that this is only the time of the write itself.

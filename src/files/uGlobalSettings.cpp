@@ -6,6 +6,7 @@
 #include "files/uFileWrite.h"
 #include "files/uLineIO.h"
 #include "files/uPaths.h"
+#include "files/uProgramFile.h"
 
 #include <QCoreApplication>
 
@@ -73,7 +74,7 @@ std::string TSettingLoad::FileName()
         return FileNameOverride;
     std::string dir;
     if (QCoreApplication::instance())
-        dir = QCoreApplication::applicationDirPath().toStdString();
+        dir = ProgramFolder();
     return WithTrailingSlash(dir) + "dashwerk.settings";
 }
 

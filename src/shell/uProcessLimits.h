@@ -11,6 +11,9 @@
 //   quota) then fails with EFBIG like any other failed write, and the
 //   recording that made it stops with a message instead of the program
 //   ending.
+// - SIGPIPE is ignored: a write to a pipe or socket whose reader is gone
+//   (the error output of a program whose reader ended, say) fails with
+//   EPIPE like any other failed write.
 // - The main thread gets a stack of 1 GiB (256 MiB on 32-bit systems), as
 //   far as the hard limit allows: Qt paints the widgets that lie in the area
 //   it paints by recursing once per widget, some 300 bytes each, so the
@@ -18,9 +21,17 @@
 //   more instruments than the memory of the machine does. Linux places the
 //   program's other mappings at start-up, leaving room for the stack limit
 //   of that moment (at least 128 MiB): for a larger stack the program
-//   starts itself again (exec of its own file, the target of
-//   /proc/self/exe, with the same arguments and environment; the process
-//   stays the same, with the same id). Only the
+//   starts itself again, the process staying the same, with the same id.
+//   It execs the file it runs from through a descriptor of /proc/self/exe
+//   (that file even when its name was deleted or given to another file),
+//   with the same arguments and environment; started through the dynamic
+//   loader ("ld.so [options] dashwerk ..."), it is the loader that runs
+//   again, with its options from /proc/self/cmdline, and only while the
+//   program's name still leads to a file of the program's build ID. Where
+//   the exec by descriptor is refused (an emulator such as qemu-user), the
+//   name /proc/self/exe shows is taken while it leads to the same file.
+//   The new start finds the raised limit and goes on; where none can be
+//   made, the program goes on with the stack it has. Only the
 //   stack reserve grows; memory is used as deep as the recursion goes.
 //   Threads keep stacks of 8 MiB (their default would follow the new limit).
 // - Qt's search for opaque widgets above each widget that asks to be

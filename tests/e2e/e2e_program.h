@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -89,7 +91,12 @@ public:
             env.insert(name, value);
         Proc.setProcessEnvironment(env);
         Proc.setWorkingDirectory(Dir.path());
-        Proc.start(binary, args);
+        if (Launch) {
+            const auto [program, arguments] = Launch(binary, args);
+            Proc.start(program, arguments);
+        } else {
+            Proc.start(binary, args);
+        }
         return Proc.waitForStarted(60000);
     }
 
@@ -157,7 +164,54 @@ public:
     QString Platform = QStringLiteral("offscreen");
     // Environment variables set for it besides the test's own.
     std::vector<std::pair<QString, QString>> Env;
+    // How the copied binary is started: the command and its arguments, made
+    // from the binary's path and the program's arguments. Unset: the binary
+    // itself with the arguments.
+    std::function<std::pair<QString, QStringList>(const QString &, const QStringList &)> Launch;
 };
+
+// The soft limit of the main thread's stack of a running process, in bytes
+// (~0 for unlimited), and the room below the stack's top up to the nearest
+// mapping (how far the stack may grow).
+struct TStackRoom {
+    unsigned long long Limit = 0;
+    unsigned long long Room = 0;
+};
+
+inline TStackRoom StackRoom(qint64 pid)
+{
+    TStackRoom r;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream limits(proc + "/limits");
+    for (std::string line; std::getline(limits, line);)
+        if (line.rfind("Max stack size", 0) == 0) {
+            const std::string value = line.substr(26, 21);
+            r.Limit = value.find("unlimited") != std::string::npos ? ~0ull : std::stoull(value);
+        }
+    // The stack's top and the end of the nearest mapping below it.
+    unsigned long long stackTop = 0, stackBottom = 0, below = 0;
+    std::vector<std::pair<unsigned long long, unsigned long long>> maps;
+    std::ifstream in(proc + "/maps");
+    for (std::string line; std::getline(in, line);) {
+        const auto dash = line.find('-');
+        const auto space = line.find(' ');
+        const unsigned long long from = std::stoull(line.substr(0, dash), nullptr, 16);
+        const unsigned long long to =
+            std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+        if (line.find("[stack]") != std::string::npos) {
+            stackBottom = from;
+            stackTop = to;
+        }
+        maps.emplace_back(from, to);
+    }
+    if (stackTop == 0)
+        return r;
+    for (const auto &[from, to] : maps)
+        if (to <= stackBottom)
+            below = std::max(below, to);
+    r.Room = stackTop - below;
+    return r;
+}
 
 // CPU time the process has used so far, in clock ticks; -1 when gone.
 inline long long CpuTicks(qint64 pid)

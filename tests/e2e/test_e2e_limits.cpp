@@ -320,37 +320,8 @@ TEST(E2ELimits, TheMainThreadsStackMayGrowToOneGibibyte)
     Program app;
     ASSERT_TRUE(app.Start({}, {{QStringLiteral("dashwerk.settings"), PointSettings}}));
     ASSERT_TRUE(app.WaitUntilStarted(StartLimitMs)) << app.Errors();
-    const std::string proc = "/proc/" + std::to_string(app.Proc.processId());
-
-    unsigned long long soft = 0;
-    std::ifstream limits(proc + "/limits");
-    for (std::string line; std::getline(limits, line);)
-        if (line.rfind("Max stack size", 0) == 0) {
-            const std::string value = line.substr(26, 21);
-            soft = value.find("unlimited") != std::string::npos ? ~0ull : std::stoull(value);
-        }
-    EXPECT_GE(soft, Wanted);
-
-    // The stack's top and the end of the nearest mapping below it.
-    unsigned long long stackTop = 0, stackBottom = 0, below = 0;
-    std::vector<std::pair<unsigned long long, unsigned long long>> maps;
-    std::ifstream in(proc + "/maps");
-    for (std::string line; std::getline(in, line);) {
-        const auto dash = line.find('-');
-        const auto space = line.find(' ');
-        const unsigned long long from = std::stoull(line.substr(0, dash), nullptr, 16);
-        const unsigned long long to =
-            std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
-        if (line.find("[stack]") != std::string::npos) {
-            stackBottom = from;
-            stackTop = to;
-        }
-        maps.emplace_back(from, to);
-    }
-    ASSERT_NE(stackTop, 0u);
-    for (const auto &[from, to] : maps)
-        if (to <= stackBottom)
-            below = std::max(below, to);
-    EXPECT_GE(stackTop - below, Wanted) << "room for the stack below its top";
+    const TStackRoom stack = StackRoom(app.Proc.processId());
+    EXPECT_GE(stack.Limit, Wanted);
+    EXPECT_GE(stack.Room, Wanted) << "room for the stack below its top";
     app.Stop();
 }

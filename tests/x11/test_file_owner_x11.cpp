@@ -1,12 +1,14 @@
 // The files the real program writes, as the user makes it write them under
 // X with a window manager, keys typed with xdotool where the desktop put the
 // keyboard focus: Ctrl+S by root on a project of another user keeps the
-// file's owner, group and mode; the window closed by the user (Alt+F4, the
-// window manager's close) leaves a settings file that could not be read at
-// the start as it was, while a missing one is made and a readable one
-// written anew.
+// file's owner, group and mode, and a project keeps its ACL's entries (and
+// gains none from the folder's default ACL); the window closed by the user
+// (Alt+F4, the window manager's close) leaves a settings file that could not
+// be read at the start as it was, while a missing one is made and a
+// readable one written anew.
 
 #include "e2e_started_program.h"
+#include "test_acl.h"
 #include "test_files.h"
 #include "test_wait.h"
 #include "x_session.h"
@@ -52,6 +54,40 @@ TEST(XFileOwner, CtrlSOnAProjectOfAnotherUserKeepsItsOwnerGroupAndMode)
     EXPECT_EQ(st.st_gid, 12346u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     app.Stop();
+}
+
+TEST(XFileOwner, CtrlSOnAProjectKeepsItsAcl)
+{
+    SKIP_WITHOUT_X_SERVER();
+    for (const TAclCase &c : WideningAclCases) {
+        SCOPED_TRACE(c.Name);
+        Program app;
+        app.Platform = QStringLiteral("xcb");
+        ASSERT_TRUE(app.Dir.isValid());
+        std::string why;
+        if (!AclsWork(app.Dir.path(), why))
+            GTEST_SKIP() << why;
+        const std::string old = "DWSHEET\nname \"Kessel\"\n# the old project\n";
+        const QString file = app.Path(QStringLiteral("p.dash"));
+        ASSERT_EQ(MakeWithRights(c, app.Dir.path(), file, old), "");
+        const std::string before = GetFacl(file);
+        ASSERT_TRUE(app.Start({QStringLiteral("p.dash")})) << app.Errors();
+        ASSERT_FALSE(XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs,
+                                                    QStringLiteral("^p - Dashwerk$"))
+                         .isEmpty())
+            << "no focused window with the project: " << app.Errors();
+
+        XSession::Run({"xdotool", "key", "ctrl+s"});
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const std::string text = ReadFile(file);
+                return text != old && text.find("name \"Kessel\"\n") != std::string::npos;
+            },
+            ReplyLimitMs))
+            << "the project was not written: " << ReadFile(file);
+        EXPECT_EQ(GetFacl(file), before);
+        app.Stop();
+    }
 }
 
 TEST(XFileOwner, ClosingTheWindowWritesOnlySettingsThatWereReadOrMissing)
