@@ -1,12 +1,13 @@
 // What the real program leaves on the screen after a change on the run page
 // must be what a full repaint of the window draws: read from the X server
-// after the change, then again after the page was switched away and back
-// (or the full window left and entered again), the two pictures agree.
-// Each case is a project, a start and one step made as the user makes it
-// (clicks with xdotool, values sent over UDP from 127.0.0.1); the program's
-// state is waited for in its pixels. Only what legitimately moves on its
-// own (a chart's plot that keeps sampling, the connection light) and the
-// top panel under the mouse are left out of the comparison.
+// once the program shows the change's state, then again after the page was
+// switched away and back (or the full window left and entered again), the
+// two pictures agree. Each case is a project, a start and one step made as
+// the user makes it (clicks with xdotool, values sent over UDP from
+// 127.0.0.1); the program's state is waited for in its pixels and in its
+// UDP port. Cases end at rest: a time chart that samples is disconnected
+// first. Only the top panel, where the mouse rests, and the connection
+// light are left out of the comparison.
 
 #include "e2e_program.h"
 #include "test_loopback.h"
@@ -18,6 +19,10 @@
 
 #include <QImage>
 #include <QRegion>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -35,12 +40,13 @@ constexpr int TopPanel = 121;
 const QPoint RunTab(172, 15);
 const QPoint ConsoleTab(374, 15);
 const QPoint ConnectButton(68, 63);
+const QPoint DisconnectButton(68, 97);
 const QPoint CompileStateBox(528, 59);
 const QPoint FullWindowButton(741, 63);
-// The full-window bar: 90 x 29 at the window's top right; its leave button
-// is its third, the connection light lies at 22, 2.
+// The full-window bar: 90 x 29 at the window's top right, three buttons
+// of 30 pixels (connect, disconnect, leave); the connection light lies on
+// it at 22, 2.
 constexpr int BarWidth = 90;
-constexpr int BarHeight = 29;
 
 // The colour $00BBGGRR of the program's files as Qt's.
 QRgb Rgb(unsigned c)
@@ -50,6 +56,22 @@ QRgb Rgb(unsigned c)
 
 const QRgb CompiledOk = Rgb(0x85C47D);
 const QRgb LedOn = Rgb(0x0000FF);
+const QRgb FirstCurve = Rgb(0x1C46F0);
+// The status box of the top panel while connected.
+const QRgb ConnectedBox = Rgb(0x00FF00);
+
+// Whether no program holds the UDP port on 127.0.0.1 (it is closed once
+// the program has disconnected).
+bool PortFree(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    const sockaddr_in a = Loopback(port);
+    const bool free = ::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
+    ::close(fd);
+    return free;
+}
 
 int CountColour(const QImage &img, QRgb colour, const QRect &area)
 {
@@ -89,9 +111,9 @@ TDiff Differing(const QImage &a, const QImage &b, const QRegion &skip)
 enum class TStep {
     Connect,          // a click on "Verbinden"
     UntickCompile,    // a click on the box "Kompilierstatus"
-    LedValue,         // "#50F1;" over UDP: the red LED lights
-    ChartSamples,     // "#3F25;" over UDP to a sampling time chart
-    FullWindowSample, // "Vollfenster", then "#3F25;" to the chart below the bar
+    LedValue,         // "#50F1;" over UDP: the red LEDs light
+    ChartDisconnect,  // "#3F5;" to a sampling time chart, then "Trennen"
+    FullWindowXYPair, // "Vollfenster", then two points to the XY chart below the bar
 };
 
 struct TCase {
@@ -99,12 +121,15 @@ struct TCase {
     const char *Lang;
     bool Connected; // started with "-connect"
     TStep Step;
-    std::string Sheet; // the instruments, in the file's order
-    // The chart's plot that keeps changing while it samples, and the
-    // instruments that lie on it (sheet coordinates).
-    QRect Live;
-    std::vector<QRect> Over;
+    std::string General; // keys of the project's DWGENERAL section
+    std::string Sheet;   // the instruments, in the file's order
+    QRect Chart;         // the chart's place on the sheet, if any
 };
+
+void PrintTo(const TCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
 
 const std::string NamedThree = "DWNUMERICDISP\ndenom \"Zahl\"\nsource \"#1\"\nshowName true\n"
                                "position x=40 y=40\nsize x=200 y=60\n"
@@ -115,44 +140,52 @@ const std::string NamedThree = "DWNUMERICDISP\ndenom \"Zahl\"\nsource \"#1\"\nsh
 
 const std::string RedLed = "ledColor1 $000000FF\n";
 
+// 1,200 small LEDs side by side, all reading #50, and a display on them:
+// one value lights them all in one refresh pass.
+std::string ManyLedsUnderDisplay()
+{
+    std::string text;
+    for (int i = 0; i < 1200; ++i)
+        text += "DWLED\nsource \"#50\"\nposition x=" + std::to_string(30 + i % 60 * 12) +
+                " y=" + std::to_string(30 + i / 60 * 12) + "\nsize x=10 y=10\nframewidth 1\n" +
+                RedLed;
+    return text + "DWNUMERICDISP\ndenom \"Oben\"\nsource \"#1\"\nshowName true\n"
+                  "position x=100 y=60\nsize x=200 y=60\n";
+}
+
+const std::string NoCompileState = "showCompileState false\n";
+
 const TCase Cases[] = {
-    {"connect_with_compile_state", "de", false, TStep::Connect, NamedThree, {}, {}},
-    {"compile_state_unticked", "en", false, TStep::UntickCompile, NamedThree, {}, {}},
+    {"connect_with_compile_state", "de", false, TStep::Connect, "", NamedThree, {}},
+    {"compile_state_unticked", "en", false, TStep::UntickCompile, "", NamedThree, {}},
     {"led_under_display",
      "de",
      true,
      TStep::LedValue,
+     "",
      "DWLED\nsource \"#50\"\nposition x=40 y=40\nsize x=100 y=100\n" + RedLed +
          "DWNUMERICDISP\ndenom \"Oben\"\nsource \"#1\"\nshowName true\n"
          "position x=80 y=80\nsize x=200 y=60\n",
-     {},
      {}},
     {"led_own_name",
      "zh",
      true,
      TStep::LedValue,
+     "",
      "DWLED\ndenom \"Lampe\"\nsource \"#50\"\nshowDenom true\nshowSource true\n"
      "position x=40 y=40\nsize x=200 y=80\n" +
          RedLed,
-     {},
      {}},
-    {"chart_under_label_and_display",
-     "en",
-     true,
-     TStep::ChartSamples,
-     "DWTIMECHART\nsource \"#3\"\nposition x=40 y=40\nsize x=500 y=320\n"
+    {"many_leds_under_display", "en", true, TStep::LedValue, "", ManyLedsUnderDisplay(), {}},
+    {"time_chart_under_label_and_display", "en", true, TStep::ChartDisconnect, NoCompileState,
+     "DWTIMECHART\nsource1 \"#3\"\nposition x=40 y=40\nsize x=500 y=320\n"
      "DWREMOTELABEL\nsource \"#2\"\nposition x=120 y=100\nsize x=180 y=50\n"
-     "DWNUMERICDISP\ndenom \"Wert\"\nsource \"#3\"\nshowName true\n"
+     "DWNUMERICDISP\ndenom \"Wert\"\nsource \"#1\"\nshowName true\n"
      "position x=300 y=220\nsize x=200 y=60\n",
-     QRect(40, 40, 500, 320),
-     {QRect(120, 100, 180, 50), QRect(300, 220, 200, 60)}},
-    {"full_window_bar_over_chart",
-     "de",
-     true,
-     TStep::FullWindowSample,
-     "DWTIMECHART\nsource \"#3\"\nposition x=30 y=0\nsize x=1400 y=1000\n",
-     QRect(30, 0, 1400, 1000),
-     {}},
+     QRect(40, 40, 500, 320)},
+    {"full_window_bar_over_xy_chart", "de", true, TStep::FullWindowXYPair, "",
+     "DWXYCHART\nsourceX \"#3\"\nsourceY1 \"#4\"\nlineVisible true\nposition x=30 y=0\nsize x=920 y=480\n",
+     QRect(30, 0, 920, 480)},
 };
 
 class XRepaint : public ::testing::TestWithParam<TCase>
@@ -215,9 +248,9 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
     const int port = FreeLoopbackPort(SOCK_DGRAM);
     ASSERT_GT(peer.Port(), 0);
     ASSERT_GT(port, 0);
-    const std::string project = "DWGENERAL\nversion 1\n" + UdpInterfaceSection(port, peer.Port()) +
-                                "DWSHEET\nname \"Blatt\"\npicFile \"marke.png\"\npicMode orig\n" +
-                                c.Sheet;
+    const std::string project =
+        "DWGENERAL\nversion 1\n" + c.General + UdpInterfaceSection(port, peer.Port()) +
+        "DWSHEET\nname \"Blatt\"\npicFile \"marke.png\"\npicMode orig\n" + c.Sheet;
     Program app;
     app.Platform = QStringLiteral("xcb");
     QStringList args{QStringLiteral("p.dash"), QStringLiteral("-runmode"),
@@ -232,6 +265,9 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
     Window = XSession::WaitForWindow(app.Proc.processId(), StartLimitMs);
     ASSERT_FALSE(Window.isEmpty()) << app.Errors();
     Id = Window.toULong();
+    if (c.Connected) {
+        ASSERT_TRUE(WaitUntil([&] { return !PortFree(port); }, StartLimitMs)) << "not connected";
+    }
 
     QPoint corner;
     QImage before = WaitForSheet(false, corner);
@@ -243,20 +279,14 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
     }
     Save(before, "before");
 
-    // The step, and the state it leads to.
+    // The step, and the state it leads to. A chart has drawn its curve when
+    // the curve's colour shows above its time axis.
     bool fullWindow = false;
+    const auto curveDrawn = [&](const QImage &img) {
+        const QRect chart = c.Chart.translated(corner).intersected(img.rect());
+        return CountColour(img, FirstCurve, chart.adjusted(0, 0, 0, -60)) > 20;
+    };
     QImage after;
-    const auto sendUntil = [&](const std::string &frame,
-                               const std::function<bool(const QImage &)> &arrived) {
-        return WaitFor([&](const QImage &img) {
-            EXPECT_TRUE(peer.SendTo(port, frame));
-            return arrived(img);
-        });
-    };
-    const auto plotChanged = [&](const QImage &img) {
-        const QRect live = c.Live.translated(corner).intersected(img.rect());
-        return !Differing(before.copy(live), img.copy(live), QRegion()).None();
-    };
     switch (c.Step) {
     case TStep::Connect:
     case TStep::UntickCompile:
@@ -265,42 +295,47 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
         ASSERT_EQ(CountColour(after, CompiledOk, work), 0) << "the frames stay";
         break;
     case TStep::LedValue:
-        after = sendUntil("#50F1;",
-                          [&](const QImage &img) { return CountColour(img, LedOn, work) > 0; });
+        after = WaitFor([&](const QImage &img) {
+            EXPECT_TRUE(peer.SendTo(port, "#50F1;"));
+            return CountColour(img, LedOn, work) > 0;
+        });
         ASSERT_GT(CountColour(after, LedOn, work), 0) << "the LED did not light";
         break;
-    case TStep::FullWindowSample:
+    case TStep::ChartDisconnect:
+        after = WaitFor([&](const QImage &img) {
+            EXPECT_TRUE(peer.SendTo(port, "#3F5;"));
+            return curveDrawn(img);
+        });
+        ASSERT_TRUE(curveDrawn(after)) << "the chart drew no curve";
+        Click(DisconnectButton);
+        ASSERT_TRUE(WaitUntil([&] { return PortFree(port); })) << "still connected";
+        after = WaitFor([&](const QImage &img) {
+            return CountColour(img, ConnectedBox, QRect(0, 0, img.width(), TopPanel)) == 0;
+        });
+        break;
+    case TStep::FullWindowXYPair:
         Click(FullWindowButton);
         before = WaitForSheet(true, corner);
         ASSERT_TRUE(FindMarker(before).Whole()) << "no full window";
         fullWindow = true;
-        [[fallthrough]];
-    case TStep::ChartSamples:
-        after = sendUntil("#3F25;", plotChanged);
-        ASSERT_TRUE(plotChanged(after)) << "the chart drew nothing";
+        // One Y value, then two X values: two points, one line.
+        ASSERT_TRUE(peer.SendTo(port, "#4F5;"));
+        ASSERT_TRUE(peer.SendTo(port, "#3F2;"));
+        ASSERT_TRUE(peer.SendTo(port, "#3F8;"));
+        after = WaitFor(curveDrawn);
+        ASSERT_TRUE(curveDrawn(after)) << "the chart drew no curve";
         break;
     }
 
-    // What may differ: the top panel (the mouse rests on it), the plot
-    // where nothing lies on it, the connection light on the bar.
-    QRegion skip;
-    if (!fullWindow)
-        skip += QRect(0, 0, after.width(), TopPanel);
-    if (!c.Live.isEmpty()) {
-        QRegion live(c.Live.translated(corner));
-        for (const QRect &r : c.Over)
-            live -= r.translated(corner);
-        if (fullWindow) {
-            live -= QRect(after.width() - BarWidth, 0, BarWidth, BarHeight);
-            skip += QRect(after.width() - BarWidth + 22, 2, 4, 4);
-        }
-        skip += live;
-    }
+    // What may differ: the top panel (the mouse rests on it) or the
+    // connection light on the full-window bar.
+    const QRegion skip = fullWindow ? QRegion(after.width() - BarWidth + 22, 2, 4, 4)
+                                    : QRegion(0, 0, after.width(), TopPanel);
     Save(after, "after");
 
     // The full repaint: away and back as the user goes.
     if (fullWindow) {
-        Click(QPoint(after.width() - BarWidth + 60 + 14, 14));
+        Click(QPoint(after.width() - BarWidth + 60 + 15, 14));
         ASSERT_TRUE(FindMarker(WaitForSheet(false, corner)).Whole()) << "the full window stays";
         Click(FullWindowButton);
         ASSERT_TRUE(FindMarker(WaitForSheet(true, corner)).Whole()) << "no full window again";
