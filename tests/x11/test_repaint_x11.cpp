@@ -3,7 +3,8 @@
 // once the program shows the change's state, then again after the page was
 // switched away and back (or the full window left and entered again), the
 // two pictures agree. Each case is a project, a start and one step made as
-// the user makes it (clicks with xdotool, values sent over UDP from
+// the user makes it (clicks with xdotool on "Verbinden", "Kompilierstatus",
+// "Werte löschen", "Trennen", "Vollfenster"; values sent over UDP from
 // 127.0.0.1); the program's state is waited for in its pixels and in its
 // UDP port. Cases end at rest: a time chart that samples is disconnected
 // first. Only the top panel, where the mouse rests, and the connection
@@ -41,6 +42,7 @@ const QPoint RunTab(172, 15);
 const QPoint ConsoleTab(374, 15);
 const QPoint ConnectButton(68, 63);
 const QPoint DisconnectButton(68, 97);
+const QPoint ResetValuesButton(213, 63);
 const QPoint CompileStateBox(528, 59);
 const QPoint FullWindowButton(741, 63);
 // The full-window bar: 90 x 29 at the window's top right, three buttons
@@ -112,6 +114,7 @@ enum class TStep {
     Connect,          // a click on "Verbinden"
     UntickCompile,    // a click on the box "Kompilierstatus"
     LedValue,         // "#50F1;" over UDP: the red LEDs light
+    ResetValues,      // the LEDs lit, then a click on "Werte löschen"
     ChartDisconnect,  // "#3F5;" to a sampling time chart, then "Trennen"
     FullWindowXYPair, // "Vollfenster", then two points to the XY chart below the bar
 };
@@ -167,6 +170,17 @@ const TCase Cases[] = {
          "DWNUMERICDISP\ndenom \"Oben\"\nsource \"#1\"\nshowName true\n"
          "position x=80 y=80\nsize x=200 y=60\n",
      {}},
+    {"values_reset",
+     "zh",
+     true,
+     TStep::ResetValues,
+     "",
+     "DWLED\ndenom \"Lampe\"\nsource \"#50\"\nshowDenom true\nposition x=40 y=40\n"
+     "size x=100 y=100\n" +
+         RedLed +
+         "DWNUMERICDISP\ndenom \"Oben\"\nsource \"#50\"\nshowName true\n"
+         "position x=80 y=80\nsize x=200 y=60\n",
+     {}},
     {"led_own_name",
      "zh",
      true,
@@ -184,7 +198,8 @@ const TCase Cases[] = {
      "position x=300 y=220\nsize x=200 y=60\n",
      QRect(40, 40, 500, 320)},
     {"full_window_bar_over_xy_chart", "de", true, TStep::FullWindowXYPair, "",
-     "DWXYCHART\nsourceX \"#3\"\nsourceY1 \"#4\"\nlineVisible true\nposition x=30 y=0\nsize x=920 y=480\n",
+     "DWXYCHART\nsourceX \"#3\"\nsourceY1 \"#4\"\nlineVisible true\nposition x=30 y=0\nsize x=920 "
+     "y=480\n",
      QRect(30, 0, 920, 480)},
 };
 
@@ -295,11 +310,17 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
         ASSERT_EQ(CountColour(after, CompiledOk, work), 0) << "the frames stay";
         break;
     case TStep::LedValue:
+    case TStep::ResetValues:
         after = WaitFor([&](const QImage &img) {
             EXPECT_TRUE(peer.SendTo(port, "#50F1;"));
             return CountColour(img, LedOn, work) > 0;
         });
         ASSERT_GT(CountColour(after, LedOn, work), 0) << "the LED did not light";
+        if (c.Step == TStep::LedValue)
+            break;
+        Click(ResetValuesButton);
+        after = WaitFor([&](const QImage &img) { return CountColour(img, LedOn, work) == 0; });
+        ASSERT_EQ(CountColour(after, LedOn, work), 0) << "the LED stays lit";
         break;
     case TStep::ChartDisconnect:
         after = WaitFor([&](const QImage &img) {
