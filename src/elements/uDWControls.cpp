@@ -25,6 +25,9 @@ namespace
 constexpr int MaxDenomChars = 32;
 constexpr int MaxSourceChars = 255;
 constexpr int MaxCoordinate = 9000;
+// Checks of one instrument against another (some 15 ns each) that add up to
+// about what one repaint of a large sheet's view costs.
+constexpr std::size_t ManyRepaintChecks = 1000000;
 
 inline void SpinPause()
 {
@@ -486,10 +489,22 @@ void TDWElement::BuildRefreshList()
 void TDWElement::RefreshPending()
 {
     // Copy: a Refresh may not change the list, but be safe against it.
-    const std::vector<TDWElement *> list = RefreshListStore();
-    for (TDWElement *e : list)
+    std::vector<TDWElement *> due;
+    for (TDWElement *e : RefreshListStore())
         if (e->NeedsRefresh.load())
+            due.push_back(e);
+    const auto refresh = [&due] {
+        for (TDWElement *e : due)
             e->Refresh();
+    };
+    // Qt checks each instrument that asks to be repainted against every
+    // later one on its sheet; where those checks add up to millions, the
+    // sheet's view is repainted once and whole instead.
+    const std::size_t shown = CurrentSheet ? CurrentSheet->Elements.size() : 0;
+    if (due.size() * shown >= ManyRepaintChecks)
+        TSheet::ChangeMany(refresh);
+    else
+        refresh();
 }
 
 void TDWElement::StreamStartAll()
@@ -519,10 +534,12 @@ void TDWElement::ShowCompileStateAll()
     if (EditModeHooks.EditModeActive && EditModeHooks.EditModeActive())
         return;
     CompileStateShown = true;
-    for (TSheet *sheet : SheetList)
-        for (TDWElement *e : sheet->Elements)
-            e->ShowCompileState();
-    TDynaFunctionManager::SetHiddenElementsVisible(true);
+    TSheet::ChangeMany([] {
+        for (TSheet *sheet : SheetList)
+            for (TDWElement *e : sheet->Elements)
+                e->ShowCompileState();
+        TDynaFunctionManager::SetHiddenElementsVisible(true);
+    });
 }
 
 void TDWElement::HideCompileStateAll()
@@ -530,10 +547,12 @@ void TDWElement::HideCompileStateAll()
     if (!CompileStateShown)
         return;
     CompileStateShown = false;
-    for (TSheet *sheet : SheetList)
-        for (TDWElement *e : sheet->Elements)
-            e->HideCompileState();
-    TDynaFunctionManager::SetHiddenElementsVisible(false);
+    TSheet::ChangeMany([] {
+        for (TSheet *sheet : SheetList)
+            for (TDWElement *e : sheet->Elements)
+                e->HideCompileState();
+        TDynaFunctionManager::SetHiddenElementsVisible(false);
+    });
 }
 
 // ---------------------------------------------------------------------------

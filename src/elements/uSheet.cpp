@@ -55,6 +55,25 @@ int DrawnSide(double v)
     return static_cast<int>(std::nearbyint(v));
 }
 
+// Holds or resumes the updates of `w` and the widgets in it (windows
+// aside) as Qt's own switch does, but without asking each widget for a
+// repaint when they resume: a widget whose updates were switched off on
+// their own keeps them off, with everything in it.
+void HoldUpdates(QWidget *w, bool hold)
+{
+    if (hold ? w->testAttribute(Qt::WA_UpdatesDisabled)
+             : (w->testAttribute(Qt::WA_ForceUpdatesDisabled) ||
+                !w->testAttribute(Qt::WA_UpdatesDisabled)))
+        return;
+    w->setAttribute(Qt::WA_UpdatesDisabled, hold);
+    for (QObject *o : w->children())
+        if (o->isWidgetType() && !static_cast<QWidget *>(o)->isWindow())
+            HoldUpdates(static_cast<QWidget *>(o), hold);
+}
+
+// ChangeMany runs (calls inside it only run their step).
+bool ChangingMany = false;
+
 // Keeps the sheets on their host, above the tab strip. One follower per
 // host for all its sheets: Qt walks a widget's filter list on each of its
 // events and on each filter installed.
@@ -668,6 +687,50 @@ void TSheet::ShowLoaded(const std::function<void()> &resumeHost)
         resumeHost();
     if (show)
         ShowSheet(sheet);
+}
+
+void TSheet::ChangeMany(const std::function<void()> &change)
+{
+    if (ChangingMany) {
+        change();
+        return;
+    }
+    std::vector<QPointer<TSheet>> held;
+    for (TSheet *sheet : SheetList)
+        if (sheet->isVisible() && sheet->FSurface->updatesEnabled()) {
+            HoldUpdates(sheet->FSurface, true);
+            held.emplace_back(sheet);
+        }
+    // Resumed and repainted however the step ends.
+    struct TResume {
+        std::vector<QPointer<TSheet>> &Held;
+        ~TResume()
+        {
+            ChangingMany = false;
+            for (const QPointer<TSheet> &sheet : Held)
+                if (sheet) {
+                    HoldUpdates(sheet->FSurface, false);
+                    sheet->RepaintInView();
+                }
+        }
+    } resume{held};
+    ChangingMany = true;
+    change();
+}
+
+void TSheet::RepaintInView()
+{
+    if (!isVisible())
+        return;
+    if (!FRepaintCover) {
+        FRepaintCover = new QWidget(viewport());
+        FRepaintCover->setObjectName(QStringLiteral("RepaintCover"));
+        FRepaintCover->setAttribute(Qt::WA_TransparentForMouseEvents);
+        FRepaintCover->hide();
+    }
+    FRepaintCover->setGeometry(viewport()->rect());
+    FRepaintCover->show();
+    FRepaintCover->hide();
 }
 
 void TSheet::AddSheetTab()

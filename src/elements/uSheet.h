@@ -226,6 +226,14 @@ public:
     // instrument on its own), then the current sheet is shown and painted
     // as one.
     static void ShowLoaded(const std::function<void()> &resumeHost);
+    // Runs `change`, a step that changes many instruments at once (the
+    // compile-state frames, the values set back), with the updates of every
+    // shown sheet held, then repaints what each shown sheet has in view
+    // once and whole, as a full repaint of the window draws it: Qt checks
+    // each widget that asks for a repaint against all its later siblings,
+    // which for each instrument of a large sheet would take seconds. A
+    // call made inside `change` only runs its own. GUI thread.
+    static void ChangeMany(const std::function<void()> &change);
 
 protected:
     // A resize (the working area narrows or widens beside a column) keeps
@@ -247,13 +255,18 @@ private:
     // a resize, to the scroll position kept); a hidden sheet is sized when it
     // is shown.
     void ApplyExtent();
+    // Repaints what the sheet has in view, whole: a covering widget without
+    // a paint of its own is shown and hidden again, and Qt draws everything
+    // that lay under it anew, in stacking order.
+    void RepaintInView();
 
     TSheetSurface *FSurface;
-    mutable int FIndexHint = 0;  // where Index() found the sheet last
-    bool FExtentPending = false; // ApplyExtent waits for the sheet's show
-    bool FClearing = false;      // ClearElements runs: the extent waits
-    QPoint FKeptScroll;          // the scroll position a resize keeps
-    std::string FCaption;        // name while no tab strip is registered
+    QWidget *FRepaintCover = nullptr; // made on first use; shown only in RepaintInView
+    mutable int FIndexHint = 0;       // where Index() found the sheet last
+    bool FExtentPending = false;      // ApplyExtent waits for the sheet's show
+    bool FClearing = false;           // ClearElements runs: the extent waits
+    QPoint FKeptScroll;               // the scroll position a resize keeps
+    std::string FCaption;             // name while no tab strip is registered
     // The counted edges: how many instruments end at each right and each
     // bottom coordinate, and where each counted instrument ends.
     std::map<int, int> FRights;

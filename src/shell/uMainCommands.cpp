@@ -112,11 +112,13 @@ void ResetValues()
     // Instruments reset on the GUI thread without the receive lock: each
     // value goes through the instrument's own value lock, and a reset may
     // stop a tick thread that itself evaluates under the receive lock.
-    for (TSheet *sheet : SheetList) {
-        const std::vector<TDWElement *> list = sheet->Elements;
-        for (TDWElement *e : list)
-            e->ResetToInit();
-    }
+    TSheet::ChangeMany([] {
+        for (TSheet *sheet : SheetList) {
+            const std::vector<TDWElement *> list = sheet->Elements;
+            for (TDWElement *e : list)
+                e->ResetToInit();
+        }
+    });
     {
         std::lock_guard<std::mutex> lock(Terminal.ReceiveLock);
         TMemFunction::ResetAll();

@@ -34,12 +34,6 @@
 //   made, the program goes on with the stack it has. Only the
 //   stack reserve grows; memory is used as deep as the recursion goes.
 //   Threads keep stacks of 8 MiB (their default would follow the new limit).
-// - Qt's search for opaque widgets above each widget that asks to be
-//   repainted is switched off (QT_NO_SUBTRACTOPAQUESIBLINGS, unless the
-//   environment sets it): it walks all siblings for every such widget, which
-//   on a sheet of tens of thousands of instruments takes seconds per paint.
-//   The paint itself still draws nothing that lies hidden under an opaque
-//   instrument.
 
 // `argv` as main received it (for the new start).
 void ApplyProcessLimits(char *argv[]);

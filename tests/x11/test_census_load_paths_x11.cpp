@@ -18,6 +18,7 @@
 #include "test_shots.h"
 #include "test_wait.h"
 #include "x_census.h"
+#include "x_marker.h"
 #include "x_pixels.h"
 #include "x_session.h"
 
@@ -49,29 +50,8 @@
 namespace
 {
 
-// The marker: a square of a colour no instrument uses, the sheet's
-// background picture in its own size; the grid of the edit page starts at
-// 20, so the edit page shows it whole as well.
-constexpr int MarkerSide = 18;
-const QRgb MarkerColour = qRgb(0x13, 0xE7, 0x2B);
 // The instruments lie this far below the census places, clear of the marker.
 constexpr int ShiftDown = 30;
-
-QByteArray Png(const QImage &img)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
-
-std::string MarkerPng()
-{
-    QImage img(MarkerSide, MarkerSide, QImage::Format_RGB32);
-    img.fill(MarkerColour);
-    return Png(img).toStdString();
-}
 
 // One sheet with the marker and every class of the census.
 std::string Project()
@@ -88,35 +68,6 @@ Program::TFiles ProjectFiles()
             {QStringLiteral("marke.png"), MarkerPng()},
             {QStringLiteral("bild.png"), Png(CensusPicture()).toStdString()},
             {QStringLiteral("kennlinie.txt"), "0 0\n10 100\n"}};
-}
-
-// Where the marker shows in `shot`: the box around its pixels and their
-// number. Whole (MarkerSide squared pixels in a MarkerSide square) only
-// while the sheet is at its top left corner.
-struct TMarker {
-    QRect Box;
-    int Pixels = 0;
-    bool Whole() const
-    {
-        return Box.size() == QSize(MarkerSide, MarkerSide) && Pixels == MarkerSide * MarkerSide;
-    }
-};
-
-TMarker FindMarker(const QImage &shot)
-{
-    const QImage img = shot.convertToFormat(QImage::Format_RGB32);
-    TMarker m;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QRgb c = img.pixel(x, y);
-            if (std::abs(qRed(c) - qRed(MarkerColour)) > 2 ||
-                std::abs(qGreen(c) - qGreen(MarkerColour)) > 2 ||
-                std::abs(qBlue(c) - qBlue(MarkerColour)) > 2)
-                continue;
-            m.Box |= QRect(x, y, 1, 1);
-            ++m.Pixels;
-        }
-    return m;
 }
 
 // Each class's instrument on the sheet, in sheet coordinates.

@@ -1,0 +1,101 @@
+// What the run page costs when one step changes every instrument of a large
+// sheet at once: the started main window shows a sheet of n LEDs side by
+// side (20 x 20 on a 25-pixel grid; those beyond the window lie out of
+// view) with their compile-state frames, and the connect command hides the
+// frames and paints the page; or every LED gets a new value and the refresh
+// pass shows them. Measured from the command (or the pass) to the end of
+// the paint it asked for. Disconnecting and showing the frames again, and
+// handing the values to the LEDs, lie outside the measured time.
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_main_window.h"
+
+#include "core/uTerminal.h"
+#include "elements/uDWControls.h"
+#include "elements/uSheet.h"
+#include "elements/uTabBar.h"
+#include "shell/uProjectCommands.h"
+
+#include <string>
+
+namespace
+{
+
+// The run page showing a sheet of n LEDs side by side; false when the
+// project did not load whole.
+bool ShowLedsSideBySide(long n)
+{
+    StartMainWindow();
+    FileHandling->NewProject();
+    if (!FileHandling->LoadProjectFile(WriteProject(1, n, TLayout::SideBySide)) ||
+        TSheet::CountAllElements() != n)
+        return false;
+    FileHandling->ShowLoadedProject();
+    MainTabBar->SetTabIndex(tabRun);
+    QApplication::processEvents();
+    return true;
+}
+
+void BM_ConnectLedsSideBySide(benchmark::State &state)
+{
+    const long n = state.range(0);
+    if (!ShowLedsSideBySide(n)) {
+        state.SkipWithError("the project did not load whole");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        Terminal.Disconnect();
+        TDWElement::ShowCompileStateAll();
+        QApplication::processEvents();
+        const bool shown = TDWElement::CompileStateShown;
+        state.ResumeTiming();
+        Terminal.Connect();
+        QApplication::processEvents();
+        if (!shown || !Terminal.Connected.load())
+            state.SkipWithError("the frames were not shown, or the connect failed");
+    }
+    Terminal.Disconnect();
+    FileHandling->NewProject();
+    state.counters["instruments"] = static_cast<double>(n);
+}
+
+void BM_ValuesToLedsSideBySide(benchmark::State &state)
+{
+    const long n = state.range(0);
+    if (!ShowLedsSideBySide(n)) {
+        state.SkipWithError("the project did not load whole");
+        return;
+    }
+    Terminal.Connect();
+    QApplication::processEvents();
+    double value = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        value = value == 0 ? 1 : 0;
+        for (TDWElement *e : CurrentSheet->Elements)
+            e->ReceiveValue(value);
+        state.ResumeTiming();
+        TDWElement::RefreshPending();
+        QApplication::processEvents();
+    }
+    Terminal.Disconnect();
+    FileHandling->NewProject();
+    state.counters["instruments"] = static_cast<double>(n);
+}
+
+} // namespace
+
+BENCHMARK(BM_ConnectLedsSideBySide)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ValuesToLedsSideBySide)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);

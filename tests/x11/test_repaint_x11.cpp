@@ -1,0 +1,386 @@
+// What the real program leaves on the screen after a change on the run page
+// must be what a full repaint of the window draws: read from the X server
+// once the program shows the change's state, then again after the page was
+// switched away and back (or the full window left and entered again), the
+// two pictures agree. Each case is a project, a start and one step made as
+// the user makes it (clicks with xdotool on "Verbinden", "Kompilierstatus",
+// "Werte löschen", "Trennen", "Vollfenster"; values sent over UDP from
+// 127.0.0.1); the program's state is waited for in its pixels and in its
+// UDP port. Cases end at rest: a time chart that samples is disconnected
+// first. Only the top panel, where the mouse rests, and the connection
+// light are left out of the comparison.
+
+#include "e2e_program.h"
+#include "test_loopback.h"
+#include "test_shots.h"
+#include "test_wait.h"
+#include "x_marker.h"
+#include "x_pixels.h"
+#include "x_session.h"
+
+#include <QImage>
+#include <QRegion>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The top panel's height (tabs and ribbon), above the working area.
+constexpr int TopPanel = 121;
+// Places in the window, from the main window's fixed layout: the main tabs
+// (100 pixels wide from x=122), the run page's buttons below them.
+const QPoint RunTab(172, 15);
+const QPoint ConsoleTab(374, 15);
+const QPoint ConnectButton(68, 63);
+const QPoint DisconnectButton(68, 97);
+const QPoint ResetValuesButton(213, 63);
+const QPoint CompileStateBox(528, 59);
+const QPoint FullWindowButton(741, 63);
+// The full-window bar: 90 x 29 at the window's top right, three buttons
+// of 30 pixels (connect, disconnect, leave); the connection light lies on
+// it at 22, 2.
+constexpr int BarWidth = 90;
+
+// The colour $00BBGGRR of the program's files as Qt's.
+QRgb Rgb(unsigned c)
+{
+    return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+const QRgb CompiledOk = Rgb(0x85C47D);
+const QRgb LedOn = Rgb(0x0000FF);
+const QRgb FirstCurve = Rgb(0x1C46F0);
+// The status box of the top panel while connected.
+const QRgb ConnectedBox = Rgb(0x00FF00);
+
+// Whether no program holds the UDP port on 127.0.0.1 (it is closed once
+// the program has disconnected).
+bool PortFree(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    const sockaddr_in a = Loopback(port);
+    const bool free = ::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
+    ::close(fd);
+    return free;
+}
+
+int CountColour(const QImage &img, QRgb colour, const QRect &area)
+{
+    int n = 0;
+    const QRect r = area.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}
+
+// Where two pictures of the same size differ outside `skip`: how many
+// pixels, and the box around them.
+struct TDiff {
+    int Pixels = 0;
+    QRect Box;
+    bool None() const { return Pixels == 0; }
+};
+
+TDiff Differing(const QImage &a, const QImage &b, const QRegion &skip)
+{
+    TDiff d;
+    if (a.size() != b.size()) {
+        d.Pixels = 1;
+        d.Box = a.rect().united(b.rect());
+        return d;
+    }
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) && !skip.contains(QPoint(x, y))) {
+                ++d.Pixels;
+                d.Box |= QRect(x, y, 1, 1);
+            }
+    return d;
+}
+
+enum class TStep {
+    Connect,          // a click on "Verbinden"
+    UntickCompile,    // a click on the box "Kompilierstatus"
+    LedValue,         // "#50F1;" over UDP: the red LEDs light
+    ResetValues,      // the LEDs lit, then a click on "Werte löschen"
+    ChartDisconnect,  // "#3F5;" to a sampling time chart, then "Trennen"
+    FullWindowXYPair, // "Vollfenster", then two points to the XY chart below the bar
+};
+
+struct TCase {
+    const char *Name;
+    const char *Lang;
+    bool Connected; // started with "-connect"
+    TStep Step;
+    std::string General; // keys of the project's DWGENERAL section
+    std::string Sheet;   // the instruments, in the file's order
+    QRect Chart;         // the chart's place on the sheet, if any
+};
+
+void PrintTo(const TCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+const std::string NamedThree = "DWNUMERICDISP\ndenom \"Zahl\"\nsource \"#1\"\nshowName true\n"
+                               "position x=40 y=40\nsize x=200 y=60\n"
+                               "DWLED\ndenom \"Lampe\"\nsource \"#2\"\nshowDenom true\n"
+                               "position x=40 y=130\nsize x=120 y=60\n"
+                               "DWBUTTON\ndenom \"Knopf\"\nsource \"#10\"\nshowDenom true\n"
+                               "position x=40 y=220\nsize x=160 y=60\n";
+
+const std::string RedLed = "ledColor1 $000000FF\n";
+
+// 1,200 small LEDs side by side, all reading #50, and a display on them:
+// one value lights them all in one refresh pass.
+std::string ManyLedsUnderDisplay()
+{
+    std::string text;
+    for (int i = 0; i < 1200; ++i)
+        text += "DWLED\nsource \"#50\"\nposition x=" + std::to_string(30 + i % 60 * 12) +
+                " y=" + std::to_string(30 + i / 60 * 12) + "\nsize x=10 y=10\nframewidth 1\n" +
+                RedLed;
+    return text + "DWNUMERICDISP\ndenom \"Oben\"\nsource \"#1\"\nshowName true\n"
+                  "position x=100 y=60\nsize x=200 y=60\n";
+}
+
+const std::string NoCompileState = "showCompileState false\n";
+
+const TCase Cases[] = {
+    {"connect_with_compile_state", "de", false, TStep::Connect, "", NamedThree, {}},
+    {"compile_state_unticked", "en", false, TStep::UntickCompile, "", NamedThree, {}},
+    {"led_under_display",
+     "de",
+     true,
+     TStep::LedValue,
+     "",
+     "DWLED\nsource \"#50\"\nposition x=40 y=40\nsize x=100 y=100\n" + RedLed +
+         "DWNUMERICDISP\ndenom \"Oben\"\nsource \"#1\"\nshowName true\n"
+         "position x=80 y=80\nsize x=200 y=60\n",
+     {}},
+    {"values_reset",
+     "zh",
+     true,
+     TStep::ResetValues,
+     "",
+     "DWLED\ndenom \"Lampe\"\nsource \"#50\"\nshowDenom true\nposition x=40 y=40\n"
+     "size x=100 y=100\n" +
+         RedLed +
+         "DWNUMERICDISP\ndenom \"Oben\"\nsource \"#50\"\nshowName true\n"
+         "position x=80 y=80\nsize x=200 y=60\n",
+     {}},
+    {"led_own_name",
+     "zh",
+     true,
+     TStep::LedValue,
+     "",
+     "DWLED\ndenom \"Lampe\"\nsource \"#50\"\nshowDenom true\nshowSource true\n"
+     "position x=40 y=40\nsize x=200 y=80\n" +
+         RedLed,
+     {}},
+    {"many_leds_under_display", "en", true, TStep::LedValue, "", ManyLedsUnderDisplay(), {}},
+    {"time_chart_under_label_and_display", "en", true, TStep::ChartDisconnect, NoCompileState,
+     "DWTIMECHART\nsource1 \"#3\"\nposition x=40 y=40\nsize x=500 y=320\n"
+     "DWREMOTELABEL\nsource \"#2\"\nposition x=120 y=100\nsize x=180 y=50\n"
+     "DWNUMERICDISP\ndenom \"Wert\"\nsource \"#1\"\nshowName true\n"
+     "position x=300 y=220\nsize x=200 y=60\n",
+     QRect(40, 40, 500, 320)},
+    {"full_window_bar_over_xy_chart", "de", true, TStep::FullWindowXYPair, "",
+     "DWXYCHART\nsourceX \"#3\"\nsourceY1 \"#4\"\nlineVisible true\nposition x=30 y=0\nsize x=920 "
+     "y=480\n",
+     QRect(30, 0, 920, 480)},
+};
+
+class XRepaint : public ::testing::TestWithParam<TCase>
+{
+protected:
+    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
+
+    // The window's picture now; null when it cannot be read.
+    QImage Shot() { return X.Grab(Id); }
+
+    void Click(QPoint at)
+    {
+        XSession::Run({"xdotool", "mousemove", "--window", Window, QString::number(at.x()),
+                       QString::number(at.y()), "click", "1"});
+    }
+
+    // Polls the window's picture until `ok` holds for it; the last picture.
+    QImage WaitFor(const std::function<bool(const QImage &)> &ok, int ms = ReplyLimitMs)
+    {
+        QImage img;
+        WaitUntil(
+            [&] {
+                img = Shot();
+                return !img.isNull() && ok(img);
+            },
+            ms);
+        return img;
+    }
+
+    // Where the sheet's top left corner shows, once its marker shows
+    // whole in the working area (below the top panel unless `fullWindow`).
+    QImage WaitForSheet(bool fullWindow, QPoint &corner)
+    {
+        return WaitFor([&](const QImage &img) {
+            const TMarker m = FindMarker(img);
+            corner = m.Box.topLeft();
+            return m.Whole() && (fullWindow ? m.Box.top() < TopPanel : m.Box.top() >= TopPanel);
+        });
+    }
+
+    void Save(const QImage &img, const char *what)
+    {
+        const QString dir = ShotDir();
+        if (!dir.isEmpty()) {
+            EXPECT_TRUE(img.save(
+                QStringLiteral("%1/repaint_%2_%3.png")
+                    .arg(dir, QString::fromLatin1(GetParam().Name), QString::fromLatin1(what))));
+        }
+    }
+
+    XPixels X{XSession::Display()};
+    QString Window;
+    unsigned long Id = 0;
+};
+
+TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
+{
+    const TCase &c = GetParam();
+    UdpPeer peer;
+    const int port = FreeLoopbackPort(SOCK_DGRAM);
+    ASSERT_GT(peer.Port(), 0);
+    ASSERT_GT(port, 0);
+    const std::string project =
+        "DWGENERAL\nversion 1\n" + c.General + UdpInterfaceSection(port, peer.Port()) +
+        "DWSHEET\nname \"Blatt\"\npicFile \"marke.png\"\npicMode orig\n" + c.Sheet;
+    Program app;
+    app.Platform = QStringLiteral("xcb");
+    QStringList args{QStringLiteral("p.dash"), QStringLiteral("-runmode"),
+                     QStringLiteral("-lang=%1").arg(QLatin1String(c.Lang))};
+    if (c.Connected)
+        args << QStringLiteral("-connect");
+    ASSERT_TRUE(app.Start(args, {{QStringLiteral("dashwerk.settings"), PointSettings},
+                                 {QStringLiteral("p.dash"), project},
+                                 {QStringLiteral("marke.png"), MarkerPng()}}))
+        << app.Errors();
+    ASSERT_TRUE(X.Connected());
+    Window = XSession::WaitForWindow(app.Proc.processId(), StartLimitMs);
+    ASSERT_FALSE(Window.isEmpty()) << app.Errors();
+    Id = Window.toULong();
+    if (c.Connected) {
+        ASSERT_TRUE(WaitUntil([&] { return !PortFree(port); }, StartLimitMs)) << "not connected";
+    }
+
+    QPoint corner;
+    QImage before = WaitForSheet(false, corner);
+    ASSERT_TRUE(FindMarker(before).Whole()) << "the sheet is not shown: " << app.Errors();
+    const QRect work(0, TopPanel, before.width(), before.height() - TopPanel);
+    if (c.Step == TStep::Connect || c.Step == TStep::UntickCompile) {
+        before = WaitFor([&](const QImage &img) { return CountColour(img, CompiledOk, work) > 0; });
+        ASSERT_GT(CountColour(before, CompiledOk, work), 0) << "no compile-state frames";
+    }
+    Save(before, "before");
+
+    // The step, and the state it leads to. A chart has drawn its curve when
+    // the curve's colour shows above its time axis.
+    bool fullWindow = false;
+    const auto curveDrawn = [&](const QImage &img) {
+        const QRect chart = c.Chart.translated(corner).intersected(img.rect());
+        return CountColour(img, FirstCurve, chart.adjusted(0, 0, 0, -60)) > 20;
+    };
+    QImage after;
+    switch (c.Step) {
+    case TStep::Connect:
+    case TStep::UntickCompile:
+        Click(c.Step == TStep::Connect ? ConnectButton : CompileStateBox);
+        after = WaitFor([&](const QImage &img) { return CountColour(img, CompiledOk, work) == 0; });
+        ASSERT_EQ(CountColour(after, CompiledOk, work), 0) << "the frames stay";
+        break;
+    case TStep::LedValue:
+    case TStep::ResetValues:
+        after = WaitFor([&](const QImage &img) {
+            EXPECT_TRUE(peer.SendTo(port, "#50F1;"));
+            return CountColour(img, LedOn, work) > 0;
+        });
+        ASSERT_GT(CountColour(after, LedOn, work), 0) << "the LED did not light";
+        if (c.Step == TStep::LedValue)
+            break;
+        Click(ResetValuesButton);
+        after = WaitFor([&](const QImage &img) { return CountColour(img, LedOn, work) == 0; });
+        ASSERT_EQ(CountColour(after, LedOn, work), 0) << "the LED stays lit";
+        break;
+    case TStep::ChartDisconnect:
+        after = WaitFor([&](const QImage &img) {
+            EXPECT_TRUE(peer.SendTo(port, "#3F5;"));
+            return curveDrawn(img);
+        });
+        ASSERT_TRUE(curveDrawn(after)) << "the chart drew no curve";
+        Click(DisconnectButton);
+        ASSERT_TRUE(WaitUntil([&] { return PortFree(port); })) << "still connected";
+        after = WaitFor([&](const QImage &img) {
+            return CountColour(img, ConnectedBox, QRect(0, 0, img.width(), TopPanel)) == 0;
+        });
+        break;
+    case TStep::FullWindowXYPair:
+        Click(FullWindowButton);
+        before = WaitForSheet(true, corner);
+        ASSERT_TRUE(FindMarker(before).Whole()) << "no full window";
+        fullWindow = true;
+        // One Y value, then two X values: two points, one line.
+        ASSERT_TRUE(peer.SendTo(port, "#4F5;"));
+        ASSERT_TRUE(peer.SendTo(port, "#3F2;"));
+        ASSERT_TRUE(peer.SendTo(port, "#3F8;"));
+        after = WaitFor(curveDrawn);
+        ASSERT_TRUE(curveDrawn(after)) << "the chart drew no curve";
+        break;
+    }
+
+    // What may differ: the top panel (the mouse rests on it) or the
+    // connection light on the full-window bar.
+    const QRegion skip = fullWindow ? QRegion(after.width() - BarWidth + 22, 2, 4, 4)
+                                    : QRegion(0, 0, after.width(), TopPanel);
+    Save(after, "after");
+
+    // The full repaint: away and back as the user goes.
+    if (fullWindow) {
+        Click(QPoint(after.width() - BarWidth + 60 + 15, 14));
+        ASSERT_TRUE(FindMarker(WaitForSheet(false, corner)).Whole()) << "the full window stays";
+        Click(FullWindowButton);
+        ASSERT_TRUE(FindMarker(WaitForSheet(true, corner)).Whole()) << "no full window again";
+    } else {
+        Click(ConsoleTab);
+        ASSERT_EQ(FindMarker(WaitFor([](const QImage &img) {
+                      return FindMarker(img).Pixels == 0;
+                  })).Pixels,
+                  0)
+            << "the sheet stays";
+        Click(RunTab);
+        ASSERT_TRUE(FindMarker(WaitForSheet(false, corner)).Whole()) << "the sheet is gone";
+    }
+    const QImage full =
+        WaitFor([&](const QImage &img) { return Differing(after, img, skip).None(); });
+    Save(full, "full");
+    const TDiff diff = Differing(after, full, skip);
+    EXPECT_TRUE(diff.None()) << "the step left " << diff.Pixels << " pixels in " << diff.Box.width()
+                             << " x " << diff.Box.height() << " at " << diff.Box.x() << ","
+                             << diff.Box.y() << " that a full repaint draws otherwise";
+    app.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, XRepaint, ::testing::ValuesIn(Cases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+} // namespace
