@@ -189,6 +189,14 @@ void FollowTrayModeOnTaskBar()
 // Watches the main window while tray mode is on: minimising restores it at
 // once, the application losing the focus hides it, and the window stays off
 // the task bar whenever it is shown.
+//
+// A minimise takes the focus away with it, and the window manager gives it
+// back only once it has mapped the restored window. Qt calls the
+// application inactive when no window has had the focus for a moment (400
+// ms on X11); on a busy machine that moment passes before the window
+// manager is done, and the restored window would go to the tray. So from a
+// minimise until the window is active again (FRestoring), a loss of the
+// focus does not hide it.
 class TTrayWatch : public QObject
 {
 public:
@@ -198,9 +206,12 @@ public:
         if (QWindow *handle = form->windowHandle())
             handle->installEventFilter(this);
         connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                [](Qt::ApplicationState state) {
-                    if (state == Qt::ApplicationInactive)
-                        TrayHideWindow();
+                [this](Qt::ApplicationState state) {
+                    if (state != Qt::ApplicationInactive)
+                        return;
+                    if (FRestoring || (MainForm && MainForm->isMinimized()))
+                        return;
+                    TrayHideWindow();
                 });
     }
 
@@ -232,13 +243,23 @@ protected:
         // maps it again, and the window manager would take it back as an
         // icon on the task bar.
         if (e->type() == QEvent::WindowStateChange && WindowMode.HiddenToTray &&
-            MainForm->isMinimized())
+            MainForm->isMinimized() && MainForm->isVisible()) {
+            FRestoring = true;
             QTimer::singleShot(0, MainForm, [] {
                 if (WindowMode.HiddenToTray && MainForm->isMinimized() && MainForm->isVisible())
                     MainForm->setWindowState(MainForm->windowState() & ~Qt::WindowMinimized);
             });
+        }
+        // The restore is over once the window has the focus again, or when
+        // the program hid it (the window manager's unmapping of the
+        // minimised window comes as a spontaneous hide).
+        if (e->type() == QEvent::WindowActivate || (e->type() == QEvent::Hide && !e->spontaneous()))
+            FRestoring = false;
         return QObject::eventFilter(watched, e);
     }
+
+private:
+    bool FRestoring = false;
 };
 
 } // namespace
