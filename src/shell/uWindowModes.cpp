@@ -13,6 +13,7 @@
 #include "shell/uStartup.h"
 #include "shell/uTaskBar.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
@@ -23,6 +24,8 @@
 #include <QWindow>
 
 #include <functional>
+
+#include <xcb/xcb.h>
 
 TWindowModeRecord WindowMode;
 
@@ -195,13 +198,26 @@ void FollowTrayModeOnTaskBar()
 // application inactive when no window has had the focus for a moment (400
 // ms on X11); on a busy machine that moment passes before the window
 // manager is done, and the restored window would go to the tray. So from a
-// minimise until the window is active again (FRestoring), a loss of the
-// focus does not hide it.
-class TTrayWatch : public QObject
+// minimise until the window has the focus again (FRestoring), a loss of the
+// focus does not hide it. Qt reports no activation when the focus comes
+// back within its moment, so on X11 the window's FocusIn event ends the
+// restore (the native event filter), elsewhere the window's activation.
+// Qt delivers the end of its moment and the activation that follows it
+// from one queue, after the FocusIn has been seen here: a loss of the focus
+// hides the window only when the application is still inactive once the
+// events queued with it are delivered.
+class TTrayWatch : public QObject, public QAbstractNativeEventFilter
 {
 public:
+    ~TTrayWatch() override
+    {
+        if (qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
     explicit TTrayWatch(QWidget *form) : QObject(form)
     {
+        qApp->installNativeEventFilter(this);
         form->installEventFilter(this);
         if (QWindow *handle = form->windowHandle())
             handle->installEventFilter(this);
@@ -209,9 +225,14 @@ public:
                 [this](Qt::ApplicationState state) {
                     if (state != Qt::ApplicationInactive)
                         return;
-                    if (FRestoring || (MainForm && MainForm->isMinimized()))
-                        return;
-                    TrayHideWindow();
+                    // Qt may have queued the window's activation right
+                    // behind: the decision waits until that is delivered.
+                    QTimer::singleShot(0, this, [this] {
+                        if (qApp->applicationState() != Qt::ApplicationInactive || FRestoring ||
+                            (MainForm && MainForm->isMinimized()))
+                            return;
+                        TrayHideWindow();
+                    });
                 });
     }
 
@@ -256,6 +277,21 @@ protected:
         if (e->type() == QEvent::WindowActivate || (e->type() == QEvent::Hide && !e->spontaneous()))
             FRestoring = false;
         return QObject::eventFilter(watched, e);
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (!FRestoring || !MainForm || type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
+            return false;
+        const auto *focus = reinterpret_cast<const xcb_focus_in_event_t *>(event);
+        if (focus->event == xcb_window_t(MainForm->internalWinId()) &&
+            focus->mode != XCB_NOTIFY_MODE_GRAB && focus->mode != XCB_NOTIFY_MODE_UNGRAB &&
+            focus->detail != XCB_NOTIFY_DETAIL_POINTER)
+            FRestoring = false;
+        return false;
     }
 
 private:
