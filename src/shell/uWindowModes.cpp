@@ -13,6 +13,7 @@
 #include "shell/uStartup.h"
 #include "shell/uTaskBar.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
@@ -23,6 +24,8 @@
 #include <QWindow>
 
 #include <functional>
+
+#include <xcb/xcb.h>
 
 TWindowModeRecord WindowMode;
 
@@ -189,18 +192,47 @@ void FollowTrayModeOnTaskBar()
 // Watches the main window while tray mode is on: minimising restores it at
 // once, the application losing the focus hides it, and the window stays off
 // the task bar whenever it is shown.
-class TTrayWatch : public QObject
+//
+// A minimise takes the focus away with it, and the window manager gives it
+// back only once it has mapped the restored window. Qt calls the
+// application inactive when no window has had the focus for a moment (400
+// ms on X11); on a busy machine that moment passes before the window
+// manager is done, and the restored window would go to the tray. So from a
+// minimise until the window has the focus again (FRestoring), a loss of the
+// focus does not hide it. Qt reports no activation when the focus comes
+// back within its moment, so on X11 the window's FocusIn event ends the
+// restore (the native event filter), elsewhere the window's activation.
+// Qt delivers the end of its moment and the activation that follows it
+// from one queue, after the FocusIn has been seen here: a loss of the focus
+// hides the window only when the application is still inactive once the
+// events queued with it are delivered.
+class TTrayWatch : public QObject, public QAbstractNativeEventFilter
 {
 public:
+    ~TTrayWatch() override
+    {
+        if (qApp)
+            qApp->removeNativeEventFilter(this);
+    }
+
     explicit TTrayWatch(QWidget *form) : QObject(form)
     {
+        qApp->installNativeEventFilter(this);
         form->installEventFilter(this);
         if (QWindow *handle = form->windowHandle())
             handle->installEventFilter(this);
         connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                [](Qt::ApplicationState state) {
-                    if (state == Qt::ApplicationInactive)
+                [this](Qt::ApplicationState state) {
+                    if (state != Qt::ApplicationInactive)
+                        return;
+                    // Qt may have queued the window's activation right
+                    // behind: the decision waits until that is delivered.
+                    QTimer::singleShot(0, this, [this] {
+                        if (qApp->applicationState() != Qt::ApplicationInactive || FRestoring ||
+                            (MainForm && MainForm->isMinimized()))
+                            return;
                         TrayHideWindow();
+                    });
                 });
     }
 
@@ -232,13 +264,38 @@ protected:
         // maps it again, and the window manager would take it back as an
         // icon on the task bar.
         if (e->type() == QEvent::WindowStateChange && WindowMode.HiddenToTray &&
-            MainForm->isMinimized())
+            MainForm->isMinimized() && MainForm->isVisible()) {
+            FRestoring = true;
             QTimer::singleShot(0, MainForm, [] {
                 if (WindowMode.HiddenToTray && MainForm->isMinimized() && MainForm->isVisible())
                     MainForm->setWindowState(MainForm->windowState() & ~Qt::WindowMinimized);
             });
+        }
+        // The restore is over once the window has the focus again, or when
+        // the program hid it (the window manager's unmapping of the
+        // minimised window comes as a spontaneous hide).
+        if (e->type() == QEvent::WindowActivate || (e->type() == QEvent::Hide && !e->spontaneous()))
+            FRestoring = false;
         return QObject::eventFilter(watched, e);
     }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (!FRestoring || !MainForm || type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
+            return false;
+        const auto *focus = reinterpret_cast<const xcb_focus_in_event_t *>(event);
+        if (focus->event == xcb_window_t(MainForm->internalWinId()) &&
+            focus->mode != XCB_NOTIFY_MODE_GRAB && focus->mode != XCB_NOTIFY_MODE_UNGRAB &&
+            focus->detail != XCB_NOTIFY_DETAIL_POINTER)
+            FRestoring = false;
+        return false;
+    }
+
+private:
+    bool FRestoring = false;
 };
 
 } // namespace

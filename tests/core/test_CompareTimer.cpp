@@ -92,25 +92,36 @@ TEST(CompareTimer, ThreadHasFourMiBStack)
 TEST(CompareTimer, TicksKeepTheirScheduleDespiteSlowOnTick)
 {
     TickLog log;
+    std::mutex m;
+    std::vector<std::chrono::steady_clock::time_point> starts, ends;
     TCompareTimer timer;
     timer.Interval = 20;
     timer.SetOnTick([&](std::int64_t e) {
+        {
+            std::lock_guard g(m);
+            starts.push_back(std::chrono::steady_clock::now());
+        }
         log.Add(e);
         std::this_thread::sleep_for(15ms);
+        std::lock_guard g(m);
+        ends.push_back(std::chrono::steady_clock::now());
     });
     ASSERT_TRUE(TickUntil(timer, log, 50));
 
     const auto ticks = log.Snapshot();
-    std::int64_t minLateLag = INT64_MAX;
     for (std::size_t k = 0; k < ticks.size(); ++k) {
         const std::int64_t due = static_cast<std::int64_t>(k + 1) * 20;
         ASSERT_GE(ticks[k], due) << "tick " << k + 1 << " early";
-        if (k >= 40 && k < 50)
-            minLateLag = std::min(minLateLag, ticks[k] - due);
     }
-    // A schedule that restarted after each OnTick would lag by 15 ms per tick
-    // (600 ms and more here).
-    EXPECT_LT(minLateLag, 300);
+    // On schedule, a tick is due at most 5 ms after the one before has
+    // returned (and at once when it is overdue); a schedule that restarted
+    // after each OnTick would wait the whole 20 ms every time. A busy machine
+    // only ever lengthens the pause, so the shortest one is the measure.
+    std::lock_guard g(m);
+    auto shortest = std::chrono::steady_clock::duration::max();
+    for (std::size_t k = 1; k < starts.size() && k <= ends.size(); ++k)
+        shortest = std::min(shortest, starts[k] - ends[k - 1]);
+    EXPECT_LT(shortest, 15ms);
 }
 
 TEST(CompareTimer, LateTicksAreCaughtUpAtOnce)
@@ -141,13 +152,16 @@ TEST(CompareTimer, PauseKeepsElapsedTime)
     const std::size_t n = log.Size();
     const std::int64_t last = log.Snapshot().back();
 
-    std::this_thread::sleep_for(1000ms);
+    // A pause far longer than the bound below, which is far longer than a
+    // tick after the pause takes: only a machine that held the timer up for
+    // seconds could make a sound timer miss it.
+    std::this_thread::sleep_for(3000ms);
     EXPECT_EQ(log.Size(), n) << "ticked while disabled";
 
     ASSERT_TRUE(TickUntil(timer, log, n + 1));
     const std::int64_t resumed = log.Snapshot()[n];
     EXPECT_GE(resumed, last + 50);
-    EXPECT_LT(resumed, last + 50 + 600) << "the pause was counted";
+    EXPECT_LT(resumed, last + 50 + 2000) << "the pause was counted";
 
     const auto all = log.Snapshot();
     for (std::size_t k = 1; k < all.size(); ++k)

@@ -362,8 +362,9 @@ TEST_F(TerminalTest, TryEvaluateForGivesUpOnAHeldReceiveLockAndEvaluatesUnderAFr
     std::thread holder([&] {
         std::lock_guard<std::mutex> g(Hub->ReceiveLock);
         taken.set_value();
-        // Let go after 5 s at the latest, so a try that blocks fails, not hangs.
-        release.get_future().wait_for(seconds(5));
+        // Let go after a minute at the latest, so a try that blocks fails,
+        // not hangs.
+        release.get_future().wait_for(seconds(60));
     });
     taken.get_future().wait();
     const auto start = steady_clock::now();
@@ -373,9 +374,10 @@ TEST_F(TerminalTest, TryEvaluateForGivesUpOnAHeldReceiveLockAndEvaluatesUnderAFr
     holder.join();
     EXPECT_FALSE(got);
     EXPECT_TRUE(gCalcs.empty());
-    // It waited for the bound, not for the holder.
+    // It waited for the bound, not for the holder (far beyond what a busy
+    // machine adds to the bound).
     EXPECT_GE(waited, milliseconds(90));
-    EXPECT_LT(waited, seconds(4));
+    EXPECT_LT(waited, seconds(30));
 
     EXPECT_TRUE(Hub->TryEvaluateFor(AsElement(a), milliseconds(100)));
     ASSERT_EQ(gCalcs.size(), 1u);

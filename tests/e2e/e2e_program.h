@@ -8,6 +8,7 @@
 #include "test_files.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -22,6 +23,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -29,6 +32,9 @@
 // start the program and to see its answers.
 inline constexpr int StartLimitMs = 180000;
 inline constexpr int ReplyLimitMs = 30000;
+// CPU time a project of tens of thousands of instruments may take to load
+// and show in a sanitizer build (it needs well under a tenth of that).
+inline constexpr double LargeProjectCpuSeconds = 600;
 
 // Settings with the point as decimal separator (the frames' own).
 inline const std::string PointSettings = "DWGLOBALGENERAL\ndecimalSeparator point\n";
@@ -235,21 +241,99 @@ inline long long CpuTicks(qint64 pid)
     return user + system;
 }
 
-// Waits while the program runs until it has used no CPU for two seconds
-// (its load is done and its window drawn), for up to ms.
-inline bool RunsIdle(Program &app, int ms)
+// No thread of the process runs or waits for a processor, and none is in
+// an uninterruptible wait: all of them sleep until something wakes them.
+inline bool AllThreadsAsleep(qint64 pid)
 {
+    QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (ids.isEmpty())
+        return false;
+    for (const QString &id : ids) {
+        std::ifstream in(tasks.filePath(id + QStringLiteral("/stat")).toStdString());
+        std::string stat;
+        std::getline(in, stat);
+        const auto end = stat.rfind(')');
+        // After the name comes the state: S sleeps, I is an idle kernel wait.
+        if (end == std::string::npos || end + 2 >= stat.size())
+            return false;
+        const char state = stat[end + 2];
+        if (state != 'S' && state != 'I')
+            return false;
+    }
+    return true;
+}
+
+// CPU time the test's children that have ended so far used, in seconds.
+inline double EndedChildrenCpuSeconds()
+{
+    rusage r = {};
+    ::getrusage(RUSAGE_CHILDREN, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+}
+
+// Waits while the program runs until it is at rest: its load done and its
+// window drawn, so that over eight looks a quarter of a second apart none
+// of its threads ran or waited for a processor, and it used no more CPU
+// time than its timers take (a few ticks). A program that a busy machine
+// keeps waiting for a processor wants one, so it is never taken to be at
+// rest. The limit is the CPU time the program may use meanwhile, which is
+// the same on a quiet and a busy machine; a wall-clock limit of ten times
+// that stops a wait for a program that hangs without using any.
+inline bool ComesToRest(Program &app, double cpuSeconds)
+{
+    const long long tick = ::sysconf(_SC_CLK_TCK);
+    const long long limit = static_cast<long long>(cpuSeconds * double(tick));
+    constexpr int Looks = 8;
+    const long long timersTicks = tick / 10; // 100 ms over the eight looks
     QElapsedTimer t;
     t.start();
-    long long last = -1;
+    long long quietFrom = -1;
     int quiet = 0;
-    while (app.Running() && t.elapsed() < ms) {
+    while (app.Running() && t.elapsed() < static_cast<qint64>(cpuSeconds * 10000)) {
         app.Proc.waitForFinished(250);
         const long long now = CpuTicks(app.Proc.processId());
-        quiet = now >= 0 && now == last ? quiet + 1 : 0;
-        last = now;
-        if (quiet >= 8)
-            return app.Running();
+        if (now < 0 || now > limit)
+            return false;
+        if (!AllThreadsAsleep(app.Proc.processId()) || quiet == 0) {
+            quiet = 0;
+            quietFrom = now;
+        }
+        ++quiet;
+        if (quiet > Looks) {
+            if (now - quietFrom <= timersTicks)
+                return app.Running();
+            quiet = 0;
+        }
     }
     return false;
+}
+
+// How the program ended on SIGTERM: whether it did within the wall-clock
+// limit, and the CPU time it used from the signal to its end (-1 when it
+// did not end). Taken from the signal on, the CPU time is what the end
+// cost, however long a busy machine kept the program waiting.
+struct TSigtermEnd {
+    bool Ended = false;
+    double CpuSeconds = -1;
+    qint64 WallMs = 0;
+};
+
+inline TSigtermEnd EndBySigterm(Program &app, int ms)
+{
+    TSigtermEnd end;
+    const double endedBefore = EndedChildrenCpuSeconds();
+    const long long ticksBefore = CpuTicks(app.Proc.processId());
+    QElapsedTimer t;
+    t.start();
+    app.Proc.terminate();
+    end.Ended = app.Proc.waitForFinished(ms);
+    end.WallMs = t.elapsed();
+    // Once QProcess has seen the end the process is reaped, and its CPU time
+    // is counted to the test's ended children.
+    if (end.Ended && ticksBefore >= 0)
+        end.CpuSeconds = EndedChildrenCpuSeconds() - endedBefore -
+                         double(ticksBefore) / double(::sysconf(_SC_CLK_TCK));
+    return end;
 }

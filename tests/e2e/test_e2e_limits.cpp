@@ -302,7 +302,7 @@ TEST(E2ELimits, APileOfInstrumentsOnOneSpotIsDrawnOnEveryPage)
                                           {QStringLiteral("p.dash"), project}}))
             << app.Errors();
         ASSERT_TRUE(app.WaitUntilStarted(StartLimitMs)) << app.Errors();
-        EXPECT_TRUE(RunsIdle(app, StartLimitMs)) << app.Errors();
+        EXPECT_TRUE(ComesToRest(app, LargeProjectCpuSeconds)) << app.Errors();
         app.Stop();
     }
 }

@@ -7,18 +7,22 @@
 #include "e2e_program.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace
 {
 
-// Generous for a sanitizer build on a loaded machine; a load that does not
-// stop for the signal runs for minutes.
-constexpr int EndLimitMs = 10000;
+// The CPU time the program may use from SIGTERM to its end: generous for
+// a sanitizer build; a load or a step that does not stop for the signal
+// works on for many seconds. CPU time, not the time on the clock: a busy
+// machine makes a prompt end wait for a processor as long as it likes.
+constexpr double EndCpuSeconds = 2.5;
+// An end that takes no CPU time but waits for something.
+constexpr int EndLimitMs = 120000;
 
 // Many LEDs on one sheet: long enough to load that the signal arrives
 // while the load runs.
@@ -67,11 +71,11 @@ TEST(E2ELoadSigterm, SigtermDuringALoadEndsCleanlyAndKeepsTheProjectFile)
         app.Proc.waitForFinished(1500);
         ASSERT_TRUE(app.Running()) << app.Errors();
 
-        QElapsedTimer t;
-        t.start();
-        app.Proc.terminate();
-        const bool ended = app.Proc.waitForFinished(EndLimitMs);
-        ASSERT_TRUE(ended) << "still running " << EndLimitMs << " ms after SIGTERM";
+        const TSigtermEnd end = EndBySigterm(app, EndLimitMs);
+        ASSERT_TRUE(end.Ended) << "still running " << EndLimitMs << " ms after SIGTERM";
+        RecordProperty("end_cpu_ms_" + std::string(path.autoLoad ? "auto" : "cmdline"),
+                       std::to_string(std::lround(end.CpuSeconds * 1000)));
+        EXPECT_LT(end.CpuSeconds, EndCpuSeconds);
         const std::string err = app.Errors();
         EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << err;
         EXPECT_EQ(app.Proc.exitCode(), 0) << err;
@@ -86,11 +90,10 @@ TEST(E2ELoadSigterm, SigtermDuringALoadEndsCleanlyAndKeepsTheProjectFile)
 // load, the edit handles' pictures (10,000 LEDs on one spot once took a
 // minute), the first paint, connecting, and the loaded project at rest
 // (taking 40,000 instruments apart took seconds). Nothing is written but
-// the settings. The bound is generous for a sanitizer build on a loaded
-// machine; bench_shutdown measures the end itself.
+// the settings. The bound on the CPU time of the end is generous for a
+// sanitizer build; bench_shutdown measures the end itself.
 TEST(E2ELoadSigterm, SigtermEndsEveryStepOfALargeProjectAtOnce)
 {
-    constexpr int SoonMs = 2500;
     const std::string pile10k = LedPile(10000);
     const std::string pile40k = LedPile(40000);
     struct Case {
@@ -123,16 +126,16 @@ TEST(E2ELoadSigterm, SigtermEndsEveryStepOfALargeProjectAtOnce)
             << app.Errors();
         ASSERT_TRUE(app.WaitUntilStarted(StartLimitMs)) << app.Errors();
         if (c.afterMs < 0)
-            ASSERT_TRUE(RunsIdle(app, StartLimitMs)) << app.Errors();
+            ASSERT_TRUE(ComesToRest(app, LargeProjectCpuSeconds)) << app.Errors();
         else
             app.Proc.waitForFinished(c.afterMs);
         ASSERT_TRUE(app.Running()) << app.Errors();
 
-        QElapsedTimer t;
-        t.start();
-        app.Proc.terminate();
-        ASSERT_TRUE(app.Proc.waitForFinished(StartLimitMs)) << app.Errors();
-        EXPECT_LT(t.elapsed(), SoonMs);
+        const TSigtermEnd end = EndBySigterm(app, EndLimitMs);
+        ASSERT_TRUE(end.Ended) << "still running " << EndLimitMs << " ms after SIGTERM";
+        RecordProperty(std::string("end_cpu_ms ") + c.what,
+                       std::to_string(std::lround(end.CpuSeconds * 1000)));
+        EXPECT_LT(end.CpuSeconds, EndCpuSeconds) << end.WallMs << " ms on the clock";
         const std::string err = app.Errors();
         EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << err;
         EXPECT_EQ(app.Proc.exitCode(), 0) << err;

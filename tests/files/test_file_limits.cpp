@@ -14,7 +14,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -30,26 +32,48 @@ protected:
     void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
 };
 
-// Holds the write end of a FIFO open, writes `text` and closes it after
-// `ms`: a reader that waits for the end of the data waits that long.
+// Holds the write end of a FIFO open, writes `text` and closes it a minute
+// later or when it goes, whichever comes first: a reader that waits for the
+// end of the data waits that long.
 class SlowFifoWriter
 {
 public:
-    SlowFifoWriter(const std::string &path, std::string text, int ms)
+    SlowFifoWriter(const std::string &path, const std::string &text)
     {
         // Read and write: opening does not wait for a reader.
         Fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
         if (Fd >= 0 && ::write(Fd, text.data(), text.size()) != ssize_t(text.size()))
             ADD_FAILURE() << "write to the FIFO";
-        Closer = std::thread([this, ms] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        Closer = std::thread([this] {
+            std::unique_lock<std::mutex> lock(M);
+            Wake.wait_for(lock, std::chrono::minutes(1), [this] { return Done; });
             ::close(Fd);
         });
     }
-    ~SlowFifoWriter() { Closer.join(); }
+    ~SlowFifoWriter()
+    {
+        {
+            std::lock_guard<std::mutex> lock(M);
+            Done = true;
+        }
+        Wake.notify_all();
+        Closer.join();
+    }
+    SlowFifoWriter(const SlowFifoWriter &) = delete;
+    SlowFifoWriter &operator=(const SlowFifoWriter &) = delete;
+
+private:
     int Fd = -1;
+    std::mutex M;
+    std::condition_variable Wake;
+    bool Done = false;
     std::thread Closer;
 };
+
+// What a read or open that does not wait takes at most, also on a machine
+// so busy that it runs the test only now and then; one that waits for the
+// FIFO's end or a reader waits for ever.
+constexpr auto NoWait = std::chrono::seconds(30);
 
 } // namespace
 
@@ -65,7 +89,7 @@ TEST_F(FileLimits, OnlyRegularFilesAreReadAndTheReadIsBounded)
     ASSERT_GE(big, 0);
     ASSERT_EQ(::ftruncate(big, MaxUserFileBytes + 1), 0);
     ::close(big);
-    SlowFifoWriter writer(Path("busy.fifo"), "1 2\n", 3000);
+    SlowFifoWriter writer(Path("busy.fifo"), "1 2\n");
 
     const struct {
         std::string Path;
@@ -78,7 +102,7 @@ TEST_F(FileLimits, OnlyRegularFilesAreReadAndTheReadIsBounded)
         {"", TFileReadResult::NotFound, ""},
         {Path("folder"), TFileReadResult::NotRegular, ""},
         {Path("quiet.fifo"), TFileReadResult::NotRegular, ""}, // nobody writes
-        {Path("busy.fifo"), TFileReadResult::NotRegular, ""},  // never ends soon
+        {Path("busy.fifo"), TFileReadResult::NotRegular, ""},  // ends only later
         {"/dev/zero", TFileReadResult::NotRegular, ""},        // never ends
         {Path("big.dat"), TFileReadResult::TooLarge, ""},
     };
@@ -91,7 +115,7 @@ TEST_F(FileLimits, OnlyRegularFilesAreReadAndTheReadIsBounded)
         // The project and settings loader goes the same way.
         std::vector<std::string> lines;
         EXPECT_EQ(ReadLinesFromFile(c.Path, lines), c.Result == TFileReadResult::Ok);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, NoWait);
     }
 
     // The bound is exact.
@@ -144,5 +168,5 @@ TEST_F(FileLimits, RecordingToAFullDiskOrAFifoFailsWithoutWaiting)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(f.Open(Path("rec.fifo"), true));
     EXPECT_EQ(f.LastErrno, ENXIO);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, NoWait);
 }

@@ -253,10 +253,16 @@ TEST_F(Charts, TimeChartSamplesAtTheDutycycle)
     ASSERT_TRUE(WaitUntil(
         [&] { return c->View->Points[1].size() >= 10 && c->View->Points[0].back().y() == 3; }));
     const std::vector<QPointF> p = Points(c, 0);
-    // Seconds of run time, one sample per dutycycle (each may come late).
-    for (std::size_t i = 1; i < p.size(); ++i) {
-        EXPECT_GT(p[i].x(), p[i - 1].x());
-        EXPECT_GE(p[i].x() - p[i - 1].x(), 0.03);
+    // Seconds of run time, one sample per dutycycle: the k-th sample is due
+    // k dutycycles after the start and is never taken before that. Each may
+    // come late (a late one is followed by the next when that is due, or at
+    // once when that is overdue too), so the gap between two is no measure.
+    const double dutycycle = c->GetDutycycle();
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GT(p[i].x(), p[i - 1].x()) << i;
+        }
+        EXPECT_GE(p[i].x(), double(i + 1) * dutycycle - 1e-9) << i;
     }
     EXPECT_EQ(c->View->Points[1].back().y(), 8);
     // Both curves are painted in their colours.

@@ -3,6 +3,7 @@
 #include "test_project_round_trip.h"
 #include "test_sockets_hub.h"
 
+#include "core/uTickCounter.h"
 #include "interfaces/uHttpClient.h"
 #include "interfaces/uURLPort.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -334,56 +336,74 @@ TEST_F(UrlPortTest, ProjectFileKeepsTheTimeoutAsWritten)
 
 TEST_F(UrlPortTest, EachPostIsBoundedByItsTimeout)
 {
-    // A peer that holds every POST for 3 s: each one is cut when its
-    // timeout runs out and the next text is posted at once, so the gaps
-    // between the POSTs' arrivals show how long each one was let run. A
-    // timeout of 0 or below bounds a POST by 100 ms.
+    // A peer that holds every POST for 3 s: each one is cut once its timeout
+    // has run out and the next text is posted then. How long the program
+    // lets a POST run is read from its own side, the deadline its watchdog
+    // was armed with, on its own clock, at each POST's arrival: the deadline
+    // lies at most the timeout ahead (the watchdog is armed before the POST
+    // is sent), and each one lies at least the timeout after the one before
+    // (the next POST is armed only once the one before was cut, never before
+    // its deadline). Neither holds by luck of the scheduler. A timeout of 0
+    // or below bounds a POST by 100 ms.
     std::mutex m;
-    std::vector<Clock::time_point> arrivals;
+    TTimeoutThread *watchdog = nullptr;
+    std::size_t posts = 0;
+    std::vector<std::int64_t> deadlines; // each one seen, in the order seen
+    std::vector<std::int64_t> ahead;     // deadline minus the clock at arrival
     Server.SetHandler([&](const TestHttpServer::Request &r) {
         if (r.Method == "POST") {
             std::lock_guard<std::mutex> g(m);
-            arrivals.push_back(Clock::now());
+            ++posts;
+            if (watchdog != nullptr) {
+                const std::int64_t deadline = watchdog->Deadline.load();
+                ahead.push_back(deadline - TickCounter.GetTickCount64());
+                if (deadlines.empty() || deadlines.back() != deadline)
+                    deadlines.push_back(deadline);
+            }
         }
         return TestHttpServer::Response{200, "#5F1;", r.Method == "POST" ? 3000 : 0};
     });
     const struct {
         int Timeout;
-        long Bound; // ms
+        std::int64_t Bound; // ms
     } cases[] = {{50, 50}, {0, TURLPort::ShortestTimeout}, {-5, TURLPort::ShortestTimeout}};
-    constexpr int posts = 5;
+    constexpr std::size_t sent = 5;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Timeout);
-        {
-            std::lock_guard<std::mutex> g(m);
-            arrivals.clear();
-        }
         Port->SetTimeout(c.Timeout);
         Port->Connect();
         ASSERT_TRUE(Port->Connected.load());
+        {
+            std::lock_guard<std::mutex> g(m);
+            watchdog = Port->Watchdog;
+            posts = 0;
+            deadlines.clear();
+            ahead.clear();
+        }
         Port->StartReceive();
-        for (int i = 0; i < posts; ++i)
+        for (std::size_t i = 0; i < sent; ++i)
             Port->Send("#1F" + std::to_string(i) + ";");
         EXPECT_TRUE(WaitUntil([&] {
             std::lock_guard<std::mutex> g(m);
-            return arrivals.size() == posts;
+            return posts == sent;
         }));
+        {
+            std::lock_guard<std::mutex> g(m);
+            watchdog = nullptr;
+        }
         Port->Disconnect();
         std::lock_guard<std::mutex> g(m);
-        ASSERT_EQ(arrivals.size(), std::size_t(posts));
-        long shortest = 1L << 30;
-        for (int i = 1; i < posts; ++i) {
-            const long gap = static_cast<long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(arrivals[i] - arrivals[i - 1])
-                    .count());
-            RecordProperty("gap_ms_" + std::to_string(c.Timeout) + "_" + std::to_string(i),
-                           std::to_string(gap));
-            // Never cut long before its time.
-            EXPECT_GE(gap, c.Bound / 2);
-            shortest = std::min(shortest, gap);
+        ASSERT_EQ(posts, sent);
+        ASSERT_EQ(ahead.size(), sent);
+        // Never armed for longer than its time, nor at a longer floor.
+        for (const std::int64_t left : ahead)
+            EXPECT_LE(left, c.Bound);
+        // Never cut before its time.
+        for (std::size_t i = 1; i < deadlines.size(); ++i) {
+            RecordProperty("deadline_gap_ms_" + std::to_string(c.Timeout) + "_" + std::to_string(i),
+                           std::to_string(deadlines[i] - deadlines[i - 1]));
+            EXPECT_GE(deadlines[i] - deadlines[i - 1], c.Bound);
         }
-        // Cut once its time is over, not at a longer floor.
-        EXPECT_LT(shortest, c.Bound + 40);
         // A cut POST delivers nothing.
         EXPECT_EQ(StoredValue(5), 0);
     }

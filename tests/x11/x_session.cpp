@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +27,28 @@ pid_t Wm = -1;
 QString Why;
 QString Disp;
 
+// The tools match and print window titles in the encoding of their locale:
+// in the C locale a German title such as "Öffnen" is never found. Every
+// tool gets the UTF-8 locale that every Linux system has, whatever the
+// caller's.
+constexpr const char *ToolLocale = "C.UTF-8";
+
+// The test's environment with the tools' locale and the session's display,
+// made before a fork (the child only execs).
+std::vector<std::string> ToolEnvironment()
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        if (!entry.starts_with("LC_ALL=") && !entry.starts_with("LANG=") &&
+            !entry.starts_with("LANGUAGE="))
+            env.emplace_back(entry);
+    }
+    env.push_back(std::string("LC_ALL=") + ToolLocale);
+    env.push_back(std::string("LANG=") + ToolLocale);
+    return env;
+}
+
 pid_t SpawnWith(const QStringList &argv, int keepFd)
 {
     std::vector<std::string> args;
@@ -34,12 +58,17 @@ pid_t SpawnWith(const QStringList &argv, int keepFd)
     for (auto &a : args)
         cargs.push_back(a.data());
     cargs.push_back(nullptr);
+    std::vector<std::string> env = ToolEnvironment();
+    std::vector<char *> cenv;
+    for (auto &e : env)
+        cenv.push_back(e.data());
+    cenv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         for (int fd = 3; fd < 1024; ++fd)
             if (fd != keepFd)
                 ::close(fd);
-        ::execvp(cargs[0], cargs.data());
+        ::execvpe(cargs[0], cargs.data(), cenv.data());
         ::_exit(127);
     }
     return pid;
@@ -48,7 +77,7 @@ pid_t SpawnWith(const QStringList &argv, int keepFd)
 // Runs before the application object exists, so without QProcess.
 bool WmRunning()
 {
-    FILE *f = ::popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
+    FILE *f = ::popen("LC_ALL=C.UTF-8 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
     if (!f)
         return false;
     std::string out;
@@ -160,6 +189,11 @@ TTray::~TTray()
 QString Run(const QStringList &argv, int ms)
 {
     QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("LANGUAGE"));
+    env.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(ToolLocale));
+    env.insert(QStringLiteral("LANG"), QString::fromLatin1(ToolLocale));
+    p.setProcessEnvironment(env);
     p.start(argv.first(), argv.mid(1));
     if (!p.waitForFinished(ms)) {
         p.kill();
@@ -169,13 +203,35 @@ QString Run(const QStringList &argv, int ms)
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
+// The window's title as the desktop shows it: _NET_WM_NAME, in UTF-8
+// whatever the program's locale (its legacy WM_NAME is in the encoding of
+// the program's locale, and wrong for a German title in the C locale).
+QString WindowTitle(const QString &window)
+{
+    const QString out = Run({"xprop", "-id", window, "-notype", "_NET_WM_NAME"});
+    const qsizetype first = out.indexOf('"');
+    const qsizetype last = out.lastIndexOf('"');
+    if (first < 0 || last <= first)
+        return {};
+    QString title;
+    const QString quoted = out.mid(first + 1, last - first - 1);
+    for (qsizetype i = 0; i < quoted.size(); ++i) {
+        if (quoted[i] == '\\' && i + 1 < quoted.size())
+            ++i;
+        title += quoted[i];
+    }
+    return title;
+}
+
 QString FindWindow(qint64 pid, const QString &name)
 {
-    // --all: xdotool matches any one condition by default, which would give
-    // a window of another process with a matching title.
-    return Run({"xdotool", "search", "--all", "--pid", QString::number(pid), "--name", name})
-        .trimmed()
-        .section('\n', 0, 0);
+    const QRegularExpression pattern(name);
+    const QStringList windows =
+        Run({"xdotool", "search", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+    for (const QString &window : windows)
+        if (pattern.match(WindowTitle(window.trimmed())).hasMatch())
+            return window.trimmed();
+    return {};
 }
 
 QString WaitForWindow(qint64 pid, int ms, const QString &name)

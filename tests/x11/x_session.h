@@ -2,8 +2,11 @@
 // The X session of the X tests: an Xvfb of their own on a display it picks
 // itself (-displayfd), openbox as window manager, and on request trayer as
 // system-tray host (TTray) and short-lived X clients that take the focus.
-// Every process is started and ended here by its own id. Only the test
-// thread uses it.
+// Every process is started and ended here by its own id. The tools it runs
+// (openbox, trayer, xdotool, xprop ...) get the UTF-8 locale C.UTF-8 whatever
+// the caller's, and windows are found by their UTF-8 title, so nothing
+// depends on the locale the tests were started in. Only the test thread
+// uses it.
 
 #include <QString>
 #include <QStringList>
@@ -46,8 +49,12 @@ public:
 // Runs a short tool (xdotool, xprop) on the display and gives its output.
 QString Run(const QStringList &argv, int ms = 20000);
 
-// The id of the first window of process `pid` whose title matches the
-// pattern `name` (the main window: " - Dashwerk$"), or an empty text.
+// The title of a window as the desktop shows it (_NET_WM_NAME, UTF-8).
+QString WindowTitle(const QString &window);
+
+// The id of the first window of process `pid` whose title (WindowTitle)
+// matches the pattern `name` (the main window: " - Dashwerk$"), or an empty
+// text.
 QString FindWindow(qint64 pid, const QString &name = QStringLiteral(" - Dashwerk$"));
 // The same, waited for up to ms while the events of the test run; empty
 // when it does not come.
