@@ -1,18 +1,33 @@
 #include "shell/uEventPass.h"
 
+#include "core/uHubHooks.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+
+#include <vector>
 
 namespace
 {
 
 // Set while a pass runs (GUI thread only).
 bool PassRunning = false;
+
+// A shortcut that fired during a pass (Ctrl+S, Ctrl+O): it is run once the
+// pass is over, so that a command the user asked for is never lost.
+struct TKeptShortcut {
+    QPointer<QObject> Receiver;
+    QKeySequence Key;
+    int Id = 0;
+    bool Ambiguous = false;
+};
+std::vector<TKeptShortcut> KeptShortcuts;
 
 // Drops what the user types, clicks or scrolls while a pass runs, and the
 // rest of a mouse press it dropped (the moves with the button held and its
@@ -29,7 +44,7 @@ public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject *, QEvent *e) override
+    bool eventFilter(QObject *receiver, QEvent *e) override
     {
         // Only what comes from the window system: an event the program
         // sends itself is no user input.
@@ -55,10 +70,18 @@ protected:
         case QEvent::NonClientAreaMouseMove:
             return spontaneous && (static_cast<QMouseEvent *>(e)->buttons() & Dropped);
         // The shortcut map sends these itself (not from the window system)
-        // when a key comes; the key is dropped as well.
+        // when a key comes. The key itself goes no further; the shortcut it
+        // fired is kept and run after the pass.
         case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
             return PassRunning;
+        case QEvent::Shortcut: {
+            if (!PassRunning)
+                return false;
+            const auto *se = static_cast<QShortcutEvent *>(e);
+            KeptShortcuts.push_back(
+                {QPointer<QObject>(receiver), se->key(), se->shortcutId(), se->isAmbiguous()});
+            return true;
+        }
         case QEvent::Wheel:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
@@ -98,6 +121,15 @@ void PassEventsWithoutInput()
     PassRunning = true;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     PassRunning = false;
+    // Posted: they run after the step that made this pass, unless the
+    // program is ending by then.
+    std::vector<TKeptShortcut> kept;
+    kept.swap(KeptShortcuts);
+    if (TerminationRequested.load())
+        return;
+    for (const TKeptShortcut &k : kept)
+        if (k.Receiver)
+            QCoreApplication::postEvent(k.Receiver, new QShortcutEvent(k.Key, k.Id, k.Ambiguous));
 }
 
 bool InEventPassWithoutInput()

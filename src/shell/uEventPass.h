@@ -3,10 +3,11 @@
 // project load or save behind its progress window, a connect attempt, a
 // connection test), so that timers run and the window is painted meanwhile,
 // while the user can start nothing: clicks, keys, the wheel, touches and
-// tablet input that come during the pass are dropped, and so are shortcuts
-// (a mouse press dropped takes its moves and its release along, also when
-// they come later; the release of a press taken before the pass goes
-// through).
+// tablet input that come during the pass are dropped (a mouse press dropped
+// takes its moves and its release along, also when they come later; the
+// release of a press taken before the pass goes through). A shortcut that a
+// key fires during the pass (Ctrl+S, Ctrl+O) is kept and posted again after
+// the pass, so it runs once the step is over, unless the program is ending.
 // A close request from the window system (the title bar's close button,
 // Alt+F4, the window manager's close) is not user input here: it reaches the
 // main window, whose close handling ends the program at once while such a

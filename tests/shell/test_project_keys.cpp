@@ -416,8 +416,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProjectKeysWithDialogs, ::testing::ValuesIn(Dial
                          [](const auto &info) { return std::string(info.param.Name); });
 
 // While the progress window of a save shows, the keys start nothing; it
-// gives the focus back when it goes.
-TEST_F(ProjectKeys, DoNothingWhileTheProgressWindowShows)
+// gives the focus back when it goes, and then the keys pressed meanwhile run
+// once each: a save the user asked for is never lost.
+TEST_F(ProjectKeys, DoNothingWhileTheProgressWindowShowsAndRunAfterIt)
 {
     TFormLoadSave::PauseMs = 300;
     int saves = 0, opens = 0;
@@ -458,6 +459,14 @@ TEST_F(ProjectKeys, DoNothingWhileTheProgressWindowShows)
     const int left = Display()->GetLeft();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     EXPECT_EQ(Display()->GetLeft(), left / 10 * 10 + 10);
+
+    ASSERT_TRUE(QFile::remove(Project()));
+    EXPECT_TRUE(WaitUntil([&] { return saves == 2 && opens == 1; }))
+        << saves << " saves, " << opens << " opens";
+    EXPECT_EQ(Count(ReadFile(Project()), "DWSHEET\n"), 3);
+    Settle(100);
+    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(opens, 1);
 }
 
 // A save under a name in a folder that does not exist ends in the error
