@@ -20,6 +20,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace
+{
+
+// The old text of the project the Ctrl+S tests save.
+const std::string OldProject = "DWSHEET\nname \"Kessel\"\n# the old project\n";
+
+// Starts the program on p.dash, waits for its focused window and types
+// Ctrl+S; `written` tells whether the file then holds the newly written
+// project. Call through ASSERT_NO_FATAL_FAILURE.
+void StartAndPressCtrlS(Program &app, const QString &file, bool &written)
+{
+    written = false;
+    ASSERT_TRUE(app.Start({QStringLiteral("p.dash")})) << app.Errors();
+    ASSERT_FALSE(XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs,
+                                                QStringLiteral("^p - Dashwerk$"))
+                     .isEmpty())
+        << "no focused window with the project: " << app.Errors();
+    XSession::Run({"xdotool", "key", "ctrl+s"});
+    written = WaitUntil(
+        [&] {
+            const std::string text = ReadFile(file);
+            return text != OldProject && text.find("name \"Kessel\"\n") != std::string::npos;
+        },
+        ReplyLimitMs);
+}
+
+} // namespace
+
 TEST(XFileOwner, CtrlSOnAProjectOfAnotherUserKeepsItsOwnerGroupAndMode)
 {
     SKIP_WITHOUT_X_SERVER();
@@ -29,25 +57,14 @@ TEST(XFileOwner, CtrlSOnAProjectOfAnotherUserKeepsItsOwnerGroupAndMode)
     Program app;
     app.Platform = QStringLiteral("xcb");
     ASSERT_TRUE(app.Dir.isValid());
-    const std::string old = "DWSHEET\nname \"Kessel\"\n# the old project\n";
-    ASSERT_TRUE(app.Write(QStringLiteral("p.dash"), old));
-    const std::string path = app.Path(QStringLiteral("p.dash")).toStdString();
+    ASSERT_TRUE(app.Write(QStringLiteral("p.dash"), OldProject));
+    const QString file = app.Path(QStringLiteral("p.dash"));
+    const std::string path = file.toStdString();
     ASSERT_EQ(::chown(path.c_str(), 12345, 12346), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    ASSERT_TRUE(app.Start({QStringLiteral("p.dash")})) << app.Errors();
-    ASSERT_FALSE(XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs,
-                                                QStringLiteral("^p - Dashwerk$"))
-                     .isEmpty())
-        << "no focused window with the project: " << app.Errors();
-
-    XSession::Run({"xdotool", "key", "ctrl+s"});
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            const std::string text = ReadFile(QString::fromStdString(path));
-            return text != old && text.find("name \"Kessel\"\n") != std::string::npos;
-        },
-        ReplyLimitMs))
-        << "the project was not written: " << ReadFile(QString::fromStdString(path));
+    bool written = false;
+    ASSERT_NO_FATAL_FAILURE(StartAndPressCtrlS(app, file, written));
+    EXPECT_TRUE(written) << "the project was not written: " << ReadFile(file);
     struct stat st = {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 12345u);
@@ -67,24 +84,12 @@ TEST(XFileOwner, CtrlSOnAProjectKeepsItsAcl)
         std::string why;
         if (!AclsWork(app.Dir.path(), why))
             GTEST_SKIP() << why;
-        const std::string old = "DWSHEET\nname \"Kessel\"\n# the old project\n";
         const QString file = app.Path(QStringLiteral("p.dash"));
-        ASSERT_EQ(MakeWithRights(c, app.Dir.path(), file, old), "");
+        ASSERT_EQ(MakeWithRights(c, app.Dir.path(), file, OldProject), "");
         const std::string before = GetFacl(file);
-        ASSERT_TRUE(app.Start({QStringLiteral("p.dash")})) << app.Errors();
-        ASSERT_FALSE(XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs,
-                                                    QStringLiteral("^p - Dashwerk$"))
-                         .isEmpty())
-            << "no focused window with the project: " << app.Errors();
-
-        XSession::Run({"xdotool", "key", "ctrl+s"});
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                const std::string text = ReadFile(file);
-                return text != old && text.find("name \"Kessel\"\n") != std::string::npos;
-            },
-            ReplyLimitMs))
-            << "the project was not written: " << ReadFile(file);
+        bool written = false;
+        ASSERT_NO_FATAL_FAILURE(StartAndPressCtrlS(app, file, written));
+        EXPECT_TRUE(written) << "the project was not written: " << ReadFile(file);
         EXPECT_EQ(GetFacl(file), before);
         app.Stop();
     }
