@@ -5,7 +5,10 @@
 // frames and paints the page; or every LED gets a new value and the refresh
 // pass shows them. Measured from the command (or the pass) to the end of
 // the paint it asked for. Disconnecting and showing the frames again, and
-// handing the values to the LEDs, lie outside the measured time.
+// handing the values to the LEDs, lie outside the measured time. Showing
+// such a sheet again: the page switched to the console and back to the run
+// page, and the sheet tabs switched to the other sheet and back (two
+// sheets of n LEDs each), measured to the end of the paint.
 
 #include <QApplication>
 
@@ -26,12 +29,12 @@ namespace
 
 // The run page showing a sheet of n LEDs side by side; false when the
 // project did not load whole.
-bool ShowLedsSideBySide(long n)
+bool ShowLedsSideBySide(long n, long sheets = 1)
 {
     StartMainWindow();
     FileHandling->NewProject();
-    if (!FileHandling->LoadProjectFile(WriteProject(1, n, TLayout::SideBySide)) ||
-        TSheet::CountAllElements() != n)
+    if (!FileHandling->LoadProjectFile(WriteProject(sheets, n, TLayout::SideBySide)) ||
+        TSheet::CountAllElements() != n * sheets)
         return false;
     FileHandling->ShowLoadedProject();
     MainTabBar->SetTabIndex(tabRun);
@@ -87,6 +90,47 @@ void BM_ValuesToLedsSideBySide(benchmark::State &state)
     state.counters["instruments"] = static_cast<double>(n);
 }
 
+void BM_PageAwayAndBackLedsSideBySide(benchmark::State &state)
+{
+    const long n = state.range(0);
+    if (!ShowLedsSideBySide(n)) {
+        state.SkipWithError("the project did not load whole");
+        return;
+    }
+    for (auto _ : state) {
+        MainTabBar->SetTabIndex(tabConsole);
+        QApplication::processEvents();
+        MainTabBar->SetTabIndex(tabRun);
+        QApplication::processEvents();
+        if (!CurrentSheet->isVisible())
+            state.SkipWithError("the sheet is not shown again");
+    }
+    FileHandling->NewProject();
+    state.counters["instruments"] = static_cast<double>(n);
+}
+
+void BM_SheetTabAwayAndBackLedsSideBySide(benchmark::State &state)
+{
+    const long n = state.range(0);
+    if (!ShowLedsSideBySide(n, 2)) {
+        state.SkipWithError("the project did not load whole");
+        return;
+    }
+    TSheet::SelectSheetTab(0);
+    QApplication::processEvents();
+    TSheet *first = CurrentSheet;
+    for (auto _ : state) {
+        TSheet::SelectSheetTab(1);
+        QApplication::processEvents();
+        TSheet::SelectSheetTab(0);
+        QApplication::processEvents();
+        if (CurrentSheet != first || !first->isVisible())
+            state.SkipWithError("the first sheet is not shown again");
+    }
+    FileHandling->NewProject();
+    state.counters["instruments"] = static_cast<double>(n);
+}
+
 } // namespace
 
 BENCHMARK(BM_ConnectLedsSideBySide)
@@ -99,3 +143,13 @@ BENCHMARK(BM_ValuesToLedsSideBySide)
     ->Arg(40000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+BENCHMARK(BM_PageAwayAndBackLedsSideBySide)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_SheetTabAwayAndBackLedsSideBySide)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

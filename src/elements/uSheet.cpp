@@ -2,12 +2,14 @@
 
 #include "elements/uDWControls.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uEditMode.h"
 #include "files/uFileLoad.h"
 #include "files/uFileSet.h"
 
 #include <QApplication>
 #include <QChildEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -113,20 +115,6 @@ TSheet *MakeSheet(bool visible)
     }
     sheet->setVisible(visible);
     return sheet;
-}
-
-// Shows a sheet and has it painted as one. Qt asks for a repaint of each
-// widget that becomes visible, one request per widget, and checks every
-// such widget against all widgets stacked above it: for a sheet of many
-// instruments that costs the square of their number. The requests are
-// dropped, and each shown window is repainted as a whole instead.
-void ShowSheet(TSheet *sheet)
-{
-    sheet->show();
-    QCoreApplication::removePostedEvents(nullptr, QEvent::UpdateLater);
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            w->update();
 }
 
 TSheet *SheetOf(TFileObject *obj)
@@ -499,11 +487,59 @@ void TSheet::UpdateScrollRange()
     ApplyExtent();
 }
 
+void TSheet::HoldUntilShown()
+{
+    if (FHeldUntilShown)
+        return;
+    HoldUpdates(FSurface, true);
+    FSurface->setAttribute(Qt::WA_ForceUpdatesDisabled);
+    FHeldUntilShown = true;
+}
+
+void TSheet::setVisible(bool visible)
+{
+    // Only a show that takes place now: a sheet whose parent is hidden is
+    // held when that parent hides (or was never shown, and is then painted
+    // whole with its window).
+    if (visible && isHidden() && parentWidget() && parentWidget()->isVisible())
+        HoldUntilShown();
+    QScrollArea::setVisible(visible);
+}
+
 void TSheet::showEvent(QShowEvent *e)
 {
     QScrollArea::showEvent(e);
     if (FExtentPending)
         ApplyExtent();
+    // Qt's show has posted a repaint request to each widget it showed; they
+    // come first and find the updates held.
+    // On the edit page the handles take their pictures from the instruments
+    // as they are shown: those resume at once.
+    if (FHeldUntilShown) {
+        if (TEditPanel::EditModeActive())
+            ResumeShown();
+        else
+            QMetaObject::invokeMethod(this, &TSheet::ResumeShown, Qt::QueuedConnection);
+    }
+}
+
+void TSheet::ResumeShown()
+{
+    if (!FHeldUntilShown || !isVisible())
+        return;
+    FHeldUntilShown = false;
+    FSurface->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
+    // Under a view whose updates are held the surface resumes with it.
+    if (viewport()->updatesEnabled()) {
+        HoldUpdates(FSurface, false);
+        RepaintInView();
+    }
+}
+
+void TSheet::hideEvent(QHideEvent *e)
+{
+    QScrollArea::hideEvent(e);
+    HoldUntilShown();
 }
 
 void TSheet::resizeEvent(QResizeEvent *e)
@@ -591,7 +627,7 @@ void TSheet::SheetChange(int index)
     CurrentSheet = SheetList[index];
     // A load shows the sheet at its end.
     if (!(SheetsHeldHidden && ProjectLoading))
-        ShowSheet(CurrentSheet);
+        CurrentSheet->show();
     if (SheetHooks.UpdateEditComps)
         SheetHooks.UpdateEditComps(CurrentSheet);
     UpdateTabColor();
@@ -686,7 +722,7 @@ void TSheet::ShowLoaded(const std::function<void()> &resumeHost)
     if (resumeHost)
         resumeHost();
     if (show)
-        ShowSheet(sheet);
+        sheet->show();
 }
 
 void TSheet::ChangeMany(const std::function<void()> &change)

@@ -234,6 +234,14 @@ public:
     // which for each instrument of a large sheet would take seconds. A
     // call made inside `change` only runs its own. GUI thread.
     static void ChangeMany(const std::function<void()> &change);
+    // A sheet that is hidden (or about to be shown) holds the updates of its
+    // surface, so that Qt's show, which asks for a repaint of each widget
+    // it shows and checks each against all widgets stacked above it, asks
+    // for none; once the show is delivered they resume and the view is
+    // repainted once.
+    // This covers a show of the sheet's own and one of a page, window or
+    // other widget it lies in.
+    void setVisible(bool visible) override;
 
 protected:
     // A resize (the working area narrows or widens beside a column) keeps
@@ -243,6 +251,7 @@ protected:
     bool event(QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
     // A widget left the surface (removed or destroyed): its edges no longer
@@ -259,11 +268,17 @@ private:
     // a paint of its own is shown and hidden again, and Qt draws everything
     // that lay under it anew, in stacking order.
     void RepaintInView();
+    // Holds the surface's updates until the sheet is shown; kept against a
+    // parent that resumes its own updates meanwhile.
+    void HoldUntilShown();
+    // After the show: the held updates resume and the view is repainted once.
+    void ResumeShown();
 
     TSheetSurface *FSurface;
     QWidget *FRepaintCover = nullptr; // made on first use; shown only in RepaintInView
     mutable int FIndexHint = 0;       // where Index() found the sheet last
     bool FExtentPending = false;      // ApplyExtent waits for the sheet's show
+    bool FHeldUntilShown = false;     // HoldUntilShown holds the surface's updates
     bool FClearing = false;           // ClearElements runs: the extent waits
     QPoint FKeptScroll;               // the scroll position a resize keeps
     std::string FCaption;             // name while no tab strip is registered
