@@ -6,8 +6,10 @@
 // itself again with its larger stack (the room below the stack shows it),
 // loads its project, answers on its interface (UDP on 127.0.0.1 to a peer
 // the test holds), keeps its settings beside its own file and ends cleanly;
-// no other file ever runs in its stead. With its error output a pipe that
-// nobody reads any more, its warnings do not end it.
+// no other file ever runs in its stead. Started through the loader and its
+// file removed during the start, it keeps its settings beside the name the
+// loader was given, never in the loader's folder. With its error output a
+// pipe that nobody reads any more, its warnings do not end it.
 
 #include "e2e_program.h"
 #include "test_loopback.h"
@@ -19,13 +21,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -226,6 +231,84 @@ TEST_P(E2EStartWay, TheProgramStartsAgainWithItsStackAndRunsAsItself)
 
 INSTANTIATE_TEST_SUITE_P(Ways, E2EStartWay, ::testing::ValuesIn(StartWays),
                          [](const auto &info) { return TestCaseName(info.param.Name); });
+
+TEST(E2ELoaderStart, ItsFileRemovedDuringTheStartItKeepsTheSettingsBesideTheNameGiven)
+{
+    const std::string interpreter = Interpreter(DASHWERK_BINARY);
+    ASSERT_FALSE(interpreter.empty());
+    UdpPeer peer;
+    ASSERT_GT(peer.Port(), 0);
+    const int localPort = FreeLoopbackPort(SOCK_DGRAM);
+    ASSERT_GT(localPort, 0);
+    Program app;
+    ASSERT_TRUE(app.Dir.isValid());
+    // A copy of the loader in a folder of its own: the process's file, and
+    // so the folder Qt takes for the program's.
+    const QString loaderDir = app.Path(QStringLiteral("loader"));
+    const QString loader = loaderDir + QStringLiteral("/ld.so");
+    ASSERT_TRUE(QDir().mkpath(loaderDir));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(interpreter), loader));
+    ASSERT_TRUE(QFile::setPermissions(loader, QFile::permissions(loader) | QFileDevice::ExeOwner));
+    // A gate in the loader's library path, named as a library the program
+    // needs: a FIFO, whose opening holds the loader (the program already
+    // mapped, none of its own code run yet) until the test opens the other
+    // end.
+    const QString gateDir = app.Path(QStringLiteral("gate"));
+    ASSERT_TRUE(QDir().mkpath(gateDir));
+    const std::string gate = (gateDir + QStringLiteral("/libQt6Core.so.6")).toStdString();
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    app.Launch = [&](const QString &binary, const QStringList &args) {
+        return std::pair{loader,
+                         QStringList{QStringLiteral("--library-path"), gateDir, binary} + args};
+    };
+    ASSERT_TRUE(app.Start(
+        {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
+        {{QStringLiteral("dashwerk.settings"), OldSettings},
+         {QStringLiteral("p.dash"), UdpInterfaceSection(localPort, peer.Port()) +
+                                        "DWSHEET\nname \"A\"\n" + DoublingClockSection}}))
+        << app.Errors();
+
+    // The loader waits in the gate: the program's file goes.
+    int end = -1;
+    QElapsedTimer t;
+    t.start();
+    while (end < 0 && app.Running() && t.elapsed() < StartLimitMs) {
+        end = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); // ENXIO until it waits
+        if (end < 0)
+            app.Proc.waitForFinished(20);
+    }
+    ASSERT_GE(end, 0) << app.Errors();
+    ASSERT_TRUE(QFile::remove(app.Path(QStringLiteral("dashwerk"))));
+    // Through the gate comes a library of the other word size: the loader
+    // passes it by and takes the real one from its usual place.
+    Elf32_Ehdr head = {};
+    std::memcpy(head.e_ident, ELFMAG, SELFMAG);
+    head.e_ident[EI_CLASS] = ELFCLASS32;
+    head.e_ident[EI_DATA] = ELFDATA2LSB;
+    head.e_ident[EI_VERSION] = EV_CURRENT;
+    head.e_type = ET_DYN;
+    head.e_machine = EM_386;
+    head.e_version = EV_CURRENT;
+    std::string other(128, '\0'); // more than the loader's first read needs
+    std::memcpy(other.data(), &head, sizeof head);
+    ASSERT_EQ(::write(end, other.data(), other.size()), ssize_t(other.size()));
+    ::close(end);
+
+    ASSERT_TRUE(WaitForFrame(app, peer, "#7F0;", StartLimitMs)) << app.Errors();
+    peer.SendTo(localPort, "#5F21;");
+    EXPECT_TRUE(WaitForFrame(app, peer, "#7F42;", ReplyLimitMs)) << app.Errors();
+    ASSERT_TRUE(app.WaitUntilStarted());
+    app.Stop();
+
+    // The settings beside the name given were read (the point as the
+    // separator) and written anew at the end; none in the loader's folder.
+    const std::string settings = app.Read(QStringLiteral("dashwerk.settings"));
+    EXPECT_EQ(settings.rfind("DWGLOBALGENERAL\n", 0), 0u) << settings;
+    EXPECT_NE(settings.find("decimalSeparator point\n"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("# the old settings"), std::string::npos) << settings;
+    EXPECT_FALSE(QFile::exists(loaderDir + QStringLiteral("/dashwerk.settings")));
+    EXPECT_FALSE(QFile::exists(app.Path(QStringLiteral("dashwerk"))));
+}
 
 TEST(E2EBrokenPipe, AWarningIntoAPipeNobodyReadsDoesNotEndTheProgram)
 {
