@@ -8,7 +8,8 @@
 // the test holds), keeps its settings beside its own file and ends cleanly;
 // no other file ever runs in its stead. Started through the loader and its
 // file removed during the start, it keeps its settings beside the name the
-// loader was given, never in the loader's folder. With its error output a
+// loader was given (none at all when that folder went too), never in the
+// loader's folder. With its error output a
 // pipe that nobody reads any more, its warnings do not end it.
 
 #include "e2e_program.h"
@@ -232,8 +233,29 @@ TEST_P(E2EStartWay, TheProgramStartsAgainWithItsStackAndRunsAsItself)
 INSTANTIATE_TEST_SUITE_P(Ways, E2EStartWay, ::testing::ValuesIn(StartWays),
                          [](const auto &info) { return TestCaseName(info.param.Name); });
 
-TEST(E2ELoaderStart, ItsFileRemovedDuringTheStartItKeepsTheSettingsBesideTheNameGiven)
+namespace
 {
+
+// What goes while the loader holds the program: its file, or its folder
+// with it (the loader given a name relative to the working folder then).
+struct TGoneDuringStart {
+    const char *Name;
+    bool FolderToo;
+};
+
+const TGoneDuringStart GoneDuringStart[] = {{"its file", false}, {"its folder", true}};
+
+class E2ELoaderStart : public ::testing::TestWithParam<TGoneDuringStart>
+{
+};
+
+} // namespace
+
+// The settings are read and written beside the name the loader was given;
+// when its folder is gone too, none are read or written anywhere.
+TEST_P(E2ELoaderStart, RemovedDuringTheStartTheSettingsAreNeverInTheLoadersFolder)
+{
+    const bool folderToo = GetParam().FolderToo;
     const std::string interpreter = Interpreter(DASHWERK_BINARY);
     ASSERT_FALSE(interpreter.empty());
     UdpPeer peer;
@@ -257,9 +279,17 @@ TEST(E2ELoaderStart, ItsFileRemovedDuringTheStartItKeepsTheSettingsBesideTheName
     ASSERT_TRUE(QDir().mkpath(gateDir));
     const std::string gate = (gateDir + QStringLiteral("/libQt6Core.so.6")).toStdString();
     ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    QString program = app.Path(QStringLiteral("dashwerk"));
     app.Launch = [&](const QString &binary, const QStringList &args) {
+        QString name = binary;
+        if (folderToo) {
+            QDir().mkpath(app.Path(QStringLiteral("sub")));
+            program = app.Path(QStringLiteral("sub/dashwerk"));
+            QFile::rename(binary, program);
+            name = QStringLiteral("sub/dashwerk");
+        }
         return std::pair{loader,
-                         QStringList{QStringLiteral("--library-path"), gateDir, binary} + args};
+                         QStringList{QStringLiteral("--library-path"), gateDir, name} + args};
     };
     ASSERT_TRUE(app.Start(
         {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
@@ -278,7 +308,10 @@ TEST(E2ELoaderStart, ItsFileRemovedDuringTheStartItKeepsTheSettingsBesideTheName
             app.Proc.waitForFinished(20);
     }
     ASSERT_GE(end, 0) << app.Errors();
-    ASSERT_TRUE(QFile::remove(app.Path(QStringLiteral("dashwerk"))));
+    ASSERT_TRUE(QFile::remove(program));
+    if (folderToo) {
+        ASSERT_TRUE(QDir().rmdir(app.Path(QStringLiteral("sub"))));
+    }
     // Through the gate comes a library of the other word size: the loader
     // passes it by and takes the real one from its usual place.
     Elf32_Ehdr head = {};
@@ -300,15 +333,23 @@ TEST(E2ELoaderStart, ItsFileRemovedDuringTheStartItKeepsTheSettingsBesideTheName
     ASSERT_TRUE(app.WaitUntilStarted());
     app.Stop();
 
-    // The settings beside the name given were read (the point as the
-    // separator) and written anew at the end; none in the loader's folder.
+    EXPECT_FALSE(QFile::exists(loaderDir + QStringLiteral("/dashwerk.settings")));
+    EXPECT_FALSE(QFile::exists(program));
     const std::string settings = app.Read(QStringLiteral("dashwerk.settings"));
+    if (folderToo) {
+        // The working folder is not the program's: its file stays as it is.
+        EXPECT_EQ(settings, OldSettings);
+        return;
+    }
+    // The settings beside the name given were read (the point as the
+    // separator) and written anew at the end.
     EXPECT_EQ(settings.rfind("DWGLOBALGENERAL\n", 0), 0u) << settings;
     EXPECT_NE(settings.find("decimalSeparator point\n"), std::string::npos) << settings;
     EXPECT_EQ(settings.find("# the old settings"), std::string::npos) << settings;
-    EXPECT_FALSE(QFile::exists(loaderDir + QStringLiteral("/dashwerk.settings")));
-    EXPECT_FALSE(QFile::exists(app.Path(QStringLiteral("dashwerk"))));
 }
+
+INSTANTIATE_TEST_SUITE_P(Gone, E2ELoaderStart, ::testing::ValuesIn(GoneDuringStart),
+                         [](const auto &info) { return TestCaseName(info.param.Name); });
 
 TEST(E2EBrokenPipe, AWarningIntoAPipeNobodyReadsDoesNotEndTheProgram)
 {
