@@ -314,16 +314,11 @@ TEST_P(E2ELoaderStart, RemovedDuringTheStartTheSettingsAreNeverInTheLoadersFolde
     }
     // Through the gate comes a library of the other word size: the loader
     // passes it by and takes the real one from its usual place.
-    Elf32_Ehdr head = {};
-    std::memcpy(head.e_ident, ELFMAG, SELFMAG);
-    head.e_ident[EI_CLASS] = ELFCLASS32;
-    head.e_ident[EI_DATA] = ELFDATA2LSB;
-    head.e_ident[EI_VERSION] = EV_CURRENT;
-    head.e_type = ET_DYN;
-    head.e_machine = EM_386;
-    head.e_version = EV_CURRENT;
     std::string other(128, '\0'); // more than the loader's first read needs
-    std::memcpy(other.data(), &head, sizeof head);
+    std::memcpy(other.data(), ELFMAG, SELFMAG);
+    other[EI_CLASS] = sizeof(void *) == 8 ? ELFCLASS32 : ELFCLASS64;
+    other[EI_DATA] = ELFDATA2LSB;
+    other[EI_VERSION] = EV_CURRENT;
     ASSERT_EQ(::write(end, other.data(), other.size()), ssize_t(other.size()));
     ::close(end);
 
