@@ -73,15 +73,20 @@ std::string TSettingLoad::FileName()
     if (!FileNameOverride.empty())
         return FileNameOverride;
     std::string dir;
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
         dir = ProgramFolder();
+        if (dir.empty())
+            return {}; // the program's folder is not known: no settings file
+    }
     return WithTrailingSlash(dir) + "dashwerk.settings";
 }
 
 bool TSettingLoad::SaveSettings()
 {
     const std::string name = FileName();
-    if (!UnreadName.empty() && name == UnreadName) {
+    if (name.empty()) {
+        LastSaveError = "the program's folder is not known";
+    } else if (!UnreadName.empty() && name == UnreadName) {
         LastSaveError = "it could not be read (" + UnreadReason + ") and is left as it is";
     } else {
         TLineWriter out;
@@ -102,6 +107,8 @@ bool TSettingLoad::LoadSettings()
     const std::string name = FileName();
     UnreadName.clear();
     UnreadReason.clear();
+    if (name.empty())
+        return false;
     TLineReader in;
     TFileReadResult result = TFileReadResult::Ok;
     if (!in.OpenFile(name, &result)) {

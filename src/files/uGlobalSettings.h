@@ -26,7 +26,9 @@ class TSettingLoad
 {
 public:
     // The settings file: the executable's directory followed by
-    // "dashwerk.settings", unless FileNameOverride is set.
+    // "dashwerk.settings", unless FileNameOverride is set. Empty when the
+    // program's folder is not known (see ProgramFolder): nothing is read or
+    // written then.
     static std::string FileName();
     // Another settings file (tests; empty: beside the executable).
     static std::string FileNameOverride;

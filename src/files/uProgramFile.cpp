@@ -48,6 +48,15 @@ bool ReadAll(const char *path, std::size_t limit, std::string &out)
     return ok;
 }
 
+// The folder of a resolved file name, without a trailing '/' ("/" for a
+// file in the root).
+std::string FolderOf(const char *resolved)
+{
+    const char *slash = std::strrchr(resolved, '/');
+    return slash == resolved ? std::string("/")
+                             : std::string(resolved, std::size_t(slash - resolved));
+}
+
 } // namespace
 
 bool StartedThroughLoader()
@@ -85,16 +94,30 @@ bool ReadLoaderCommand(char *argv[], TLoaderCommand &command)
 void NoteProgramFile(const std::string &name)
 {
     char resolved[PATH_MAX];
-    if (!::realpath(name.c_str(), resolved))
+    if (::realpath(name.c_str(), resolved)) {
+        NotedFolder = FolderOf(resolved);
         return;
-    const char *slash = std::strrchr(resolved, '/');
-    NotedFolder =
-        slash == resolved ? std::string("/") : std::string(resolved, std::size_t(slash - resolved));
+    }
+    // The file is gone (removed after the loader opened it) or cannot be
+    // reached: its folder is that of the name as given, taken against the
+    // working folder of the start. A name without a folder the loader
+    // looked up in its library path, and a folder that cannot be reached,
+    // note nothing.
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    const std::string folder = slash == 0 ? std::string("/") : name.substr(0, slash);
+    if (::realpath(folder.c_str(), resolved))
+        NotedFolder = resolved;
 }
 
 std::string ProgramFolder()
 {
     if (!NotedFolder.empty())
         return NotedFolder;
+    // Started through the loader, the process's file is the loader: its
+    // folder is never the program's.
+    if (StartedThroughLoader())
+        return {};
     return QCoreApplication::applicationDirPath().toStdString();
 }

@@ -33,11 +33,16 @@ struct TLoaderCommand {
 [[nodiscard]] bool ReadLoaderCommand(char *argv[], TLoaderCommand &command);
 
 // Notes the program's file `name` (as the loader was given it, relative to
-// the working folder of the start) for ProgramFolder.
+// the working folder of the start) for ProgramFolder. When the file itself
+// is gone (removed during the start), its folder is that of the name; when
+// the name has no folder or that cannot be reached either, nothing is
+// noted.
 void NoteProgramFile(const std::string &name);
 
 // The folder of the program's own file, without a trailing '/' (symbolic
 // links resolved): the noted file's, else what
 // QCoreApplication::applicationDirPath gives (needs the application object
-// then).
+// then). Empty when it cannot be known: started through the loader with no
+// file noted (the process's file is then the loader, whose folder is never
+// the program's).
 [[nodiscard]] std::string ProgramFolder();

@@ -625,6 +625,9 @@ void TSheetTabs::OpenMenu(TTab *tab, const QPoint &globalPos)
     if (!Ready || !tab)
         return;
     MenuTab = tab;
+    // Sheets are freed only while the hub is disconnected: the item shows
+    // greyed out meanwhile, as the edit page's tab does.
+    MenuItemDelete->setEnabled(!Terminal.Connected.load());
     Menu->popup(globalPos);
 }
 

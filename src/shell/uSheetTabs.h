@@ -184,7 +184,8 @@ public:
     void MoveMenuTabLeft();
     void MoveMenuTabRight();
     void RenameMenuTab();
-    // Opens the context menu on a tab (at a global position).
+    // Opens the context menu on a tab (at a global position); "Blatt
+    // Löschen" is greyed out while the hub is connected.
     void OpenMenu(TTab *tab, const QPoint &globalPos);
     // Hides the rename field without taking its text.
     void CancelRename();

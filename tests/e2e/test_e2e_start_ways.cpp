@@ -6,8 +6,11 @@
 // itself again with its larger stack (the room below the stack shows it),
 // loads its project, answers on its interface (UDP on 127.0.0.1 to a peer
 // the test holds), keeps its settings beside its own file and ends cleanly;
-// no other file ever runs in its stead. With its error output a pipe that
-// nobody reads any more, its warnings do not end it.
+// no other file ever runs in its stead. Started through the loader and its
+// file removed during the start, it keeps its settings beside the name the
+// loader was given (none at all when that folder went too), never in the
+// loader's folder. With its error output a
+// pipe that nobody reads any more, its warnings do not end it.
 
 #include "e2e_program.h"
 #include "test_loopback.h"
@@ -19,13 +22,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <elf.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -225,6 +231,119 @@ TEST_P(E2EStartWay, TheProgramStartsAgainWithItsStackAndRunsAsItself)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, E2EStartWay, ::testing::ValuesIn(StartWays),
+                         [](const auto &info) { return TestCaseName(info.param.Name); });
+
+namespace
+{
+
+// What goes while the loader holds the program: its file, or its folder
+// with it (the loader given a name relative to the working folder then).
+struct TGoneDuringStart {
+    const char *Name;
+    bool FolderToo;
+};
+
+const TGoneDuringStart GoneDuringStart[] = {{"its file", false}, {"its folder", true}};
+
+class E2ELoaderStart : public ::testing::TestWithParam<TGoneDuringStart>
+{
+};
+
+} // namespace
+
+// The settings are read and written beside the name the loader was given;
+// when its folder is gone too, none are read or written anywhere.
+TEST_P(E2ELoaderStart, RemovedDuringTheStartTheSettingsAreNeverInTheLoadersFolder)
+{
+    const bool folderToo = GetParam().FolderToo;
+    const std::string interpreter = Interpreter(DASHWERK_BINARY);
+    ASSERT_FALSE(interpreter.empty());
+    UdpPeer peer;
+    ASSERT_GT(peer.Port(), 0);
+    const int localPort = FreeLoopbackPort(SOCK_DGRAM);
+    ASSERT_GT(localPort, 0);
+    Program app;
+    ASSERT_TRUE(app.Dir.isValid());
+    // A copy of the loader in a folder of its own: the process's file, and
+    // so the folder Qt takes for the program's.
+    const QString loaderDir = app.Path(QStringLiteral("loader"));
+    const QString loader = loaderDir + QStringLiteral("/ld.so");
+    ASSERT_TRUE(QDir().mkpath(loaderDir));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(interpreter), loader));
+    ASSERT_TRUE(QFile::setPermissions(loader, QFile::permissions(loader) | QFileDevice::ExeOwner));
+    // A gate in the loader's library path, named as a library the program
+    // needs: a FIFO, whose opening holds the loader (the program already
+    // mapped, none of its own code run yet) until the test opens the other
+    // end.
+    const QString gateDir = app.Path(QStringLiteral("gate"));
+    ASSERT_TRUE(QDir().mkpath(gateDir));
+    const std::string gate = (gateDir + QStringLiteral("/libQt6Core.so.6")).toStdString();
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    QString program = app.Path(QStringLiteral("dashwerk"));
+    app.Launch = [&](const QString &binary, const QStringList &args) {
+        QString name = binary;
+        if (folderToo) {
+            QDir().mkpath(app.Path(QStringLiteral("sub")));
+            program = app.Path(QStringLiteral("sub/dashwerk"));
+            QFile::rename(binary, program);
+            name = QStringLiteral("sub/dashwerk");
+        }
+        return std::pair{loader,
+                         QStringList{QStringLiteral("--library-path"), gateDir, name} + args};
+    };
+    ASSERT_TRUE(app.Start(
+        {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")},
+        {{QStringLiteral("dashwerk.settings"), OldSettings},
+         {QStringLiteral("p.dash"), UdpInterfaceSection(localPort, peer.Port()) +
+                                        "DWSHEET\nname \"A\"\n" + DoublingClockSection}}))
+        << app.Errors();
+
+    // The loader waits in the gate: the program's file goes.
+    int end = -1;
+    QElapsedTimer t;
+    t.start();
+    while (end < 0 && app.Running() && t.elapsed() < StartLimitMs) {
+        end = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); // ENXIO until it waits
+        if (end < 0)
+            app.Proc.waitForFinished(20);
+    }
+    ASSERT_GE(end, 0) << app.Errors();
+    ASSERT_TRUE(QFile::remove(program));
+    if (folderToo) {
+        ASSERT_TRUE(QDir().rmdir(app.Path(QStringLiteral("sub"))));
+    }
+    // Through the gate comes a library of the other word size: the loader
+    // passes it by and takes the real one from its usual place.
+    std::string other(128, '\0'); // more than the loader's first read needs
+    std::memcpy(other.data(), ELFMAG, SELFMAG);
+    other[EI_CLASS] = sizeof(void *) == 8 ? ELFCLASS32 : ELFCLASS64;
+    other[EI_DATA] = ELFDATA2LSB;
+    other[EI_VERSION] = EV_CURRENT;
+    ASSERT_EQ(::write(end, other.data(), other.size()), ssize_t(other.size()));
+    ::close(end);
+
+    ASSERT_TRUE(WaitForFrame(app, peer, "#7F0;", StartLimitMs)) << app.Errors();
+    peer.SendTo(localPort, "#5F21;");
+    EXPECT_TRUE(WaitForFrame(app, peer, "#7F42;", ReplyLimitMs)) << app.Errors();
+    ASSERT_TRUE(app.WaitUntilStarted());
+    app.Stop();
+
+    EXPECT_FALSE(QFile::exists(loaderDir + QStringLiteral("/dashwerk.settings")));
+    EXPECT_FALSE(QFile::exists(program));
+    const std::string settings = app.Read(QStringLiteral("dashwerk.settings"));
+    if (folderToo) {
+        // The working folder is not the program's: its file stays as it is.
+        EXPECT_EQ(settings, OldSettings);
+        return;
+    }
+    // The settings beside the name given were read (the point as the
+    // separator) and written anew at the end.
+    EXPECT_EQ(settings.rfind("DWGLOBALGENERAL\n", 0), 0u) << settings;
+    EXPECT_NE(settings.find("decimalSeparator point\n"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("# the old settings"), std::string::npos) << settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gone, E2ELoaderStart, ::testing::ValuesIn(GoneDuringStart),
                          [](const auto &info) { return TestCaseName(info.param.Name); });
 
 TEST(E2EBrokenPipe, AWarningIntoAPipeNobodyReadsDoesNotEndTheProgram)

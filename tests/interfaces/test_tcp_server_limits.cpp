@@ -109,6 +109,13 @@ protected:
         return clients;
     }
 
+    // The number of waits for data the first client's thread has begun.
+    unsigned FirstClientWaits()
+    {
+        std::lock_guard<std::mutex> lk(Server->ClientsLock);
+        return Server->Clients.empty() ? 0u : Server->Clients.front()->ReceiveWaits.load();
+    }
+
     // The first client may set up what every later one shares. A frame the
     // hub sends reaches a client only once the hub's transmit thread runs,
     // and so has made the descriptors that thread keeps for itself.
@@ -168,6 +175,15 @@ TEST_F(TcpServerLimits, AcceptWithoutAFreeDescriptorWaitsAndTakesTheClientLater)
     ConnectHub(Server);
     auto first = ConnectClients(1, 1);
     ASSERT_NO_FATAL_FAILURE(AwaitHubThreads(*first.front()));
+    // While no descriptor is free, the sanitizer's runtime cannot look at an
+    // object of a type it has not met at that place before (it reads memory
+    // through a pipe) and takes a sound object for a broken one. So all that
+    // runs then has run before: a frame of the first client goes the whole
+    // way, and its thread goes on to wait in vain.
+    ASSERT_TRUE(first.front()->Send("#5F2;"));
+    ASSERT_TRUE(WaitUntil([&] { return r5.Count == 1; }));
+    const unsigned waits = FirstClientWaits();
+    ASSERT_TRUE(WaitUntil([&] { return FirstClientWaits() >= waits + 2; }));
     // Sockets made now: connecting them later needs no new descriptor.
     constexpr int Fitting = 3;
     std::vector<std::unique_ptr<RawClient>> clients;
@@ -182,22 +198,29 @@ TEST_F(TcpServerLimits, AcceptWithoutAFreeDescriptorWaitsAndTakesTheClientLater)
             ++free;
     FileLimit files;
     ASSERT_TRUE(files.Set(rlim_t(limit)));
-
+    // What happens meanwhile is only noted: a failing check would write its
+    // message without a free descriptor.
+    bool fittingConnected = true;
     for (int i = 0; i < Fitting; ++i)
-        ASSERT_TRUE(clients[std::size_t(i)]->Connect(ServerPort));
-    ASSERT_TRUE(WaitUntil([&] { return Server->ClientCount() == Fitting + 1; }));
+        fittingConnected = clients[std::size_t(i)]->Connect(ServerPort) && fittingConnected;
+    const bool fittingTaken = WaitUntil([&] { return Server->ClientCount() == Fitting + 1; });
     // This one finds no free descriptor: it waits in the backlog.
-    ASSERT_TRUE(clients[Fitting]->Connect(ServerPort));
+    const bool lastConnected = clients[Fitting]->Connect(ServerPort);
     Settle(400);
-    EXPECT_EQ(Server->ClientCount(), Fitting + 1);
-    EXPECT_FALSE(clients[Fitting]->ClosedByPeer(0));
+    const int held = Server->ClientCount();
+    const bool lastClosed = clients[Fitting]->ClosedByPeer(0);
 
     // Descriptors again: it is taken, and so are its frames.
     files.Restore();
+    ASSERT_TRUE(fittingConnected);
+    ASSERT_TRUE(fittingTaken);
+    ASSERT_TRUE(lastConnected);
+    EXPECT_EQ(held, Fitting + 1);
+    EXPECT_FALSE(lastClosed);
     ASSERT_TRUE(WaitUntil([&] { return Server->ClientCount() == Fitting + 2; }));
     ASSERT_TRUE(clients[Fitting]->Send("#5F3;"));
     ASSERT_TRUE(clients[0]->Send("#5F4;"));
-    ASSERT_TRUE(WaitUntil([&] { return r5.Count == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return r5.Count == 3; }));
     Terminal.Disconnect();
     EXPECT_EQ(Server->ClientCount(), 0);
 }

@@ -24,6 +24,7 @@
 #include "shell/uMainForm.h"
 #include "shell/uProjectCommands.h"
 #include "shell/uRunSheet.h"
+#include "shell/uSheetTabs.h"
 #include "shell/uStartup.h"
 
 #include <QApplication>
@@ -111,6 +112,29 @@ public:
 
 class MainFormTest : public StartedMainForm
 {
+protected:
+    // The user right-clicks sheet tab i: its menu opens. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    static void OpenSheetTabMenu(int i)
+    {
+        QTest::mouseClick(SheetTabs->Tabs.at(std::size_t(i)), Qt::RightButton, {}, QPoint(30, 10));
+        ASSERT_TRUE(WaitUntil([] { return SheetTabs->Menu->isVisible(); }));
+    }
+    // "Blatt Löschen" as the open menu shows it: greyed (no black in its
+    // caption) or not.
+    static bool DeleteItemGreyed()
+    {
+        QMenu *menu = SheetTabs->Menu;
+        const QRect item = menu->actionGeometry(SheetTabs->MenuItemDelete);
+        return CountBlackPixels(menu->grab(item).toImage()) == 0;
+    }
+    // The user clicks "Blatt Löschen" in the open menu.
+    static void ClickDeleteItem()
+    {
+        QMenu *menu = SheetTabs->Menu;
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(SheetTabs->MenuItemDelete).center());
+    }
 };
 
 } // namespace
@@ -480,9 +504,11 @@ TEST_F(MainFormTest, HiddenInstrumentsHideOnTheRunPageUnlessMarksAreShown)
     EXPECT_TRUE(e->isVisible());
 }
 
-TEST_F(MainFormTest, ConnectWithoutInterfacesCountsAsConnectedAndLocksTheEditTab)
+TEST_F(MainFormTest, ConnectWithoutInterfacesCountsAsConnectedAndLocksTheEditTabAndSheetDelete)
 {
     auto *e = new TProbeElement(CurrentSheet);
+    SheetTabs->AddTab();
+    ASSERT_EQ(SheetList.size(), 2u);
     MainTabBar->SetTabIndex(tabRun);
     EXPECT_EQ(e->FrameShape->PenColor(), clCompiledOk);
 
@@ -504,6 +530,17 @@ TEST_F(MainFormTest, ConnectWithoutInterfacesCountsAsConnectedAndLocksTheEditTab
     EXPECT_EQ(MainTabBar->TabIndex, tabRun);
     EXPECT_TRUE(Terminal.Connected.load());
 
+    // The sheet tab's menu shows "Blatt Löschen" greyed out, and a click on
+    // it deletes nothing.
+    ASSERT_NO_FATAL_FAILURE(OpenSheetTabMenu(1));
+    EXPECT_FALSE(SheetTabs->MenuItemDelete->isEnabled());
+    EXPECT_TRUE(DeleteItemGreyed());
+    ClickDeleteItem();
+    QTest::keyClick(SheetTabs->Menu, Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([] { return !SheetTabs->Menu->isVisible(); }));
+    EXPECT_EQ(SheetList.size(), 2u);
+    EXPECT_EQ(SheetTabs->Tabs.size(), 2u);
+
     // The disconnect button, then the edit page.
     QTest::mouseClick(MainForm->ButtonDisconnect, Qt::LeftButton);
     EXPECT_FALSE(Terminal.Connected.load());
@@ -513,6 +550,15 @@ TEST_F(MainFormTest, ConnectWithoutInterfacesCountsAsConnectedAndLocksTheEditTab
     EXPECT_TRUE(MainTabBar->Tabs[tabEdit]->isEnabled());
     ClickTab(tabEdit);
     EXPECT_EQ(MainTabBar->TabIndex, tabEdit);
+
+    // Disconnected, the item can act again and deletes the sheet.
+    ASSERT_NO_FATAL_FAILURE(OpenSheetTabMenu(1));
+    EXPECT_TRUE(SheetTabs->MenuItemDelete->isEnabled());
+    EXPECT_FALSE(DeleteItemGreyed());
+    ClickDeleteItem();
+    ASSERT_TRUE(WaitUntil([] { return SheetList.size() == 1; }));
+    EXPECT_EQ(SheetTabs->Tabs.size(), 1u);
+    EXPECT_FALSE(SheetTabs->Menu->isVisible());
 }
 
 TEST_F(MainFormTest, PageSwitchesTellTheSheetTabsAndThePages)
