@@ -75,6 +75,8 @@ const QRgb CompiledOk = Rgb(0x85C47D);
 // instrument of the edit page's cases.
 const QRgb SelectionRing = Rgb(0xCFC45A);
 const QRgb ConsoleGround = Rgb(0x00FF00);
+// The edit page's grid line every 100 pixels.
+const QRgb GridMajor = Rgb(0x808080);
 const QRgb LedOn = Rgb(0x0000FF);
 const QRgb FirstCurve = Rgb(0x1C46F0);
 // The status box of the top panel while connected.
@@ -136,6 +138,7 @@ enum class TStep {
     ChartDisconnect,  // "#3F5;" to a sampling time chart, then "Trennen"
     FullWindowXYPair, // "Vollfenster", then two points to the XY chart below the bar
     // On the edit page:
+    EditFromRun,  // started on the run page, then a click on "Bearbeiten"
     Shown,        // nothing: the first show after the load
     SelectUpper,  // a click on the upper instrument of a stacked pair
     RenameLower,  // the lower instrument's name typed into its page
@@ -250,6 +253,7 @@ const TCase Cases[] = {
      "DWXYCHART\nsourceX \"#3\"\nsourceY1 \"#4\"\nlineVisible true\nposition x=30 y=0\nsize x=920 "
      "y=480\n",
      QRect(30, 0, 920, 480)},
+    {"edit_from_run_page", "en", false, TStep::EditFromRun, NoCompileState, StackedPairs, {}},
     {"edit_first_show", "de", false, TStep::Shown, "", StackedPairs, {}},
     {"edit_select_upper", "zh", false, TStep::SelectUpper, "", StackedPairs, {}},
     {"edit_rename_lower", "de", false, TStep::RenameLower, "", StackedPairs, {}},
@@ -261,7 +265,7 @@ const TCase Cases[] = {
 
 bool OnEditPage(const TCase &c)
 {
-    return c.Step >= TStep::Shown;
+    return c.Step >= TStep::EditFromRun;
 }
 
 class XRepaint : public ::testing::TestWithParam<TCase>
@@ -364,7 +368,7 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
     app.Platform = QStringLiteral("xcb");
     QStringList args{QStringLiteral("p.dash"),
                      QStringLiteral("-lang=%1").arg(QLatin1String(c.Lang))};
-    if (!OnEditPage(c))
+    if (!OnEditPage(c) || c.Step == TStep::EditFromRun)
         args << QStringLiteral("-runmode");
     if (c.Connected)
         args << QStringLiteral("-connect");
@@ -449,6 +453,12 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
         ASSERT_TRUE(peer.SendTo(port, "#3F8;"));
         after = WaitFor(curveDrawn);
         ASSERT_TRUE(curveDrawn(after)) << "the chart drew no curve";
+        break;
+    case TStep::EditFromRun:
+        Click(EditTab);
+        after =
+            WaitFor([&](const QImage &img) { return CountColour(img, GridMajor, work) > 3000; });
+        ASSERT_GT(CountColour(after, GridMajor, work), 3000) << "no grid of the edit page";
         break;
     case TStep::Shown:
         after = before;
