@@ -8,7 +8,12 @@
 // handing the values to the LEDs, lie outside the measured time. Showing
 // such a sheet again: the page switched to the console and back to the run
 // page, and the sheet tabs switched to the other sheet and back (two
-// sheets of n LEDs each), measured to the end of the paint.
+// sheets of n LEDs each), measured to the end of the paint, on the run page
+// and on the edit page (its panel with a handle over each LED); the run
+// and edit pages switched into each other; and a load's end: from the
+// loaded sheet's first show to the end of the paint on the edit page, where
+// every load ends, or on the run page chosen right after it (the parsing
+// before and the full bar's fixed pause left out).
 
 #include <QApplication>
 
@@ -20,16 +25,19 @@
 #include "elements/uDWControls.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
+#include "files/uFileLoad.h"
+#include "shell/uFormLoadSave.h"
 #include "shell/uProjectCommands.h"
 
+#include <chrono>
 #include <string>
 
 namespace
 {
 
-// The run page showing a sheet of n LEDs side by side; false when the
-// project did not load whole.
-bool ShowLedsSideBySide(long n, long sheets = 1)
+// The run page (or `page`) showing a sheet of n LEDs side by side; false
+// when the project did not load whole.
+bool ShowLedsSideBySide(long n, long sheets = 1, int page = tabRun)
 {
     StartMainWindow();
     FileHandling->NewProject();
@@ -37,9 +45,20 @@ bool ShowLedsSideBySide(long n, long sheets = 1)
         TSheet::CountAllElements() != n * sheets)
         return false;
     FileHandling->ShowLoadedProject();
-    MainTabBar->SetTabIndex(tabRun);
+    MainTabBar->SetTabIndex(page);
     QApplication::processEvents();
     return true;
+}
+
+// The page a benchmark's second argument names.
+int PageArg(const benchmark::State &state)
+{
+    return state.range(1) == tabEdit ? tabEdit : tabRun;
+}
+
+void SetPageLabel(benchmark::State &state)
+{
+    state.SetLabel(PageArg(state) == tabEdit ? "edit page" : "run page");
 }
 
 void BM_ConnectLedsSideBySide(benchmark::State &state)
@@ -93,14 +112,16 @@ void BM_ValuesToLedsSideBySide(benchmark::State &state)
 void BM_PageAwayAndBackLedsSideBySide(benchmark::State &state)
 {
     const long n = state.range(0);
-    if (!ShowLedsSideBySide(n)) {
+    const int page = PageArg(state);
+    SetPageLabel(state);
+    if (!ShowLedsSideBySide(n, 1, page)) {
         state.SkipWithError("the project did not load whole");
         return;
     }
     for (auto _ : state) {
         MainTabBar->SetTabIndex(tabConsole);
         QApplication::processEvents();
-        MainTabBar->SetTabIndex(tabRun);
+        MainTabBar->SetTabIndex(page);
         QApplication::processEvents();
         if (!CurrentSheet->isVisible())
             state.SkipWithError("the sheet is not shown again");
@@ -112,7 +133,8 @@ void BM_PageAwayAndBackLedsSideBySide(benchmark::State &state)
 void BM_SheetTabAwayAndBackLedsSideBySide(benchmark::State &state)
 {
     const long n = state.range(0);
-    if (!ShowLedsSideBySide(n, 2)) {
+    SetPageLabel(state);
+    if (!ShowLedsSideBySide(n, 2, PageArg(state))) {
         state.SkipWithError("the project did not load whole");
         return;
     }
@@ -131,6 +153,63 @@ void BM_SheetTabAwayAndBackLedsSideBySide(benchmark::State &state)
     state.counters["instruments"] = static_cast<double>(n);
 }
 
+void BM_RunAndEditLedsSideBySide(benchmark::State &state)
+{
+    const long n = state.range(0);
+    if (!ShowLedsSideBySide(n)) {
+        state.SkipWithError("the project did not load whole");
+        return;
+    }
+    for (auto _ : state) {
+        MainTabBar->SetTabIndex(tabEdit);
+        QApplication::processEvents();
+        MainTabBar->SetTabIndex(tabRun);
+        QApplication::processEvents();
+        if (!CurrentSheet->isVisible())
+            state.SkipWithError("the sheet is not shown again");
+    }
+    FileHandling->NewProject();
+    state.counters["instruments"] = static_cast<double>(n);
+}
+
+void BM_LoadEndLedsSideBySide(benchmark::State &state)
+{
+    using TClock = std::chrono::steady_clock;
+    const long n = state.range(0);
+    const int page = PageArg(state);
+    SetPageLabel(state);
+    StartMainWindow();
+    const std::string file = WriteProject(1, n, TLayout::SideBySide);
+    // The load's end: the sheet shown, then the events of the progress
+    // window's last pass, without its pause.
+    const int pause = TFormLoadSave::PauseMs;
+    TFormLoadSave::PauseMs = 0;
+    const auto endLoad = TFileLoad::Hooks.EndLoad;
+    TClock::time_point shown;
+    TFileLoad::Hooks.EndLoad = [&] {
+        shown = TClock::now();
+        if (endLoad)
+            endLoad();
+        QApplication::processEvents();
+    };
+    for (auto _ : state) {
+        const bool loaded = FileHandling->LoadProjectFile(file);
+        FileHandling->ShowLoadedProject();
+        if (page == tabRun)
+            MainTabBar->SetTabIndex(tabRun);
+        QApplication::processEvents();
+        state.SetIterationTime(std::chrono::duration<double>(TClock::now() - shown).count());
+        if (!loaded || TSheet::CountAllElements() != n || !CurrentSheet->isVisible())
+            state.SkipWithError("the project was not loaded and shown whole");
+        MainTabBar->SetTabIndex(tabEdit);
+        FileHandling->NewProject();
+        QApplication::processEvents();
+    }
+    TFileLoad::Hooks.EndLoad = endLoad;
+    TFormLoadSave::PauseMs = pause;
+    state.counters["instruments"] = static_cast<double>(n);
+}
+
 } // namespace
 
 BENCHMARK(BM_ConnectLedsSideBySide)
@@ -143,13 +222,22 @@ BENCHMARK(BM_ValuesToLedsSideBySide)
     ->Arg(40000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+// The second argument: the page (0 run, 1 edit).
 BENCHMARK(BM_PageAwayAndBackLedsSideBySide)
+    ->ArgsProduct({{10000, 40000}, {tabRun, tabEdit}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_SheetTabAwayAndBackLedsSideBySide)
+    ->ArgsProduct({{10000, 40000}, {tabRun, tabEdit}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_RunAndEditLedsSideBySide)
     ->Arg(10000)
     ->Arg(40000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_SheetTabAwayAndBackLedsSideBySide)
-    ->Arg(10000)
-    ->Arg(40000)
+BENCHMARK(BM_LoadEndLedsSideBySide)
+    ->ArgsProduct({{10000, 40000}, {tabRun, tabEdit}})
     ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
     ->Iterations(1);

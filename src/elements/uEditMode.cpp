@@ -249,24 +249,29 @@ void TEditPanel::UpdateEditComps(TSheet *sheet)
     TEditPanel *panel = PanelOf(sheet);
     if (!panel)
         return;
-    // A panel is raised only while its sheet is shown (SetEditMode).
-    if (State.Active && panel->isVisible())
-        panel->raise();
-    // The handles in the sheet's view take their pictures now; the others
-    // follow their bounds and take theirs at their first paint (when the
-    // user scrolls to them), so the cost follows what is seen.
-    const QRect inView(sheet->Surface()->mapFrom(sheet->viewport(), QPoint(0, 0)),
-                       sheet->viewport()->size());
-    std::vector<TEditComp *> now;
-    const std::vector<TEditComp *> handles = panel->Handles;
-    for (TEditComp *h : handles) {
-        const TDWElement *e = h->Element.data();
-        if (e && e->geometry().intersects(inView))
-            now.push_back(h);
-        else
-            h->FollowBounds(false);
-    }
-    panel->TakePictures(now);
+    // Every handle in view gets new bounds and a new picture: a repaint
+    // request of each would cost the square of the sheet's instruments, so
+    // the shown sheet's view is repainted once instead.
+    TSheet::ShowMany([sheet, panel] {
+        // A panel is raised only while its sheet is shown (SetEditMode).
+        if (State.Active && panel->isVisible())
+            panel->raise();
+        // The handles in the sheet's view take their pictures now; the
+        // others follow their bounds and take theirs at their first paint
+        // (when the user scrolls to them), so the cost follows what is seen.
+        const QRect inView(sheet->Surface()->mapFrom(sheet->viewport(), QPoint(0, 0)),
+                           sheet->viewport()->size());
+        std::vector<TEditComp *> now;
+        const std::vector<TEditComp *> handles = panel->Handles;
+        for (TEditComp *h : handles) {
+            const TDWElement *e = h->Element.data();
+            if (e && e->geometry().intersects(inView))
+                now.push_back(h);
+            else
+                h->FollowBounds(false);
+        }
+        panel->TakePictures(now);
+    });
 }
 
 void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
@@ -284,6 +289,19 @@ void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
     // the handles are first painted.
     // The program is ending (a SIGTERM): pictures would only delay it.
     // The check is repeated before every render.
+    // The handles with new pictures are repainted through one request of
+    // the panel for the place they cover: Qt checks each widget that asks
+    // for a repaint against all its later siblings, the other handles.
+    QRect repaint;
+    const struct TRepaint {
+        TEditPanel *Panel;
+        QRect &Area;
+        ~TRepaint()
+        {
+            if (!Area.isEmpty())
+                Panel->update(Area);
+        }
+    } repaintOnce{this, repaint};
     TSheetSurface *surface = Sheet->Surface();
     if (!surface->isVisible() || TerminationRequested.load()) {
         for (TEditComp *h : handles)
@@ -362,14 +380,14 @@ void TEditPanel::TakePictures(const std::vector<TEditComp *> &handles)
             h->setGeometry(l.Rects[i]);
             h->Picture = all.copy(l.Rects[i].translated(-l.Bounds.topLeft()));
             h->FPictureStale = false;
-            h->update();
+            repaint |= l.Rects[i];
         }
     }
     for (const QPointer<TEditComp> &h : single) {
         if (TerminationRequested.load())
-            return;
-        if (h)
-            h->UpdateBounds();
+            break;
+        if (h && h->TakePicture(false))
+            repaint |= h->geometry();
     }
 }
 
@@ -794,9 +812,14 @@ TEditComp::~TEditComp()
 
 void TEditComp::UpdateBounds()
 {
+    (void)TakePicture(true);
+}
+
+bool TEditComp::TakePicture(bool repaint)
+{
     TDWElement *e = Element.data();
     if (!e)
-        return;
+        return false;
     // Rendering an instrument that was never shown (one on a sheet in the
     // background, or before the window is on screen) first delivers its
     // pending resize, and the instrument's resize handling asks for new
@@ -805,7 +828,7 @@ void TEditComp::UpdateBounds()
     // call only notes the change, and the picture is taken once more.
     if (FRendering) {
         FBoundsAgain = true;
-        return;
+        return false;
     }
     // While a project loads, every key read would paint the picture anew
     // (a chart's dozens of keys, dozens of chart renders). The handle only
@@ -813,8 +836,8 @@ void TEditComp::UpdateBounds()
     // loaded project takes the pictures of the current sheet, and a handle
     // painted with a stale picture takes its own once the load is over.
     if (ProjectLoading) {
-        FollowBounds();
-        return;
+        FollowBounds(repaint);
+        return false;
     }
     FPictureStale = false;
     FRendering = true;
@@ -827,6 +850,8 @@ void TEditComp::UpdateBounds()
         if (e->width() > 0 && e->height() > 0) {
             Picture = QPixmap(e->size());
             Picture.fill(Qt::transparent);
+            // Drawn also while its sheet holds its updates (being shown).
+            const TUpdatesLifted lifted(e);
             e->render(&Picture, QPoint(0, 0), QRegion(),
                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
         }
@@ -834,7 +859,9 @@ void TEditComp::UpdateBounds()
             break;
     }
     FRendering = false;
-    update();
+    if (repaint)
+        update();
+    return true;
 }
 
 void TEditComp::FollowBounds(bool inView)

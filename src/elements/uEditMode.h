@@ -206,5 +206,8 @@ private:
     bool FPictureStale = false;
     bool FRetakePosted = false;
     QPoint SheetPoint(const QMouseEvent *e) const;
+    // UpdateBounds; `repaint` false: the handle asks for no repaint, its
+    // caller has the place repainted. False when no picture was taken.
+    [[nodiscard]] bool TakePicture(bool repaint);
     friend class TEditPanel; // takes the pictures of many handles at once
 };

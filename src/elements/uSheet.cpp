@@ -2,7 +2,6 @@
 
 #include "elements/uDWControls.h"
 #include "elements/uDrawHelpers.h"
-#include "elements/uEditMode.h"
 #include "files/uFileLoad.h"
 #include "files/uFileSet.h"
 
@@ -18,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_set>
 
 std::vector<TSheet *> SheetList;
@@ -275,6 +275,35 @@ int TSheetBckgnd::ShownHeight() const
 }
 
 // ---------------------------------------------------------------------------
+// TUpdatesLifted
+
+TUpdatesLifted::TUpdatesLifted(QWidget *root, bool alone)
+{
+    if (root)
+        Lift(root, alone);
+}
+
+void TUpdatesLifted::Lift(QWidget *w, bool alone)
+{
+    if (w->testAttribute(Qt::WA_UpdatesDisabled)) {
+        w->setAttribute(Qt::WA_UpdatesDisabled, false);
+        FLifted.emplace_back(w);
+    }
+    if (alone)
+        return;
+    for (QObject *o : w->children())
+        if (o->isWidgetType() && !static_cast<QWidget *>(o)->isWindow())
+            Lift(static_cast<QWidget *>(o), false);
+}
+
+TUpdatesLifted::~TUpdatesLifted()
+{
+    for (const QPointer<QWidget> &w : FLifted)
+        if (w)
+            w->setAttribute(Qt::WA_UpdatesDisabled, true);
+}
+
+// ---------------------------------------------------------------------------
 // TSheetSurface
 
 TSheetSurface::TSheetSurface(TSheet *sheet) : QWidget(nullptr), FSheet(sheet)
@@ -317,9 +346,16 @@ QPixmap TSheetSurface::RenderOnly(const QRect &area, const std::vector<QWidget *
             leftOut.push_back(w);
         }
     }
-    FBare = true;
-    render(&picture, QPoint(0, 0), QRegion(area), QWidget::DrawChildren);
-    FBare = false;
+    {
+        // A sheet whose updates are held (being shown) is drawn all the same.
+        std::vector<std::unique_ptr<TUpdatesLifted>> lifted;
+        lifted.push_back(std::make_unique<TUpdatesLifted>(this, true));
+        for (QWidget *w : only)
+            lifted.push_back(std::make_unique<TUpdatesLifted>(w));
+        FBare = true;
+        render(&picture, QPoint(0, 0), QRegion(area), QWidget::DrawChildren);
+        FBare = false;
+    }
     for (QWidget *w : leftOut)
         w->setAttribute(Qt::WA_WState_Hidden, false);
     return picture;
@@ -512,19 +548,25 @@ void TSheet::showEvent(QShowEvent *e)
     if (FExtentPending)
         ApplyExtent();
     // Qt's show has posted a repaint request to each widget it showed; they
-    // come first and find the updates held.
-    // On the edit page the handles take their pictures from the instruments
-    // as they are shown: those resume at once.
-    if (FHeldUntilShown) {
-        if (TEditPanel::EditModeActive())
-            ResumeShown();
-        else
-            QMetaObject::invokeMethod(this, &TSheet::ResumeShown, Qt::QueuedConnection);
-    }
+    // come first and find the updates held. So on both pages: the edit
+    // panel's handles take their pictures while the updates are held and
+    // are drawn by the one repaint.
+    if (FHeldUntilShown)
+        QueueResume();
+}
+
+void TSheet::QueueResume()
+{
+    ++FResumesQueued;
+    QMetaObject::invokeMethod(this, &TSheet::ResumeShown, Qt::QueuedConnection);
 }
 
 void TSheet::ResumeShown()
 {
+    // Only the resume queued last: it lies behind the repaint requests of
+    // everything the step showed.
+    if (FResumesQueued > 0 && --FResumesQueued > 0)
+        return;
     if (!FHeldUntilShown || !isVisible())
         return;
     FHeldUntilShown = false;
@@ -622,14 +664,16 @@ void TSheet::SheetChange(int index)
         SheetHooks.HidePropertyEditor();
     if (SheetHooks.ClearSelection)
         SheetHooks.ClearSelection();
-    if (CurrentSheet)
-        CurrentSheet->hide();
-    CurrentSheet = SheetList[index];
-    // A load shows the sheet at its end.
-    if (!(SheetsHeldHidden && ProjectLoading))
-        CurrentSheet->show();
-    if (SheetHooks.UpdateEditComps)
-        SheetHooks.UpdateEditComps(CurrentSheet);
+    ShowMany([index] {
+        if (CurrentSheet)
+            CurrentSheet->hide();
+        CurrentSheet = SheetList[index];
+        // A load shows the sheet at its end.
+        if (!(SheetsHeldHidden && ProjectLoading))
+            CurrentSheet->show();
+        if (SheetHooks.UpdateEditComps)
+            SheetHooks.UpdateEditComps(CurrentSheet);
+    });
     UpdateTabColor();
 }
 
@@ -679,11 +723,15 @@ void TSheet::SheetsToRunMode()
 
 void TSheet::SheetsToEditMode()
 {
-    if (SheetHooks.SetEditMode)
-        SheetHooks.SetEditMode(true);
-    if (SheetHooks.UpdateEditComps)
-        for (TSheet *s : SheetList)
-            SheetHooks.UpdateEditComps(s);
+    // The edit panel shown over a shown sheet asks for a repaint of each
+    // of its handles.
+    ShowMany([] {
+        if (SheetHooks.SetEditMode)
+            SheetHooks.SetEditMode(true);
+        if (SheetHooks.UpdateEditComps)
+            for (TSheet *s : SheetList)
+                SheetHooks.UpdateEditComps(s);
+    });
     if (CurrentSheet && CurrentSheet->isVisible())
         CurrentSheet->setFocus();
     UpdateTabColor();
@@ -752,6 +800,24 @@ void TSheet::ChangeMany(const std::function<void()> &change)
     } resume{held};
     ChangingMany = true;
     change();
+}
+
+void TSheet::ShowMany(const std::function<void()> &step)
+{
+    for (TSheet *sheet : SheetList)
+        if (sheet->isVisible())
+            sheet->HoldUntilShown();
+    // Resumed however the step ends, behind the repaint requests it made
+    // Qt post: each sheet then shown and held repaints its view once.
+    struct TResume {
+        ~TResume()
+        {
+            for (TSheet *sheet : SheetList)
+                if (sheet->FHeldUntilShown && sheet->isVisible())
+                    sheet->QueueResume();
+        }
+    } resume;
+    step();
 }
 
 void TSheet::RepaintInView()

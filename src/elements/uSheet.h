@@ -123,6 +123,24 @@ struct TSheetHooks {
 };
 extern TSheetHooks SheetHooks;
 
+// Lifts the held updates of `root` (and of the widgets in it, windows aside,
+// unless `alone`) for as long as it lives, as a render of them into a
+// picture needs: Qt draws no widget whose updates are off, not even into a
+// picture. Nothing asks for a repaint; the flags are set back at its end.
+// GUI thread.
+class TUpdatesLifted
+{
+public:
+    explicit TUpdatesLifted(QWidget *root, bool alone = false);
+    ~TUpdatesLifted();
+    TUpdatesLifted(const TUpdatesLifted &) = delete;
+    TUpdatesLifted &operator=(const TUpdatesLifted &) = delete;
+
+private:
+    void Lift(QWidget *w, bool alone);
+    std::vector<QPointer<QWidget>> FLifted;
+};
+
 // The surface inside a sheet's scroll area: paints the background and holds
 // the instruments. It tells its sheet of every move, resize and removal of
 // an instrument on it.
@@ -234,6 +252,13 @@ public:
     // which for each instrument of a large sheet would take seconds. A
     // call made inside `change` only runs its own. GUI thread.
     static void ChangeMany(const std::function<void()> &change);
+    // Runs `step`, which shows or changes many widgets of the sheets (a
+    // sheet chosen, the edit panels shown, the handles' pictures taken),
+    // with the updates of every shown sheet held; once the repaint requests
+    // Qt posted for what the step showed have found them held, each sheet
+    // shown then resumes and repaints its view once (on the next pass of
+    // the event loop). GUI thread.
+    static void ShowMany(const std::function<void()> &step);
     // A sheet that is hidden (or about to be shown) holds the updates of its
     // surface, so that Qt's show, which asks for a repaint of each widget
     // it shows and checks each against all widgets stacked above it, asks
@@ -271,14 +296,17 @@ private:
     // Holds the surface's updates until the sheet is shown; kept against a
     // parent that resumes its own updates meanwhile.
     void HoldUntilShown();
-    // After the show: the held updates resume and the view is repainted once.
+    // After the show: the held updates resume and the view is repainted
+    // once. Queued; of several queued resumes only the last one acts.
     void ResumeShown();
+    void QueueResume();
 
     TSheetSurface *FSurface;
     QWidget *FRepaintCover = nullptr; // made on first use; shown only in RepaintInView
     mutable int FIndexHint = 0;       // where Index() found the sheet last
     bool FExtentPending = false;      // ApplyExtent waits for the sheet's show
     bool FHeldUntilShown = false;     // HoldUntilShown holds the surface's updates
+    int FResumesQueued = 0;           // ResumeShown calls queued and not yet run
     bool FClearing = false;           // ClearElements runs: the extent waits
     QPoint FKeptScroll;               // the scroll position a resize keeps
     std::string FCaption;             // name while no tab strip is registered

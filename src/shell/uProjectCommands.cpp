@@ -329,19 +329,24 @@ void TFileHandling::ShowLoadedProject()
         sheet->horizontalScrollBar()->setValue(0);
         sheet->verticalScrollBar()->setValue(0);
     }
-    SelectMainTab(tabEdit);
-    const TSheet *loadedLast = CurrentSheet;
-    TSheet::SelectSheetTab(0);
-    SetWindowTitle(true);
-    // The load took no pictures. Choosing another sheet took that sheet's;
-    // choosing the page and the sheet that were current already takes none.
-    if (CurrentSheet && CurrentSheet == loadedLast && SheetHooks.UpdateEditComps)
-        SheetHooks.UpdateEditComps(CurrentSheet);
-    // The edit overlay lies above the loaded instruments.
-    if (CurrentSheet && CurrentSheet->EditPanel) {
-        CurrentSheet->EditPanel->lower();
-        CurrentSheet->EditPanel->raise();
-    }
+    // Whatever this shows (the edit page, the first sheet, the handles'
+    // pictures) is painted with one repaint of the view.
+    TSheet::ShowMany([this] {
+        SelectMainTab(tabEdit);
+        const TSheet *loadedLast = CurrentSheet;
+        TSheet::SelectSheetTab(0);
+        SetWindowTitle(true);
+        // The load took no pictures. Choosing another sheet took that
+        // sheet's; choosing the page and the sheet that were current
+        // already takes none.
+        if (CurrentSheet && CurrentSheet == loadedLast && SheetHooks.UpdateEditComps)
+            SheetHooks.UpdateEditComps(CurrentSheet);
+        // The edit overlay lies above the loaded instruments.
+        if (CurrentSheet && CurrentSheet->EditPanel) {
+            CurrentSheet->EditPanel->lower();
+            CurrentSheet->EditPanel->raise();
+        }
+    });
     // The keyboard focus goes to the sheet shown, as after a click on it:
     // the load hid the sheets, and Qt handed a focus they had on to the next
     // widget in the tab order (a ribbon button) or left it on a hidden one.

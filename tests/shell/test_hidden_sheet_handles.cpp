@@ -83,6 +83,9 @@ TEST_F(HiddenSheetHandles, PictureOnASheetInTheBackgroundChangesShape)
     // What the handle holds is the instrument as it paints itself.
     QPixmap now(picture->size());
     now.fill(Qt::transparent);
+    // A sheet not shown holds its updates, and Qt draws no held widget, not
+    // even into a picture.
+    const TUpdatesLifted lifted(picture);
     picture->render(&now, QPoint(0, 0), QRegion(),
                     QWidget::DrawWindowBackground | QWidget::DrawChildren);
     EXPECT_EQ(handle->Picture.toImage(), now.toImage());

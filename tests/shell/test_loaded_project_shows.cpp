@@ -20,6 +20,7 @@
 #include "shell/uProjectCommands.h"
 #include "shell/uSheetTabs.h"
 
+#include <QCoreApplication>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -428,6 +429,9 @@ TEST_F(LoadedProjectShows, APileShowsEachInstrumentAsItselfOnceTheOnesAboveAreDr
         return shown;
     };
     auto ownLook = [](TDWElement *e) {
+        // A sheet just shown holds its updates until the next pass of the
+        // event loop, and Qt draws no held widget, not even into a picture.
+        QCoreApplication::processEvents();
         return e->grab().toImage().convertToFormat(QImage::Format_RGB32);
     };
 

@@ -873,6 +873,9 @@ TEST_F(MainFormTest, NewInOutHandleShowsItsName)
     ASSERT_NE(handle, nullptr);
     QPixmap now(e->size());
     now.fill(Qt::transparent);
+    // A sheet just shown holds its updates until the next pass of the event
+    // loop, and Qt draws no held widget, not even into a picture.
+    const TUpdatesLifted lifted(e);
     e->render(&now, QPoint(0, 0), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     EXPECT_EQ(handle->Picture.toImage(), now.toImage());
 }

@@ -1,14 +1,18 @@
 // What the real program leaves on the screen after a change on the run page
-// must be what a full repaint of the window draws: read from the X server
-// once the program shows the change's state, then again after the page was
-// switched away and back (or the full window left and entered again), the
-// two pictures agree. Each case is a project, a start and one step made as
-// the user makes it (clicks with xdotool on "Verbinden", "Kompilierstatus",
-// "Werte löschen", "Trennen", "Vollfenster"; values sent over UDP from
-// 127.0.0.1); the program's state is waited for in its pixels and in its
-// UDP port. Cases end at rest: a time chart that samples is disconnected
-// first. Only the top panel, where the mouse rests, and the connection
-// light are left out of the comparison.
+// or the edit page must be what a full repaint of the window draws: read
+// from the X server once the program shows the change's state, then again
+// after the page was switched away and back (or the full window left and
+// entered again), the two pictures agree. Each case is a project, a start
+// and one step made as the user makes it (clicks with xdotool on
+// "Verbinden", "Kompilierstatus", "Werte löschen", "Trennen", "Vollfenster";
+// on the edit page clicks on and drags of the instruments, an arrow key, a
+// name typed into the property page, the sheet tabs; values sent over UDP
+// from 127.0.0.1); the program's state is waited for in its pixels and in
+// its UDP port. Cases end at rest: a time chart that samples is
+// disconnected first. Only the top panel, where the mouse rests, and the
+// connection light are left out of the comparison. The edit page's cases
+// start as a load ends, on the edit page, with stacked instruments of
+// several classes whose handles show their pictures.
 
 #include "e2e_program.h"
 #include "test_loopback.h"
@@ -20,6 +24,7 @@
 
 #include <QImage>
 #include <QRegion>
+#include <QThread>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -39,12 +44,21 @@ constexpr int TopPanel = 121;
 // Places in the window, from the main window's fixed layout: the main tabs
 // (100 pixels wide from x=122), the run page's buttons below them.
 const QPoint RunTab(172, 15);
+const QPoint EditTab(272, 15);
 const QPoint ConsoleTab(374, 15);
 const QPoint ConnectButton(68, 63);
 const QPoint DisconnectButton(68, 97);
 const QPoint ResetValuesButton(213, 63);
 const QPoint CompileStateBox(528, 59);
 const QPoint FullWindowButton(741, 63);
+// On the edit page: the name field, the first of an instrument's page in
+// the property editor at the window's right; the sheet tabs at the bottom
+// of the 524 pixels high window.
+const QPoint NameField(768, 179);
+// The property editor: hidden by the page switch of the full repaint.
+constexpr int PropertyEditorLeft = 554;
+const QPoint FirstSheetTab(70, 513);
+const QPoint SecondSheetTab(160, 513);
 // The full-window bar: 90 x 29 at the window's top right, three buttons
 // of 30 pixels (connect, disconnect, leave); the connection light lies on
 // it at 22, 2.
@@ -57,6 +71,12 @@ QRgb Rgb(unsigned c)
 }
 
 const QRgb CompiledOk = Rgb(0x85C47D);
+// The ring around a selected handle, and the ground of the console
+// instrument of the edit page's cases.
+const QRgb SelectionRing = Rgb(0xCFC45A);
+const QRgb ConsoleGround = Rgb(0x00FF00);
+// The edit page's grid line every 100 pixels.
+const QRgb GridMajor = Rgb(0x808080);
 const QRgb LedOn = Rgb(0x0000FF);
 const QRgb FirstCurve = Rgb(0x1C46F0);
 // The status box of the top panel while connected.
@@ -117,12 +137,21 @@ enum class TStep {
     ResetValues,      // the LEDs lit, then a click on "Werte löschen"
     ChartDisconnect,  // "#3F5;" to a sampling time chart, then "Trennen"
     FullWindowXYPair, // "Vollfenster", then two points to the XY chart below the bar
+    // On the edit page:
+    EditFromRun,  // started on the run page, then a click on "Bearbeiten"
+    Shown,        // nothing: the first show after the load
+    SelectUpper,  // a click on the upper instrument of a stacked pair
+    RenameLower,  // the lower instrument's name typed into its page
+    RenameUpper,  // the upper instrument's name typed into its page
+    ArrowRight,   // the upper instrument selected, then the arrow key right
+    DragUpper,    // the upper instrument dragged
+    SheetTabBack, // the second sheet's tab, then the first one's
 };
 
 struct TCase {
     const char *Name;
     const char *Lang;
-    bool Connected; // started with "-connect"
+    bool Connected; // started with "-connect" (on the run page)
     TStep Step;
     std::string General; // keys of the project's DWGENERAL section
     std::string Sheet;   // the instruments, in the file's order
@@ -157,6 +186,29 @@ std::string ManyLedsUnderDisplay()
 }
 
 const std::string NoCompileState = "showCompileState false\n";
+
+// Stacked pairs of instruments of several classes, in the file's order: a
+// console under a numeric display, an LED under a button, an analog
+// display under a remote label.
+const std::string StackedPairs =
+    "DWCONSOLE\nbckGndColor $0000FF00\nposition x=40 y=40\nsize x=240 y=160\n"
+    "DWNUMERICDISP\ndenom \"Oben\"\nsource \"#1\"\nshowName true\n"
+    "position x=120 y=120\nsize x=200 y=60\n"
+    "DWLED\ndenom \"Lampe\"\nsource \"#2\"\nshowDenom true\nposition x=320 y=40\n"
+    "size x=120 y=100\n" +
+    RedLed +
+    "DWBUTTON\ndenom \"Knopf\"\nsource \"#10\"\nshowDenom true\n"
+    "position x=360 y=100\nsize x=140 y=60\n"
+    "DWANALOGDISP\ndenom \"Zeiger\"\nsource \"#3\"\nposition x=40 y=220\nsize x=200 y=140\n"
+    "DWREMOTELABEL\nsource \"#4\"\nposition x=140 y=300\nsize x=200 y=50\n";
+// Places on the sheet: one of the LED that the button leaves free, the
+// display's middle, and the box around both pairs.
+const QPoint LowerSpot(330, 50);
+const QPoint UpperSpot(220, 150);
+const QRect PairsPlace(40, 40, 460, 160);
+// A second sheet after the stacked pairs.
+const std::string SecondSheet = "DWSHEET\nname \"Zwei\"\n"
+                                "DWLED\nposition x=100 y=100\nsize x=60 y=60\n";
 
 const TCase Cases[] = {
     {"connect_with_compile_state", "de", false, TStep::Connect, "", NamedThree, {}},
@@ -201,7 +253,20 @@ const TCase Cases[] = {
      "DWXYCHART\nsourceX \"#3\"\nsourceY1 \"#4\"\nlineVisible true\nposition x=30 y=0\nsize x=920 "
      "y=480\n",
      QRect(30, 0, 920, 480)},
+    {"edit_from_run_page", "en", false, TStep::EditFromRun, NoCompileState, StackedPairs, {}},
+    {"edit_first_show", "de", false, TStep::Shown, "", StackedPairs, {}},
+    {"edit_select_upper", "zh", false, TStep::SelectUpper, "", StackedPairs, {}},
+    {"edit_rename_lower", "de", false, TStep::RenameLower, "", StackedPairs, {}},
+    {"edit_rename_upper", "en", false, TStep::RenameUpper, "", StackedPairs, {}},
+    {"edit_arrow_right", "de", false, TStep::ArrowRight, "", StackedPairs, {}},
+    {"edit_drag_upper", "en", false, TStep::DragUpper, "", StackedPairs, {}},
+    {"edit_sheet_tab_back", "zh", false, TStep::SheetTabBack, "", StackedPairs + SecondSheet, {}},
 };
+
+bool OnEditPage(const TCase &c)
+{
+    return c.Step >= TStep::EditFromRun;
+}
 
 class XRepaint : public ::testing::TestWithParam<TCase>
 {
@@ -215,6 +280,39 @@ protected:
     {
         XSession::Run({"xdotool", "mousemove", "--window", Window, QString::number(at.x()),
                        QString::number(at.y()), "click", "1"});
+    }
+
+    // A press at `from`, moves in steps to `to`, a release there.
+    void Drag(QPoint from, QPoint to)
+    {
+        const auto move = [&](QPoint at) {
+            XSession::Run({"xdotool", "mousemove", "--window", Window, QString::number(at.x()),
+                           QString::number(at.y())});
+        };
+        move(from);
+        XSession::Run({"xdotool", "mousedown", "1"});
+        for (int i = 1; i <= 4; ++i)
+            move(from + (to - from) * i / 4);
+        XSession::Run({"xdotool", "mouseup", "1"});
+    }
+
+    // Keys and text go to the widget that has the focus.
+    static void Keys(const QStringList &keys)
+    {
+        XSession::Run(QStringList{QStringLiteral("xdotool"), QStringLiteral("key")} + keys);
+    }
+
+    static void Type(const QString &text) { XSession::Run({"xdotool", "type", text}); }
+
+    // The box of the selection ring's pixels in the working area.
+    static QRect RingBox(const QImage &img)
+    {
+        QRect box;
+        for (int y = TopPanel; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if ((img.pixel(x, y) & 0xFFFFFF) == (SelectionRing & 0xFFFFFF))
+                    box |= QRect(x, y, 1, 1);
+        return box;
     }
 
     // Polls the window's picture until `ok` holds for it; the last picture.
@@ -268,8 +366,10 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
         "DWSHEET\nname \"Blatt\"\npicFile \"marke.png\"\npicMode orig\n" + c.Sheet;
     Program app;
     app.Platform = QStringLiteral("xcb");
-    QStringList args{QStringLiteral("p.dash"), QStringLiteral("-runmode"),
+    QStringList args{QStringLiteral("p.dash"),
                      QStringLiteral("-lang=%1").arg(QLatin1String(c.Lang))};
+    if (!OnEditPage(c) || c.Step == TStep::EditFromRun)
+        args << QStringLiteral("-runmode");
     if (c.Connected)
         args << QStringLiteral("-connect");
     ASSERT_TRUE(app.Start(args, {{QStringLiteral("dashwerk.settings"), PointSettings},
@@ -291,6 +391,14 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
     if (c.Step == TStep::Connect || c.Step == TStep::UntickCompile) {
         before = WaitFor([&](const QImage &img) { return CountColour(img, CompiledOk, work) > 0; });
         ASSERT_GT(CountColour(before, CompiledOk, work), 0) << "no compile-state frames";
+    }
+    // The edit page shows the console's picture on its handle.
+    const auto handlesShown = [&](const QImage &img) {
+        return FindMarker(img).Whole() && CountColour(img, ConsoleGround, work) > 1000;
+    };
+    if (OnEditPage(c)) {
+        before = WaitFor(handlesShown);
+        ASSERT_TRUE(handlesShown(before)) << "the handles show no pictures";
     }
     Save(before, "before");
 
@@ -346,12 +454,83 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
         after = WaitFor(curveDrawn);
         ASSERT_TRUE(curveDrawn(after)) << "the chart drew no curve";
         break;
+    case TStep::EditFromRun:
+        Click(EditTab);
+        after =
+            WaitFor([&](const QImage &img) { return CountColour(img, GridMajor, work) > 3000; });
+        ASSERT_GT(CountColour(after, GridMajor, work), 3000) << "no grid of the edit page";
+        break;
+    case TStep::Shown:
+        after = before;
+        break;
+    case TStep::SelectUpper:
+    case TStep::RenameLower:
+    case TStep::RenameUpper:
+    case TStep::ArrowRight: {
+        const QPoint spot = corner + (c.Step == TStep::RenameLower ? LowerSpot : UpperSpot);
+        Click(spot);
+        after = WaitFor([&](const QImage &img) { return RingBox(img).contains(spot); });
+        const QRect ring = RingBox(after);
+        ASSERT_TRUE(ring.contains(spot)) << "no ring around the instrument clicked";
+        if (c.Step == TStep::ArrowRight) {
+            Keys({QStringLiteral("Right")});
+            after = WaitFor([&](const QImage &img) { return RingBox(img).left() > ring.left(); });
+            ASSERT_GT(RingBox(after).left(), ring.left()) << "the arrow key moved nothing";
+        } else if (c.Step != TStep::SelectUpper) {
+            // The page's first field is the name: a new one, and Return.
+            const QImage shown = after;
+            Click(NameField);
+            Keys({QStringLiteral("ctrl+a")});
+            Type(QStringLiteral("Neu"));
+            Keys({QStringLiteral("Return")});
+            const QRect place = PairsPlace.translated(corner);
+            after = WaitFor([&](const QImage &img) {
+                return !Differing(shown.copy(place), img.copy(place), QRegion()).None();
+            });
+            ASSERT_FALSE(Differing(shown.copy(place), after.copy(place), QRegion()).None())
+                << "the new name does not show";
+        }
+        break;
+    }
+    case TStep::DragUpper: {
+        const QPoint spot = corner + UpperSpot;
+        Drag(spot, spot + QPoint(60, 90));
+        after = WaitFor(
+            [&](const QImage &img) { return RingBox(img).contains(spot + QPoint(60, 90)); });
+        ASSERT_TRUE(RingBox(after).contains(spot + QPoint(60, 90))) << "the drag moved nothing";
+        break;
+    }
+    case TStep::SheetTabBack:
+        Click(SecondSheetTab);
+        ASSERT_EQ(FindMarker(WaitFor([](const QImage &img) {
+                      return FindMarker(img).Pixels == 0;
+                  })).Pixels,
+                  0)
+            << "the second sheet is not shown";
+        Click(FirstSheetTab);
+        after = WaitFor(handlesShown);
+        ASSERT_TRUE(handlesShown(after)) << "the first sheet is not shown again";
+        break;
+    }
+    // The screen has come to rest: the same picture twice, a moment apart.
+    if (OnEditPage(c)) {
+        QImage last = after;
+        WaitUntil([&] {
+            QThread::msleep(300);
+            const QImage now = Shot();
+            const bool same = Differing(last, now, QRegion(0, 0, now.width(), TopPanel)).None();
+            last = now;
+            return same;
+        });
+        after = last;
     }
 
     // What may differ: the top panel (the mouse rests on it) or the
     // connection light on the full-window bar.
-    const QRegion skip = fullWindow ? QRegion(after.width() - BarWidth + 22, 2, 4, 4)
-                                    : QRegion(0, 0, after.width(), TopPanel);
+    QRegion skip = fullWindow ? QRegion(after.width() - BarWidth + 22, 2, 4, 4)
+                              : QRegion(0, 0, after.width(), TopPanel);
+    if (OnEditPage(c))
+        skip += QRect(PropertyEditorLeft, 0, after.width(), after.height());
     Save(after, "after");
 
     // The full repaint: away and back as the user goes.
@@ -367,7 +546,7 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
                   })).Pixels,
                   0)
             << "the sheet stays";
-        Click(RunTab);
+        Click(OnEditPage(c) ? EditTab : RunTab);
         ASSERT_TRUE(FindMarker(WaitForSheet(false, corner)).Whole()) << "the sheet is gone";
     }
     const QImage full =
