@@ -266,16 +266,25 @@ bool TDWPort::ConnectAll()
     bool any = false;
     bool all = true;
     // By index: a connection test passes the event loop inside Connect.
+    bool opened = false;
     for (std::size_t i = 0; i < PortList.size(); ++i) {
-        // The program is ending (a signal came while an interface took its
-        // time to open): no further interface opens.
-        if (TerminationRequested.load())
-            break;
         TDWPort *p = PortList[i];
         if (p->Disabled.load())
             continue;
+        // What the window system delivered while the interface before
+        // opened (a close, a signal) is seen before the next one opens.
+        if (opened)
+            HubProcessEvents();
+        // The program is ending (a close or a signal came while an
+        // interface took its time to open): no further interface opens.
+        if (TerminationRequested.load())
+            break;
         p->Connect();
+        opened = true;
         const bool ok = p->Connected.load();
+        // An open given up because the program ends is no lost connection.
+        if (!ok && TerminationRequested.load())
+            break;
         if (!ok)
             LossFlags.ConnLost.store(true);
         any = any || ok;
