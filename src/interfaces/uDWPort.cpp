@@ -272,8 +272,9 @@ bool TDWPort::ConnectAll()
         if (p->Disabled.load())
             continue;
         // What the window system delivered while the interface before
-        // opened (a close, a signal) is seen before the next one opens.
-        if (opened)
+        // opened (a close, a signal) is seen before the next one opens (a
+        // connection test made its pass after that open already).
+        if (opened && !PortsTesting.load())
             HubProcessEvents();
         // The program is ending (a close or a signal came while an
         // interface took its time to open): no further interface opens.
