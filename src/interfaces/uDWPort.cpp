@@ -265,8 +265,8 @@ bool TDWPort::ConnectAll()
     PortsConnected.store(false);
     bool any = false;
     bool all = true;
-    // By index: a connection test passes the event loop inside Connect.
     bool opened = false;
+    // By index: a connection test passes the event loop inside Connect.
     for (std::size_t i = 0; i < PortList.size(); ++i) {
         TDWPort *p = PortList[i];
         if (p->Disabled.load())
@@ -291,7 +291,8 @@ bool TDWPort::ConnectAll()
         any = any || ok;
         all = all && ok;
     }
-    const bool result = any || all;
+    // Cut short by the end of the program: what opened closes again.
+    const bool result = (any || all) && !TerminationRequested.load();
     PortsConnected.store(result);
     if (!result)
         DisconnectAll();
