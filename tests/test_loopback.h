@@ -194,6 +194,68 @@ private:
     std::vector<std::string> FGot;
 };
 
+// A TCP server on 127.0.0.1 that never answers a connect: its accept queue
+// (backlog 0 holds one connection) is filled by a connection of its own,
+// which is never accepted, so the kernel drops the SYN of every further
+// connect and the client waits (for its own limit, as for a server that is
+// down behind a firewall).
+class SilentTcpServer
+{
+public:
+    SilentTcpServer() : FListen(BindLoopback(SOCK_STREAM))
+    {
+        if (FListen < 0 || ::listen(FListen, 0) != 0)
+            return;
+        FFiller = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in a = Loopback(BoundPort(FListen));
+        if (FFiller >= 0 &&
+            ::connect(FFiller, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0)
+            FPort = BoundPort(FListen);
+    }
+    ~SilentTcpServer()
+    {
+        if (FFiller >= 0)
+            ::close(FFiller);
+        if (FListen >= 0)
+            ::close(FListen);
+    }
+    SilentTcpServer(const SilentTcpServer &) = delete;
+    SilentTcpServer &operator=(const SilentTcpServer &) = delete;
+
+    int Port() const { return FPort; }
+
+private:
+    int FListen = -1;
+    int FFiller = -1;
+    int FPort = 0;
+};
+
+// A TCP server on 127.0.0.1 that takes connections (the kernel completes
+// them into its backlog) and never reads or answers: a request to it waits
+// for an answer that never comes.
+class MuteTcpServer
+{
+public:
+    MuteTcpServer() : FListen(BindLoopback(SOCK_STREAM))
+    {
+        if (FListen >= 0 && ::listen(FListen, 64) == 0)
+            FPort = BoundPort(FListen);
+    }
+    ~MuteTcpServer()
+    {
+        if (FListen >= 0)
+            ::close(FListen);
+    }
+    MuteTcpServer(const MuteTcpServer &) = delete;
+    MuteTcpServer &operator=(const MuteTcpServer &) = delete;
+
+    int Port() const { return FPort; }
+
+private:
+    int FListen = -1;
+    int FPort = 0;
+};
+
 // A project's UDP interface on 127.0.0.1:localPort that sends to a peer on
 // 127.0.0.1:peerPort.
 inline std::string UdpInterfaceSection(int localPort, int peerPort)

@@ -153,3 +153,23 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 // One pass of the event loop: the registered hook, or else a pass of the
 // running Qt application that leaves user input (clicks, keys) queued.
 void HubProcessEvents();
+
+// A wait of the GUI thread that can last longer than a moment (an interface
+// opening: a TCP connect, the URL probe, a serial line settling) is cut into
+// slices of at most HubWaitSliceMs, with one event pass (HubProcessEvents)
+// after each: the window is painted, input is dropped, and a close or a
+// signal that comes meanwhile ends the wait. A wait on any other thread is
+// not cut and makes no pass (its own stop request ends it).
+inline constexpr int HubWaitSliceMs = 50;
+
+// How much of a wait of remainingMs to wait now: at most HubWaitSliceMs on
+// the GUI thread, all of it on any other.
+[[nodiscard]] int HubWaitSlice(int remainingMs);
+
+// After a slice: on the GUI thread one event pass, then false once the
+// program is ending (TerminationRequested), so the wait is given up. Always
+// true on any other thread.
+[[nodiscard]] bool HubWaitGoesOn();
+
+// Pauses for ms, in slices as above; false when it was given up.
+[[nodiscard]] bool HubPause(int ms);

@@ -267,6 +267,9 @@ void TTerminal::Connect()
 
     // The interface list itself opens no interface once the program ends.
     bool ok = HubHooks.Ports ? HubHooks.Ports->ConnectAll() : true;
+    // A close that the window system delivered while the last interface
+    // opened, however short that took, is seen before any recording starts.
+    HubProcessEvents();
     if (ok && Ending()) {
         if (HubHooks.Ports)
             HubHooks.Ports->DisconnectAll();

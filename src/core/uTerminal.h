@@ -119,9 +119,11 @@ public:
 
     // Connection lifecycle; GUI thread. Connect does nothing once the
     // program is ending (TerminationRequested), and looks again after its
-    // event pass, after opening the interfaces and before each step of
-    // Start: from the moment the flag is set nothing more is opened or
-    // started (a disconnect, such as the close's, stops what already ran).
+    // event pass, after opening the interfaces (each open that can wait
+    // does so in slices with event passes, and one more pass follows the
+    // last open) and before each step of Start: from the moment the flag is
+    // set nothing more is opened or started (a disconnect, such as the
+    // close's, stops what already ran).
     void Connect();
     void Disconnect();
     void Start();

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "core/uHubHooks.h"
 #include "core/uTerminal.h"
 #include "files/uFileSet.h"
 #include "interfaces/uPortSections.h"
@@ -79,9 +80,9 @@ void TComPort::Connect()
     bool ok = Thread->Serial.Open(PortName) &&
               Thread->Serial.Configure(Baudrate, Databit, Parity, Stopbit, false, false);
     if (ok) {
-        // Lets the device settle (adapters that reset on open).
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ok = Thread->Serial.LastError() == 0;
+        // Lets the device settle (adapters that reset on open); on the GUI
+        // thread with event passes, given up when the program is ending.
+        ok = HubPause(SettleMs) && Thread->Serial.LastError() == 0;
     }
     Connected.store(ok);
     TDWPort::Connect();

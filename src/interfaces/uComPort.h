@@ -50,6 +50,9 @@ public:
     TComPort();
     ~TComPort() override;
 
+    // The pause after the line opened, for the device to settle.
+    static constexpr int SettleMs = 100;
+
     std::string PortName = "COM5";
     char Parity = 'N'; // N, E, O, M, S
     int Baudrate = 115200;

@@ -265,23 +265,34 @@ bool TDWPort::ConnectAll()
     PortsConnected.store(false);
     bool any = false;
     bool all = true;
+    bool opened = false;
     // By index: a connection test passes the event loop inside Connect.
     for (std::size_t i = 0; i < PortList.size(); ++i) {
-        // The program is ending (a signal came while an interface took its
-        // time to open): no further interface opens.
-        if (TerminationRequested.load())
-            break;
         TDWPort *p = PortList[i];
         if (p->Disabled.load())
             continue;
+        // What the window system delivered while the interface before
+        // opened (a close, a signal) is seen before the next one opens (a
+        // connection test made its pass after that open already).
+        if (opened && !PortsTesting.load())
+            HubProcessEvents();
+        // The program is ending (a close or a signal came while an
+        // interface took its time to open): no further interface opens.
+        if (TerminationRequested.load())
+            break;
         p->Connect();
+        opened = true;
         const bool ok = p->Connected.load();
+        // An open given up because the program ends is no lost connection.
+        if (!ok && TerminationRequested.load())
+            break;
         if (!ok)
             LossFlags.ConnLost.store(true);
         any = any || ok;
         all = all && ok;
     }
-    const bool result = any || all;
+    // Cut short by the end of the program: what opened closes again.
+    const bool result = (any || all) && !TerminationRequested.load();
     PortsConnected.store(result);
     if (!result)
         DisconnectAll();

@@ -1,5 +1,6 @@
 #include "interfaces/uHttpClient.h"
 
+#include "core/uHubHooks.h"
 #include "core/uNumText.h"
 
 #include <curl/curl.h>
@@ -9,6 +10,10 @@
 
 namespace
 {
+
+// The longest wait for the request's sockets before the abort marks are
+// looked at again.
+constexpr int PollMs = 100;
 
 void GlobalCurlInit()
 {
@@ -263,7 +268,10 @@ bool THttpClient::Perform(const std::string &url, bool get, std::string_view req
         }
         if (done || running == 0)
             break;
-        if (curl_multi_poll(FMulti, nullptr, 0, 100, nullptr) != CURLM_OK)
+        // The probe on the GUI thread waits in slices with an event pass
+        // after each and is given up once the program is ending.
+        if (curl_multi_poll(FMulti, nullptr, 0, HubWaitSlice(PollMs), nullptr) != CURLM_OK ||
+            !HubWaitGoesOn())
             break;
     }
     curl_multi_remove_handle(FMulti, FEasy);

@@ -7,7 +7,10 @@
 // probe before the URL thread starts, the URL thread afterwards); that
 // thread alone touches the curl handles and the request settings. Abort and
 // AbortAll may be called from any thread: they only set atomics and wake
-// the request's wait (curl_multi_wakeup is safe from any thread).
+// the request's wait (curl_multi_wakeup is safe from any thread). The probe
+// on the GUI thread waits in slices with an event pass after each
+// (HubWaitSlice in core/uHubHooks.h) and ends, failed, once the program is
+// ending.
 
 #include <atomic>
 #include <cstdint>

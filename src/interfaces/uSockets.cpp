@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/uHubHooks.h"
 #include "interfaces/uWriteAll.h"
 
 namespace
@@ -302,13 +303,19 @@ bool TTcpSocket::Connect(std::string_view ip, std::string_view port, int timeout
                 Fail(SockErrAborted);
                 break;
             }
+            // On the GUI thread in slices, each followed by an event pass;
+            // a close or a signal meanwhile gives the attempt up.
             short rev = 0;
-            const int rc = WaitFor(POLLOUT, RemainingMs(deadline), rev);
+            const int rc = WaitFor(POLLOUT, HubWaitSlice(RemainingMs(deadline)), rev);
             if (rc < 0)
                 break;
             if (rc == 0) {
+                if (!HubWaitGoesOn()) {
+                    Fail(SockErrAborted);
+                    break;
+                }
                 if (RemainingMs(deadline) > 0)
-                    continue; // interrupted
+                    continue; // a slice, or interrupted
                 Fail(ETIMEDOUT);
                 break;
             }

@@ -114,7 +114,10 @@ public:
     // Takes over a connection returned by Accept().
     explicit TTcpSocket(int acceptedFd);
 
-    // Connects to the peer; the attempt is bounded by timeoutMs.
+    // Connects to the peer; the attempt is bounded by timeoutMs. On the GUI
+    // thread it waits in slices with an event pass after each (HubWaitSlice
+    // in core/uHubHooks.h) and gives up (SockErrAborted) once the program
+    // is ending.
     bool Connect(std::string_view ip, std::string_view port, int timeoutMs);
     bool Listen(int backlog = 64);
     // Listener: true when a connection is pending within the timeout.

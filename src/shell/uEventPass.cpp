@@ -2,6 +2,7 @@
 
 #include "core/uHubHooks.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -10,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <QWidget>
+#include <QWindow>
 
 #include <vector>
 
@@ -28,6 +31,34 @@ struct TKeptShortcut {
     bool Ambiguous = false;
 };
 std::vector<TKeptShortcut> KeptShortcuts;
+
+// The modal window that was up when the pass began, if any.
+QPointer<QWidget> ModalAtStart;
+
+// The topmost modal window, or none (also without a widget application).
+QWidget *ActiveModal()
+{
+    return qobject_cast<QApplication *>(QCoreApplication::instance())
+               ? QApplication::activeModalWidget()
+               : nullptr;
+}
+
+// The receiver belongs to a modal window that came up during the pass (a
+// message box shown by something the pass ran, which waits in its own event
+// loop inside the pass): what the user types or clicks there is the answer
+// it waits for, and goes through. Qt keeps input away from every other
+// window while it is up.
+bool ForModalOfThePass(QObject *receiver)
+{
+    QWidget *modal = ActiveModal();
+    if (!modal || modal == ModalAtStart)
+        return false;
+    if (const auto *w = qobject_cast<QWidget *>(receiver))
+        return w->window() == modal;
+    if (const auto *win = qobject_cast<QWindow *>(receiver))
+        return win == modal->windowHandle();
+    return false;
+}
 
 // Drops what the user types, clicks or scrolls while a pass runs, and the
 // rest of a mouse press it dropped (the moves with the button held and its
@@ -54,7 +85,7 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::NonClientAreaMouseButtonPress:
         case QEvent::NonClientAreaMouseButtonDblClick:
-            if (!PassRunning || !spontaneous)
+            if (!PassRunning || !spontaneous || ForModalOfThePass(receiver))
                 return false;
             Dropped |= static_cast<QMouseEvent *>(e)->button();
             return true;
@@ -73,9 +104,9 @@ protected:
         // when a key comes. The key itself goes no further; the shortcut it
         // fired is kept and run after the pass.
         case QEvent::ShortcutOverride:
-            return PassRunning;
+            return PassRunning && !ForModalOfThePass(receiver);
         case QEvent::Shortcut: {
-            if (!PassRunning)
+            if (!PassRunning || ForModalOfThePass(receiver))
                 return false;
             const auto *se = static_cast<QShortcutEvent *>(e);
             KeptShortcuts.push_back(
@@ -94,7 +125,7 @@ protected:
         case QEvent::TabletPress:
         case QEvent::TabletMove:
         case QEvent::TabletRelease:
-            return PassRunning && spontaneous;
+            return PassRunning && spontaneous && !ForModalOfThePass(receiver);
         default:
             return false;
         }
@@ -118,9 +149,11 @@ void PassEventsWithoutInput()
         Gate = new TInputGate(app);
         app->installEventFilter(Gate);
     }
+    ModalAtStart = ActiveModal();
     PassRunning = true;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     PassRunning = false;
+    ModalAtStart = nullptr;
     // Posted: they run after the step that made this pass, unless the
     // program is ending by then.
     std::vector<TKeptShortcut> kept;

@@ -7,7 +7,12 @@
 // takes its moves and its release along, also when they come later; the
 // release of a press taken before the pass goes through). A shortcut that a
 // key fires during the pass (Ctrl+S, Ctrl+O) is kept and posted again after
-// the pass, so it runs once the step is over, unless the program is ending.
+// the pass, so it runs once the step is over, unless the program is ending;
+// a step that makes many passes (a connect attempt waits in slices with a
+// pass after each) keeps it again in each of them, so it runs once, after
+// the step. A modal window that comes up during a pass (a message box shown
+// by something the pass ran) takes the user's clicks and keys: its answer
+// ends its wait inside the pass.
 // A close request from the window system (the title bar's close button,
 // Alt+F4, the window manager's close) is not user input here: it reaches the
 // main window, whose close handling ends the program at once while such a

@@ -4,6 +4,7 @@
 // started is stopped again. Each case sets TerminationRequested in one of
 // the steps the attempt calls and checks the steps that ran, in order.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,12 @@ struct Steps {
     std::vector<std::string> Log;
     std::string EndAt;
 
+    // EndAt names the step, or its n-th call as "step#n".
     void Note(const std::string &what)
     {
         Log.push_back(what);
-        if (what == EndAt)
+        const auto calls = std::count(Log.begin(), Log.end(), what);
+        if (what == EndAt || what + "#" + std::to_string(calls) == EndAt)
             TerminationRequested.store(true);
     }
 };
@@ -149,17 +152,26 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"while the interfaces open",
              "ConnectAll",
              false,
-             {"HideCompileStateAll", "Status1", "ProcessEvents", "ConnectAll", "DisconnectAll",
-              "ConsoleOnDisconnect", "StreamStopAll", "Status0"}},
+             {"HideCompileStateAll", "Status1", "ProcessEvents", "ConnectAll", "ProcessEvents",
+              "DisconnectAll", "ConsoleOnDisconnect", "StreamStopAll", "Status0"}},
+        // A close that the window system delivered while the last interface
+        // opened is seen in the pass after the opens, before any recording.
+        Case{"in the pass after the interfaces opened, which runs the close",
+             "ProcessEvents#2",
+             true,
+             {"HideCompileStateAll", "Status1", "ProcessEvents", "EditTabOn", "ConnectAll",
+              "ProcessEvents", "EditTabOn", "DisconnectAll", "ConsoleOnDisconnect", "StreamStopAll",
+              "Status0"}},
         Case{"while console recording starts",
              "ConsoleOnConnect",
              false,
-             {"HideCompileStateAll", "Status1", "ProcessEvents", "ConnectAll", "ConsoleOnConnect",
-              "EditTabOn", "DisconnectAll", "ConsoleOnDisconnect", "StreamStopAll", "Status0"}},
+             {"HideCompileStateAll", "Status1", "ProcessEvents", "ConnectAll", "ProcessEvents",
+              "ConsoleOnConnect", "EditTabOn", "DisconnectAll", "ConsoleOnDisconnect",
+              "StreamStopAll", "Status0"}},
         Case{"while the streaming instruments start",
              "StreamStartAll",
              false,
-             {"HideCompileStateAll", "Status1", "ProcessEvents", "ConnectAll", "ConsoleOnConnect",
-              "StreamStartAll", "EditTabOn", "DisconnectAll", "ConsoleOnDisconnect",
-              "StreamStopAll", "Status0"}}),
+             {"HideCompileStateAll", "Status1", "ProcessEvents", "ConnectAll", "ProcessEvents",
+              "ConsoleOnConnect", "StreamStartAll", "EditTabOn", "DisconnectAll",
+              "ConsoleOnDisconnect", "StreamStopAll", "Status0"}}),
     [](const ::testing::TestParamInfo<Case> &info) { return TestCaseName(info.param.what); });

@@ -120,11 +120,19 @@ TEST_F(TerminalLifecycleTest, ConnectRunsItsStepsInOrder)
     Terminal.Connect();
     ASSERT_TRUE(Terminal.Connected);
     EXPECT_FALSE(LossFlags.RecvLoss.load());
-    const std::vector<std::string> want = {"HideCompileStateAll", "Status1",
-                                           "ProcessEvents",       "ConnectAll",
-                                           "HideStatusAll",       "MonitorUpdateIndicator",
-                                           "ConsoleOnConnect",    "StreamStartAll",
-                                           "StartReceiveAll",     "Status2",
+    // A pass before the interfaces open and one after, before any
+    // recording starts.
+    const std::vector<std::string> want = {"HideCompileStateAll",
+                                           "Status1",
+                                           "ProcessEvents",
+                                           "ConnectAll",
+                                           "ProcessEvents",
+                                           "HideStatusAll",
+                                           "MonitorUpdateIndicator",
+                                           "ConsoleOnConnect",
+                                           "StreamStartAll",
+                                           "StartReceiveAll",
+                                           "Status2",
                                            "EditTabOff"};
     EXPECT_EQ(Log, want);
     EXPECT_EQ(StatusColor, 0x00FF00u);
@@ -157,7 +165,7 @@ TEST_F(TerminalLifecycleTest, ConnectDuringTheEventPassDoesNothing)
         Terminal.Connect(); // e.g. a second click that got through
     };
     Terminal.Connect();
-    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(nested, 2); // the passes before and after the interfaces open
     EXPECT_TRUE(Terminal.Connected);
     EXPECT_EQ(std::count(Log.begin(), Log.end(), "ConnectAll"), 1);
     EXPECT_FALSE(Terminal.Busy());

@@ -1,11 +1,18 @@
-// A connect of real UDP interfaces on 127.0.0.1 in which the program starts
-// to end (a signal) while the first interface opens: the interfaces after it
+// A connect of real interfaces on 127.0.0.1 in which the program starts to
+// end (a signal) while the first interface opens: the interfaces after it
 // are never opened, the one that opened closes again, the hub stays
-// disconnected and the peers hear nothing.
+// disconnected and the peers hear nothing. An interface that waits for its
+// peer (a TCP client whose server never answers the connect, a URL whose
+// server never answers the request, a serial line settling) waits with
+// event passes; the end that a pass brings gives its open up at once.
 
+#include "test_loopback.h"
 #include "test_sockets_hub.h"
 
 #include "interfaces/uUDPPort.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
 
 namespace
 {
@@ -48,4 +55,87 @@ TEST_F(ConnectEndingTest, NoInterfaceOpensAfterTheSignal)
     char buf[64];
     EXPECT_LE(firstPeer.Recv(buf, sizeof buf, 0), 0);
     EXPECT_LE(secondPeer.Recv(buf, sizeof buf, 0), 0);
+}
+
+namespace
+{
+
+// The slave side of a pseudo-terminal pair, whose master the test holds.
+struct PtySlave {
+    int Master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    std::string Name;
+    PtySlave()
+    {
+        char name[128] = {};
+        if (Master >= 0 && ::grantpt(Master) == 0 && ::unlockpt(Master) == 0 &&
+            ::ptsname_r(Master, name, sizeof name) == 0)
+            Name = name;
+    }
+    ~PtySlave()
+    {
+        if (Master >= 0)
+            ::close(Master);
+    }
+};
+
+enum class TWaiting { TcpClient, Url, Serial };
+
+} // namespace
+
+TEST_F(ConnectEndingTest, AnOpenThatWaitsPassesEventsAndGivesUpWhenThePassEndsTheProgram)
+{
+    SilentTcpServer silent;
+    MuteTcpServer mute;
+    PtySlave pty;
+    ASSERT_GT(silent.Port(), 0);
+    ASSERT_GT(mute.Port(), 0);
+    ASSERT_FALSE(pty.Name.empty());
+    for (const TWaiting w : {TWaiting::TcpClient, TWaiting::Url, TWaiting::Serial}) {
+        SCOPED_TRACE(static_cast<int>(w));
+        TDWPort *waiting = nullptr;
+        switch (w) {
+        case TWaiting::TcpClient: {
+            auto *tcp = TTCPConnection::PortCreate();
+            tcp->Port = "0";
+            tcp->ClientPort = std::to_string(silent.Port());
+            waiting = tcp;
+            break;
+        }
+        case TWaiting::Url: {
+            auto *url = TURLPort::PortCreate();
+            url->Url = "http://127.0.0.1:" + std::to_string(mute.Port()) + "/p";
+            waiting = url;
+            break;
+        }
+        case TWaiting::Serial: {
+            auto *serial = TComPort::PortCreate();
+            serial->PortName = pty.Name;
+            waiting = serial;
+            break;
+        }
+        }
+        TUdpSocket peer;
+        TUDPPort *after = LoopbackUdpPort(peer);
+        // The connect's own pass comes first; the second is one the open
+        // makes while it waits, and brings the end.
+        int passes = 0;
+        HubHooks.ProcessEvents = [&] {
+            if (++passes == 2)
+                TerminationRequested.store(true);
+        };
+        for (bool &shown : LabelsShown)
+            shown = false;
+
+        Terminal.Connect();
+
+        EXPECT_GE(passes, 2) << "the open waited without an event pass";
+        EXPECT_FALSE(Terminal.Connected.load());
+        EXPECT_FALSE(waiting->Connected.load());
+        EXPECT_FALSE(after->Connected.load());
+        EXPECT_EQ(after->Thread, nullptr) << "an interface opened after the end";
+        // An open given up for the end is no lost connection.
+        EXPECT_FALSE(LabelsShown[static_cast<int>(TLossKind::ConnLost)]);
+        TDWPort::FreeAll();
+        TerminationRequested.store(false);
+    }
 }

@@ -2,7 +2,8 @@
 // attempt), with real mouse input from the X server (xdotool) on a button
 // of the main window: a press that comes during the pass does nothing, and
 // neither does its release, whether it comes during the pass or after it;
-// a click outside a pass clicks.
+// a click outside a pass clicks. A message box that something run by the
+// pass shows takes the user's key or click.
 
 #include "x_main_form.h"
 #include "x_session.h"
@@ -11,10 +12,13 @@
 #include "shell/uEventPass.h"
 #include "shell/uMainForm.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -82,5 +86,52 @@ TEST_F(XEventPass, APressDuringAPassClicksNothingWhereverItsReleaseComes)
         // Whatever the release set going has run.
         QCoreApplication::processEvents();
         EXPECT_EQ(clicks, c.clicks);
+    }
+}
+
+// A message box shown by something the pass runs (a queued call) waits in
+// its own event loop inside the pass; the user's Return or click on its
+// button, from the X server, answers it and the pass returns.
+TEST_F(XEventPass, AMessageBoxThatComesUpDuringAPassTakesTheUsersAnswer)
+{
+    ASSERT_FALSE(XSession::WaitForFocusedWindow(QCoreApplication::applicationPid(), 60000,
+                                                QStringLiteral("Dashwerk"))
+                     .isEmpty());
+    struct Case {
+        const char *what;
+        bool click;
+    };
+    for (const Case &c : {Case{"Return", false}, Case{"a click on its button", true}}) {
+        SCOPED_TRACE(c.what);
+        int answer = -1;
+        QMetaObject::invokeMethod(
+            qApp,
+            [&] {
+                QMessageBox box(QMessageBox::Warning, QStringLiteral("Antwort"),
+                                QStringLiteral("Weiter?"), QMessageBox::Ok, MainForm);
+                // Only a box that takes no answer meets this limit.
+                QTimer hang;
+                hang.setSingleShot(true);
+                QObject::connect(&hang, &QTimer::timeout, &box, [&box] { box.done(-2); });
+                hang.start(60000);
+                QTimer::singleShot(0, &box, [&] {
+                    if (XSession::WaitForFocusedWindow(QCoreApplication::applicationPid(), 30000,
+                                                       QStringLiteral("^Antwort$"))
+                            .isEmpty())
+                        return;
+                    if (!c.click) {
+                        XSession::Run({"xdotool", "key", "Return"});
+                        return;
+                    }
+                    QAbstractButton *ok = box.button(QMessageBox::Ok);
+                    const QPoint at = ok->mapToGlobal(ok->rect().center());
+                    XSession::Run({"xdotool", "mousemove", QString::number(at.x()),
+                                   QString::number(at.y()), "click", "1"});
+                });
+                answer = box.exec();
+            },
+            Qt::QueuedConnection);
+        PassEventsWithoutInput();
+        EXPECT_EQ(answer, QMessageBox::Ok);
     }
 }

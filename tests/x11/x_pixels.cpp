@@ -66,6 +66,7 @@ XPixels::XPixels(const QString &display)
 
 XPixels::~XPixels()
 {
+    Uncover();
     if (FDisplay)
         XCloseDisplay(Dpy(FDisplay));
 }
@@ -117,4 +118,58 @@ QImage XPixels::Grab(unsigned long window)
             out.setPixel(x, y, 0xFF000000u | (XGetPixel(img, x, y) & 0xFFFFFFu));
     XDestroyImage(img);
     return out;
+}
+
+QImage XPixels::GrabScreen(unsigned long window)
+{
+    const QSize size = WindowSize(window);
+    if (size.isEmpty())
+        return {};
+    ::Display *d = Dpy(FDisplay);
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+        return {};
+    XImage *img = XGetImage(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(size.width()),
+                            static_cast<unsigned>(size.height()), AllPlanes, ZPixmap);
+    if (!img)
+        return {};
+    QImage out(size, QImage::Format_RGB32);
+    for (int row = 0; row < size.height(); ++row)
+        for (int col = 0; col < size.width(); ++col)
+            out.setPixel(col, row, 0xFF000000u | (XGetPixel(img, col, row) & 0xFFFFFFu));
+    XDestroyImage(img);
+    return out;
+}
+
+bool XPixels::Cover(unsigned long window, QRgb colour)
+{
+    Uncover();
+    const QSize size = WindowSize(window);
+    if (!FDisplay || size.isEmpty())
+        return false;
+    ::Display *d = Dpy(FDisplay);
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+        return false;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    // TrueColor, 24 bits: red in the high byte.
+    a.background_pixel = colour & 0xFFFFFFu;
+    FCover = XCreateWindow(d, DefaultRootWindow(d), x, y, static_cast<unsigned>(size.width()),
+                           static_cast<unsigned>(size.height()), 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(d, FCover);
+    XSync(d, False);
+    return FCover != 0;
+}
+
+void XPixels::Uncover()
+{
+    if (!FDisplay || !FCover)
+        return;
+    XDestroyWindow(Dpy(FDisplay), FCover);
+    XSync(Dpy(FDisplay), False);
+    FCover = 0;
 }

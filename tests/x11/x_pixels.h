@@ -3,6 +3,7 @@
 // program embedded (a tray icon in the tray host), its size and the colour
 // of one of its pixels, or all of them.
 
+#include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -27,7 +28,17 @@ public:
     // lies on top); a null picture when it cannot be read (not mapped, or
     // partly off the screen).
     QImage Grab(unsigned long window);
+    // The screen's pixels over the window's area, read from the root
+    // window: what lies on top of it included (Grab leaves what another
+    // window hides undefined: black on Xvfb).
+    QImage GrabScreen(unsigned long window);
+    // Lays a window of one colour over all of `window` (override-redirect:
+    // the window manager neither frames nor focuses it), so that `window`
+    // must paint that area again once Uncover takes it away; one at a time.
+    bool Cover(unsigned long window, QRgb colour);
+    void Uncover();
 
 private:
     void *FDisplay = nullptr;
+    unsigned long FCover = 0;
 };
