@@ -441,8 +441,9 @@ TEST_F(AnalogDisp, LabelsStandAtEveryDivisionTheScaleCanShow)
         const std::int64_t division = std::stoll(l->text().toStdString());
         const std::int64_t at = l->x() + l->width() / 2 - origin;
         EXPECT_EQ(division * span / 1500, at);
-        if (division > 0)
+        if (division > 0) {
             EXPECT_LT((division - 1) * span / 1500, at);
+        }
     }
 }
 
