@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QObject>
@@ -151,6 +152,11 @@ void PassEventsWithoutInput()
     }
     ModalAtStart = ActiveModal();
     PassRunning = true;
+    // What the window system sent until now is read first (one round trip
+    // to the X server): a close that came during the step is seen by this
+    // pass, not by a later one, whatever the reading thread got to so far.
+    if (qobject_cast<QGuiApplication *>(app))
+        QGuiApplication::sync();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     PassRunning = false;
     ModalAtStart = nullptr;

@@ -16,7 +16,11 @@
 // A close request from the window system (the title bar's close button,
 // Alt+F4, the window manager's close) is not user input here: it reaches the
 // main window, whose close handling ends the program at once while such a
-// step runs (see CloseEndsAtOnce in uStartup.h).
+// step runs (see CloseEndsAtOnce in uStartup.h). Each pass first reads all
+// that the window system sent until then (QGuiApplication::sync, one round
+// trip to the X server), so a close that came before the pass is taken by
+// it: the pass after a connect attempt's opens sees a close that came during
+// the shortest of them, before any recording starts.
 //
 // Qt's own way, processEvents(QEventLoop::ExcludeUserInputEvents), would keep
 // the input queued for later, but it holds back the window manager's close

@@ -21,8 +21,10 @@
 //   arrive), the window is not in full-window mode, a number typed into the
 //   field afterwards is the only one it ever sent, and Ctrl+S wrote the
 //   project once, after the recordings had started.
-// Alt+F4 given together with the click on "Verbinden" for the serial line
-// ends the program before any recording starts.
+// The window manager's close that comes while the serial line opens (its
+// short pause for the device to settle) ends the program before any
+// recording starts: the test holds the program as the line opens, sends the
+// close (the message Alt+F4 makes openbox send) and lets it go on.
 //
 // Nothing waits on a clock: the program's state is read from its pixels,
 // its sockets, its peer and the order of its file events; the limits only
@@ -41,14 +43,19 @@
 #include <QImage>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -75,7 +82,7 @@ enum class TLinks {
     Serial, // a serial line on a pseudo-terminal
 };
 enum class TWay { ClickConnect, CommandLine, ClickTest };
-enum class TAction { AltF4, Sigterm, FullWindow, TypeIntoField, CtrlS, AltF4WithTheClick };
+enum class TAction { AltF4, Sigterm, FullWindow, TypeIntoField, CtrlS, CloseDuringTheOpen };
 
 struct TCase {
     const char *Name;
@@ -100,15 +107,15 @@ const TCase Cases[] = {
     {"cmdline_full_window", TLinks::Tcp, TWay::CommandLine, TAction::FullWindow},
     {"cmdline_typed_text", TLinks::Tcp, TWay::CommandLine, TAction::TypeIntoField},
     {"cmdline_ctrl_s", TLinks::Tcp, TWay::CommandLine, TAction::CtrlS},
-    {"serial_alt_f4_with_the_click", TLinks::Serial, TWay::ClickConnect,
-     TAction::AltF4WithTheClick},
+    {"serial_close_during_the_open", TLinks::Serial, TWay::ClickConnect,
+     TAction::CloseDuringTheOpen},
     {"url_probe_alt_f4", TLinks::Url, TWay::ClickConnect, TAction::AltF4},
     {"connection_test_alt_f4", TLinks::Tcp, TWay::ClickTest, TAction::AltF4},
 };
 
 bool Ends(TAction a)
 {
-    return a == TAction::AltF4 || a == TAction::Sigterm || a == TAction::AltF4WithTheClick;
+    return a == TAction::AltF4 || a == TAction::Sigterm || a == TAction::CloseDuringTheOpen;
 }
 
 // The slave side of a pseudo-terminal pair, whose master the test holds.
@@ -134,6 +141,48 @@ public:
 
 private:
     int FMaster = -1;
+};
+
+// Stops a process (SIGSTOP) the moment a file is opened, from a thread of
+// its own that waits for the open: the process is held inside the open's
+// step, whatever the scheduler does to the test meanwhile.
+class StopAtOpen
+{
+public:
+    StopAtOpen(const std::string &file, pid_t pid) : FFd(::inotify_init1(IN_CLOEXEC)), FPid(pid)
+    {
+        if (FFd < 0 || ::inotify_add_watch(FFd, file.c_str(), IN_OPEN) < 0)
+            return;
+        FThread = std::thread([this] {
+            pollfd p{FFd, POLLIN, 0};
+            while (!FQuit.load()) {
+                if (::poll(&p, 1, 100) > 0) {
+                    ::kill(FPid, SIGSTOP);
+                    Stopped.store(true);
+                    return;
+                }
+            }
+        });
+    }
+    ~StopAtOpen()
+    {
+        FQuit.store(true);
+        if (FThread.joinable())
+            FThread.join();
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    StopAtOpen(const StopAtOpen &) = delete;
+    StopAtOpen &operator=(const StopAtOpen &) = delete;
+
+    bool Watching() const { return FThread.joinable(); }
+    std::atomic<bool> Stopped{false};
+
+private:
+    int FFd;
+    pid_t FPid;
+    std::atomic<bool> FQuit{false};
+    std::thread FThread;
 };
 
 std::string Project(TLinks links, int serverPort, const std::string &serial, int localPort,
@@ -321,10 +370,15 @@ TEST_P(XConnectAttempt, TheWindowIsPaintedInputIsDroppedAndACloseEndsItAtOnce)
     std::function<bool(const QImage &)> attemptShown = connecting;
     switch (c.Way) {
     case TWay::ClickConnect:
-        if (c.Action == TAction::AltF4WithTheClick) {
-            XSession::Run({"xdotool", "mousemove", "--window", Window,
-                           QString::number(ConnectButton.x()), QString::number(ConnectButton.y()),
-                           "click", "--delay", "0", "1", "key", "alt+F4"});
+        if (c.Action == TAction::CloseDuringTheOpen) {
+            StopAtOpen hold(pty.Slave, static_cast<pid_t>(app.Proc.processId()));
+            ASSERT_TRUE(hold.Watching());
+            Click(ConnectButton);
+            ASSERT_TRUE(WaitUntil([&] { return hold.Stopped.load(); }, ReplyLimitMs))
+                << "the serial line was not opened";
+            const bool sent = X.SendClose(Id);
+            ::kill(static_cast<pid_t>(app.Proc.processId()), SIGCONT);
+            ASSERT_TRUE(sent);
             break;
         }
         Click(ConnectButton);
@@ -350,7 +404,7 @@ TEST_P(XConnectAttempt, TheWindowIsPaintedInputIsDroppedAndACloseEndsItAtOnce)
         break;
     }
     }
-    if (c.Action != TAction::AltF4WithTheClick) {
+    if (c.Action != TAction::CloseDuringTheOpen) {
         ASSERT_TRUE(attemptShown(WaitFor(attemptShown))) << "the attempt does not show";
         // A window laid over the program's and taken away: the program
         // paints the area again while the attempt still runs.
@@ -369,7 +423,7 @@ TEST_P(XConnectAttempt, TheWindowIsPaintedInputIsDroppedAndACloseEndsItAtOnce)
     }
 
     files.Drain();
-    if (c.Action != TAction::AltF4WithTheClick) {
+    if (c.Action != TAction::CloseDuringTheOpen) {
         ASSERT_FALSE(files.Any(IN_OPEN, "rec.csv")) << "the attempt was over before the step";
     }
     QElapsedTimer sinceAction;
@@ -392,7 +446,7 @@ TEST_P(XConnectAttempt, TheWindowIsPaintedInputIsDroppedAndACloseEndsItAtOnce)
     case TAction::CtrlS:
         XSession::Run({"xdotool", "key", "ctrl+s"});
         break;
-    case TAction::AltF4WithTheClick:
+    case TAction::CloseDuringTheOpen:
         break;
     }
 

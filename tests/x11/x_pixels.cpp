@@ -173,3 +173,20 @@ void XPixels::Uncover()
     XSync(Dpy(FDisplay), False);
     FCover = 0;
 }
+
+bool XPixels::SendClose(unsigned long window)
+{
+    if (!FDisplay || !window)
+        return false;
+    ::Display *d = Dpy(FDisplay);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d, window, False, NoEventMask, &e) != 0;
+    XSync(d, False);
+    return sent;
+}

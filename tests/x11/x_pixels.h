@@ -37,6 +37,10 @@ public:
     // must paint that area again once Uncover takes it away; one at a time.
     bool Cover(unsigned long window, QRgb colour);
     void Uncover();
+    // Sends the window the close request a window manager sends on Alt+F4
+    // (WM_PROTOCOLS / WM_DELETE_WINDOW) and waits until the X server has
+    // taken it: it is on its way to the window's program when this returns.
+    bool SendClose(unsigned long window);
 
 private:
     void *FDisplay = nullptr;
