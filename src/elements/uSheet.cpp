@@ -1,5 +1,6 @@
 #include "elements/uSheet.h"
 
+#include "core/uHubHooks.h"
 #include "elements/uDWControls.h"
 #include "elements/uDrawHelpers.h"
 #include "files/uFileLoad.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QPainter>
@@ -38,6 +40,10 @@ constexpr int TabStripHeight = 21;
 
 // Set by HideWhileLoading until the load's end shows its sheet.
 bool SheetsHeldHidden = false;
+
+// How long the load's end shows instruments before it lets the event loop
+// pass (a close or a signal is taken there).
+constexpr qint64 ShowStepMs = 25;
 
 QSize ScreenSize()
 {
@@ -567,7 +573,7 @@ void TSheet::ResumeShown()
     // everything the step showed.
     if (FResumesQueued > 0 && --FResumesQueued > 0)
         return;
-    if (!FHeldUntilShown || !isVisible())
+    if (!FHeldUntilShown || !isVisible() || FShowingInSteps)
         return;
     FHeldUntilShown = false;
     FSurface->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
@@ -770,7 +776,61 @@ void TSheet::ShowLoaded(const std::function<void()> &resumeHost)
     if (resumeHost)
         resumeHost();
     if (show)
+        ShowInSteps(sheet);
+}
+
+void TSheet::ShowInSteps(TSheet *sheet)
+{
+    // A sheet whose host is not on screen is shown with it.
+    if (!sheet->parentWidget() || !sheet->parentWidget()->isVisible()) {
         sheet->show();
+        return;
+    }
+    // What Qt's show would show with the sheet: the instruments on the
+    // surface and the handles on the edit panel, those not hidden on their
+    // own. They are marked hidden (the flag Qt's show of children reads,
+    // set without a hide: no widget is told of it), so the sheet and the
+    // panel are shown alone, and then shown in steps.
+    std::vector<QPointer<QWidget>> later;
+    QWidget *panel = sheet->EditPanel;
+    const auto keepBack = [&later, panel](const QWidget *parent) {
+        for (QObject *o : parent->children()) {
+            if (!o->isWidgetType() || o == panel)
+                continue;
+            auto *w = static_cast<QWidget *>(o);
+            if (!w->isWindow() && !w->isHidden())
+                later.emplace_back(w);
+        }
+    };
+    keepBack(sheet->FSurface);
+    if (panel && panel->parentWidget() == sheet->FSurface && !panel->isHidden())
+        keepBack(panel);
+    for (const QPointer<QWidget> &w : later)
+        w->setAttribute(Qt::WA_WState_Hidden, true);
+    // The surface's updates stay held until the last step is shown; then
+    // its view is repainted once.
+    const QPointer<TSheet> shown(sheet);
+    sheet->FShowingInSteps = true;
+    sheet->show();
+    QElapsedTimer step;
+    std::size_t i = 0;
+    while (i < later.size()) {
+        step.start();
+        do {
+            if (QWidget *w = later[i])
+                w->show();
+            ++i;
+        } while (i < later.size() && (i % 64 != 0 || step.elapsed() < ShowStepMs));
+        if (i == later.size())
+            break;
+        // The program is ending: what is left unshown does not matter.
+        HubProcessEvents();
+        if (!shown || TerminationRequested.load())
+            return;
+    }
+    shown->FShowingInSteps = false;
+    if (shown->FHeldUntilShown && shown->isVisible())
+        shown->QueueResume();
 }
 
 void TSheet::ChangeMany(const std::function<void()> &change)

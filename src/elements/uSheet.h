@@ -300,6 +300,11 @@ private:
     // once. Queued; of several queued resumes only the last one acts.
     void ResumeShown();
     void QueueResume();
+    // Shows `sheet` as the load's end does: the sheet first, then its
+    // instruments and handles in steps of a few dozen milliseconds with a
+    // pass of the event loop (input left out) between them, its updates
+    // held until the last step; a request to end the program stops it.
+    static void ShowInSteps(TSheet *sheet);
 
     TSheetSurface *FSurface;
     QWidget *FRepaintCover = nullptr; // made on first use; shown only in RepaintInView
@@ -307,6 +312,7 @@ private:
     bool FExtentPending = false;      // ApplyExtent waits for the sheet's show
     bool FHeldUntilShown = false;     // HoldUntilShown holds the surface's updates
     int FResumesQueued = 0;           // ResumeShown calls queued and not yet run
+    bool FShowingInSteps = false;     // ShowInSteps runs: the updates stay held
     bool FClearing = false;           // ClearElements runs: the extent waits
     QPoint FKeptScroll;               // the scroll position a resize keeps
     std::string FCaption;             // name while no tab strip is registered
