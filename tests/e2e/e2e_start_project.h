@@ -10,8 +10,11 @@
 //   right before the connect;
 // - `leds` LEDs spaced over the sheet, so that the load takes its time.
 
+#include "e2e_folder_events.h"
 #include "e2e_program.h"
 #include "test_loopback.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 
@@ -71,4 +74,24 @@ inline bool WriteStartFiles(const Program &app, int localPort, int peerPort, int
 inline QStringList StartArgs()
 {
     return {QStringLiteral("p.dash"), QStringLiteral("-runmode"), QStringLiteral("-connect")};
+}
+
+// After an end that came before the connect's recordings (a close or a
+// signal during the start): the program ended with status 0, no datagram
+// reached the peer, neither recording's file was opened and both keep their
+// old text, and the settings were written.
+inline void ExpectNothingStartedAfterTheEnd(Program &app, FolderEvents &files, UdpPeer &peer)
+{
+    const std::string err = app.Errors();
+    EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(app.Proc.exitCode(), 0) << err;
+    peer.Drain();
+    files.Drain();
+    EXPECT_TRUE(peer.Got.empty()) << "a datagram after the close: " << peer.Got.front();
+    EXPECT_FALSE(files.Any(IN_OPEN, "rec.csv")) << "the recorder started after the close";
+    EXPECT_FALSE(files.Any(IN_OPEN, "cons.txt")) << "console recording after the close";
+    EXPECT_TRUE(app.Read(QStringLiteral("rec.csv")) == OldRecorderRows())
+        << "the recorder's rows are gone";
+    EXPECT_EQ(app.Read(QStringLiteral("cons.txt")), OldConsoleText);
+    EXPECT_TRUE(files.Any(IN_MOVED_TO, "dashwerk.settings")) << "no settings written";
 }

@@ -96,7 +96,6 @@ TEST(XCloseFirstShow, AltF4DuringTheFirstShowOfTheCommandLineProjectEndsAtOnce)
     ASSERT_TRUE(WriteStartFiles(app, localPort, peer.Port(), Leds));
     FolderEvents files(app.Dir.path());
     ASSERT_TRUE(files.Valid());
-    const std::string rows = OldRecorderRows();
     ASSERT_TRUE(app.Start(StartArgs())) << app.Errors();
     const pid_t pid = static_cast<pid_t>(app.Proc.processId());
 
@@ -138,16 +137,6 @@ TEST(XCloseFirstShow, AltF4DuringTheFirstShowOfTheCommandLineProjectEndsAtOnce)
     ASSERT_TRUE(app.Proc.waitForFinished(StartLimitMs)) << "still running after Alt+F4";
     const double cpu = EndedChildrenCpuSeconds() - endedBefore -
                        double(ticksBefore) / double(::sysconf(_SC_CLK_TCK));
-    const std::string err = app.Errors();
     EXPECT_LE(cpu, EndCpuSeconds) << "the close waited for the show";
-    EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << err;
-    EXPECT_EQ(app.Proc.exitCode(), 0) << err;
-    peer.Drain();
-    files.Drain();
-    EXPECT_TRUE(peer.Got.empty()) << "a datagram after the close: " << peer.Got.front();
-    EXPECT_FALSE(files.Any(IN_OPEN, "rec.csv")) << "the recorder started after the close";
-    EXPECT_FALSE(files.Any(IN_OPEN, "cons.txt")) << "console recording after the close";
-    EXPECT_TRUE(app.Read(QStringLiteral("rec.csv")) == rows) << "the recorder's rows are gone";
-    EXPECT_EQ(app.Read(QStringLiteral("cons.txt")), OldConsoleText);
-    EXPECT_TRUE(files.Any(IN_MOVED_TO, "dashwerk.settings"));
+    ExpectNothingStartedAfterTheEnd(app, files, peer);
 }

@@ -40,7 +40,6 @@ TEST(XCloseStart, AltF4DuringTheLoadOfTheCommandLineStopsEverythingAfterIt)
     // From here on the events are the program's own.
     FolderEvents files(app.Dir.path());
     ASSERT_TRUE(files.Valid());
-    const std::string rows = OldRecorderRows();
     ASSERT_TRUE(app.Start(StartArgs())) << app.Errors();
 
     // The project file was read and the load is under way; the window, still
@@ -58,19 +57,9 @@ TEST(XCloseStart, AltF4DuringTheLoadOfTheCommandLineStopsEverythingAfterIt)
     XSession::Run({"xdotool", "key", "alt+F4"});
 
     ASSERT_TRUE(app.Proc.waitForFinished(StartLimitMs)) << "still running after Alt+F4";
-    const std::string err = app.Errors();
-    EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << err;
-    EXPECT_EQ(app.Proc.exitCode(), 0) << err;
-    peer.Drain();
-    files.Drain();
-    EXPECT_TRUE(peer.Got.empty()) << "a datagram after the close: " << peer.Got.front();
+    ExpectNothingStartedAfterTheEnd(app, files, peer);
     EXPECT_FALSE(files.Any(IN_OPEN, "t.lut")) << "the run page compiled after the close";
-    EXPECT_FALSE(files.Any(IN_OPEN, "rec.csv")) << "the recorder started after the close";
-    EXPECT_FALSE(files.Any(IN_OPEN, "cons.txt")) << "console recording after the close";
-    EXPECT_TRUE(app.Read(QStringLiteral("rec.csv")) == rows) << "the recorder's rows are gone";
-    EXPECT_EQ(app.Read(QStringLiteral("cons.txt")), OldConsoleText);
     // The settings were written, as a close writes them.
-    EXPECT_TRUE(files.Any(IN_MOVED_TO, "dashwerk.settings"));
     EXPECT_NE(app.Read(QStringLiteral("dashwerk.settings")).find("lastProjectFile \"p.dash\""),
               std::string::npos);
 }

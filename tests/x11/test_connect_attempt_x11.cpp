@@ -454,18 +454,7 @@ TEST_P(XConnectAttempt, TheWindowIsPaintedInputIsDroppedAndACloseEndsItAtOnce)
         ASSERT_TRUE(app.Proc.waitForFinished(StartLimitMs)) << "still running after the close";
         std::printf("[ %s ] ended %lld ms after the close\n", c.Name,
                     static_cast<long long>(sinceAction.elapsed()));
-        const std::string err = app.Errors();
-        EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << err;
-        EXPECT_EQ(app.Proc.exitCode(), 0) << err;
-        peer.Drain();
-        files.Drain();
-        EXPECT_TRUE(peer.Got.empty()) << "a datagram after the close: " << peer.Got.front();
-        EXPECT_FALSE(files.Any(IN_OPEN, "rec.csv")) << "the recorder started after the close";
-        EXPECT_FALSE(files.Any(IN_OPEN, "cons.txt")) << "console recording after the close";
-        EXPECT_TRUE(app.Read(QStringLiteral("rec.csv")) == OldRecorderRows())
-            << "the recorder's rows are gone";
-        EXPECT_EQ(app.Read(QStringLiteral("cons.txt")), OldConsoleText);
-        EXPECT_TRUE(files.Any(IN_MOVED_TO, "dashwerk.settings")) << "no settings written";
+        ExpectNothingStartedAfterTheEnd(app, files, peer);
         return;
     }
 
