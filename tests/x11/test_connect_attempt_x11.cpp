@@ -38,6 +38,7 @@
 #include "x_marker.h"
 #include "x_pixels.h"
 #include "x_session.h"
+#include "x_window_places.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -61,13 +62,6 @@
 namespace
 {
 
-// Places in the window, from the main window's fixed layout: the main tabs,
-// the buttons of the run page's and of the interface page's ribbon.
-constexpr int TopPanel = 121;
-const QPoint InterfaceTab(576, 15);
-const QPoint ConnectButton(68, 63);
-const QPoint FullWindowButton(741, 63);
-const QPoint TestButton(704, 63);
 // Inside the numeric output's box, from the sheet's top left corner.
 const QPoint FieldAt(120, 260);
 // The connection status box (100 x 22) while connecting, at the top right.

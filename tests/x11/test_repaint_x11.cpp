@@ -21,6 +21,7 @@
 #include "x_marker.h"
 #include "x_pixels.h"
 #include "x_session.h"
+#include "x_window_places.h"
 
 #include <QImage>
 #include <QRegion>
@@ -39,18 +40,6 @@
 namespace
 {
 
-// The top panel's height (tabs and ribbon), above the working area.
-constexpr int TopPanel = 121;
-// Places in the window, from the main window's fixed layout: the main tabs
-// (100 pixels wide from x=122), the run page's buttons below them.
-const QPoint RunTab(172, 15);
-const QPoint EditTab(272, 15);
-const QPoint ConsoleTab(374, 15);
-const QPoint ConnectButton(68, 63);
-const QPoint DisconnectButton(68, 97);
-const QPoint ResetValuesButton(213, 63);
-const QPoint CompileStateBox(528, 59);
-const QPoint FullWindowButton(741, 63);
 // On the edit page: the name field, the first of an instrument's page in
 // the property editor at the window's right; the sheet tabs at the bottom
 // of the 524 pixels high window.
