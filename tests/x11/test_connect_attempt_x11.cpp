@@ -241,16 +241,6 @@ bool ConnectPending(int port)
     return false;
 }
 
-int CountColour(const QImage &img, QRgb colour, const QRect &area)
-{
-    int n = 0;
-    const QRect r = area.intersected(img.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-    return n;
-}
-
 // How many pixels of two pictures of the same size differ.
 int Differing(const QImage &a, const QImage &b)
 {

@@ -84,16 +84,6 @@ bool PortFree(int port)
     return free;
 }
 
-int CountColour(const QImage &img, QRgb colour, const QRect &area)
-{
-    int n = 0;
-    const QRect r = area.intersected(img.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-    return n;
-}
-
 // Where two pictures of the same size differ outside `skip`: how many
 // pixels, and the box around them.
 struct TDiff {

@@ -190,3 +190,13 @@ bool XPixels::SendClose(unsigned long window)
     XSync(d, False);
     return sent;
 }
+
+int CountColour(const QImage &img, QRgb colour, const QRect &area)
+{
+    int n = 0;
+    const QRect r = area.intersected(img.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return n;
+}

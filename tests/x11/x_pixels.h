@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -46,3 +47,7 @@ private:
     void *FDisplay = nullptr;
     unsigned long FCover = 0;
 };
+
+// How many pixels of `area` in the picture have exactly the colour (its
+// alpha left out).
+int CountColour(const QImage &img, QRgb colour, const QRect &area);
