@@ -12,7 +12,8 @@
 // disconnected first. Only the top panel, where the mouse rests, and the
 // connection light are left out of the comparison. The edit page's cases
 // start as a load ends, on the edit page, with stacked instruments of
-// several classes whose handles show their pictures.
+// several classes whose handles show their pictures (the first show also with
+// 2,000 small LEDs beside them, shown in several steps).
 
 #include "e2e_program.h"
 #include "test_loopback.h"
@@ -185,6 +186,16 @@ const std::string StackedPairs =
 const QPoint LowerSpot(330, 50);
 const QPoint UpperSpot(220, 150);
 const QRect PairsPlace(40, 40, 460, 160);
+// 2,000 small LEDs in rows beside the pairs, in view: enough that the end
+// of a load shows the instruments and their handles in several steps.
+std::string LedsBesidePairs()
+{
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "DWLED\nposition x=" + std::to_string(520 + i % 50 * 8) +
+                " y=" + std::to_string(40 + i / 50 * 8) + "\nsize x=6 y=6\nframewidth 1\n";
+    return text;
+}
 // A second sheet after the stacked pairs.
 const std::string SecondSheet = "DWSHEET\nname \"Zwei\"\n"
                                 "DWLED\nposition x=100 y=100\nsize x=60 y=60\n";
@@ -233,7 +244,7 @@ const TCase Cases[] = {
      "y=480\n",
      QRect(30, 0, 920, 480)},
     {"edit_from_run_page", "en", false, TStep::EditFromRun, NoCompileState, StackedPairs, {}},
-    {"edit_first_show", "de", false, TStep::Shown, "", StackedPairs, {}},
+    {"edit_first_show", "de", false, TStep::Shown, "", StackedPairs + LedsBesidePairs(), {}},
     {"edit_select_upper", "zh", false, TStep::SelectUpper, "", StackedPairs, {}},
     {"edit_rename_lower", "de", false, TStep::RenameLower, "", StackedPairs, {}},
     {"edit_rename_upper", "en", false, TStep::RenameUpper, "", StackedPairs, {}},
