@@ -6,14 +6,14 @@
 // pass shows them. Measured from the command (or the pass) to the end of
 // the paint it asked for. Disconnecting and showing the frames again, and
 // handing the values to the LEDs, lie outside the measured time. Showing
-// such a sheet again: the page switched to the console and back to the run
-// page, and the sheet tabs switched to the other sheet and back (two
-// sheets of n LEDs each), measured to the end of the paint, on the run page
-// and on the edit page (its panel with a handle over each LED); the run
-// and edit pages switched into each other; and a load's end: from the
-// loaded sheet's first show to the end of the paint on the edit page, where
-// every load ends, or on the run page chosen right after it (the parsing
-// before and the full bar's fixed pause left out).
+// such a sheet again: the page switched to the console and back, the sheet
+// tabs switched to the other sheet and back (two sheets of n LEDs each) and
+// the full window entered and left, measured to the end of the paint, on
+// the run page and on the edit page (its panel with a handle over each
+// LED); the run and edit pages switched into each other; and a load's end:
+// from the loaded sheet's first show to the end of the paint on the edit
+// page, where every load ends, or on the run page chosen right after it
+// (the parsing before and the full bar's fixed pause left out).
 
 #include <QApplication>
 
@@ -28,6 +28,7 @@
 #include "files/uFileLoad.h"
 #include "shell/uFormLoadSave.h"
 #include "shell/uProjectCommands.h"
+#include "shell/uWindowModes.h"
 
 #include <chrono>
 #include <string>
@@ -153,6 +154,27 @@ void BM_SheetTabAwayAndBackLedsSideBySide(benchmark::State &state)
     state.counters["instruments"] = static_cast<double>(n);
 }
 
+void BM_FullWindowAndBackLedsSideBySide(benchmark::State &state)
+{
+    const long n = state.range(0);
+    const int page = PageArg(state);
+    SetPageLabel(state);
+    if (!ShowLedsSideBySide(n, 1, page)) {
+        state.SkipWithError("the project did not load whole");
+        return;
+    }
+    for (auto _ : state) {
+        EnterFullWindow();
+        QApplication::processEvents();
+        LeaveFullWindow();
+        QApplication::processEvents();
+        if (WindowMode.Mode != wmNormal || !CurrentSheet->isVisible())
+            state.SkipWithError("the full window was not left");
+    }
+    FileHandling->NewProject();
+    state.counters["instruments"] = static_cast<double>(n);
+}
+
 void BM_RunAndEditLedsSideBySide(benchmark::State &state)
 {
     const long n = state.range(0);
@@ -228,6 +250,10 @@ BENCHMARK(BM_PageAwayAndBackLedsSideBySide)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_SheetTabAwayAndBackLedsSideBySide)
+    ->ArgsProduct({{10000, 40000}, {tabRun, tabEdit}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_FullWindowAndBackLedsSideBySide)
     ->ArgsProduct({{10000, 40000}, {tabRun, tabEdit}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdlib>
@@ -162,6 +163,11 @@ TEditPanel::TEditPanel(TSheet *sheet)
     // Follows the sheet's surface; sees the sheet's keys first.
     sheet->Surface()->installEventFilter(this);
     sheet->installEventFilter(this);
+    sheet->viewport()->installEventFilter(this);
+    connect(sheet->horizontalScrollBar(), &QAbstractSlider::valueChanged, this,
+            &TEditPanel::FitHandlesToView);
+    connect(sheet->verticalScrollBar(), &QAbstractSlider::valueChanged, this,
+            &TEditPanel::FitHandlesToView);
     setVisible(State.Active);
     if (State.Active)
         raise();
@@ -259,8 +265,7 @@ void TEditPanel::UpdateEditComps(TSheet *sheet)
         // The handles in the sheet's view take their pictures now; the
         // others follow their bounds and take theirs at their first paint
         // (when the user scrolls to them), so the cost follows what is seen.
-        const QRect inView(sheet->Surface()->mapFrom(sheet->viewport(), QPoint(0, 0)),
-                           sheet->viewport()->size());
+        const QRect inView = panel->ViewRect();
         std::vector<TEditComp *> now;
         const std::vector<TEditComp *> handles = panel->Handles;
         for (TEditComp *h : handles) {
@@ -270,6 +275,7 @@ void TEditPanel::UpdateEditComps(TSheet *sheet)
             else
                 h->FollowBounds(false);
         }
+        panel->FitHandlesToView();
         panel->TakePictures(now);
     });
 }
@@ -444,6 +450,9 @@ void TEditPanel::AddToSelection(TEditComp *handle)
     for (const TSelected &s : State.Selection)
         if (s.Handle == handle)
             return;
+    // A selected handle is shown wherever it lies (it may be moved into view).
+    if (handle->isHidden())
+        handle->show();
     auto *frame = new TSelectionFrame(handle->parentWidget());
     frame->PlaceAround(handle);
     frame->show();
@@ -667,6 +676,36 @@ void TEditPanel::RaiseLater()
         Qt::QueuedConnection);
 }
 
+QRect TEditPanel::ViewRect() const
+{
+    return {Sheet->Surface()->mapFrom(Sheet->viewport(), QPoint(0, 0)), Sheet->viewport()->size()};
+}
+
+bool TEditPanel::InView(const TEditComp *handle, const QRect &view)
+{
+    const TDWElement *e = handle->Element.data();
+    return (e && e->geometry().intersects(view)) || handle->geometry().intersects(view);
+}
+
+bool TEditPanel::ShowsHandle(const TEditComp *handle) const
+{
+    return InView(handle, ViewRect()) ||
+           std::find(State.Handles.begin(), State.Handles.end(), handle) != State.Handles.end();
+}
+
+void TEditPanel::FitHandlesToView()
+{
+    const QRect view = ViewRect();
+    const std::unordered_set<const TEditComp *> selected(State.Handles.begin(),
+                                                         State.Handles.end());
+    const std::vector<TEditComp *> handles = Handles;
+    for (TEditComp *h : handles) {
+        const bool show = InView(h, view) || selected.count(h);
+        if (show == h->isHidden())
+            h->setVisible(show);
+    }
+}
+
 void TEditPanel::RetakeLater(TEditComp *handle)
 {
     FRetakes.emplace_back(handle);
@@ -754,6 +793,8 @@ bool TEditPanel::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == Sheet->Surface() && e->type() == QEvent::Resize) {
         setGeometry(Sheet->Surface()->rect());
+    } else if (watched == Sheet->viewport() && e->type() == QEvent::Resize) {
+        FitHandlesToView();
     } else if (watched == Sheet && e->type() == QEvent::KeyPress) {
         // The sheet host sees every key of the sheet before the sheet does
         // (a scroll area would take the arrow keys for itself).
@@ -777,7 +818,8 @@ TEditComp::TEditComp(TDWElement *element)
     if (TEditPanel *panel = FPanel.data())
         panel->Handles.push_back(this);
     UpdateBounds();
-    show();
+    // A load shows the handles in view at its end (UpdateEditComps).
+    setVisible(!ProjectLoading && (!FPanel || FPanel->ShowsHandle(this)));
     // Raised among the handles, but under the rings of the selection.
     for (const TSelected &s : State.Selection)
         if (s.Frame->parentWidget() == parentWidget())
@@ -859,9 +901,17 @@ bool TEditComp::TakePicture(bool repaint)
             break;
     }
     FRendering = false;
+    ShowWhenInView();
     if (repaint)
         update();
     return true;
+}
+
+void TEditComp::ShowWhenInView()
+{
+    // Moved out of view it stays shown until the view changes.
+    if (isHidden() && !ProjectLoading && FPanel && FPanel->ShowsHandle(this))
+        show();
 }
 
 void TEditComp::FollowBounds(bool inView)
@@ -874,8 +924,10 @@ void TEditComp::FollowBounds(bool inView)
     // the places it leaves, and a scroll paints the handle when it comes
     // into view. Asking Qt for it would put every handle of a large sheet
     // on its list of widgets to paint.
-    if (inView)
+    if (inView) {
+        ShowWhenInView();
         update();
+    }
 }
 
 void TEditComp::paintEvent(QPaintEvent *)

@@ -145,6 +145,15 @@ public:
     // A handle painted with a stale picture: it takes a new one on the next
     // pass of the event loop, with the others painted before that pass.
     void RetakeLater(TEditComp *handle);
+    // Only the handles of instruments in the sheet's view are shown (and
+    // the selected ones, wherever they are): Qt's show and hide of a sheet
+    // cost time with every widget shown on it, so the handles add what is
+    // seen, not a second widget per instrument. The handles follow the view
+    // when it scrolls or changes its size, and their instruments' bounds.
+    void FitHandlesToView();
+    // Whether the handle is to be shown: its instrument, or its picture
+    // (dragged away from it), lies in the sheet's view, or it is selected.
+    [[nodiscard]] bool ShowsHandle(const TEditComp *handle) const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -161,6 +170,13 @@ private:
     // opaque pictures): they need no picture while so hidden.
     [[nodiscard]] std::unordered_set<const TEditComp *>
     HiddenUnderOthers(const std::vector<TEditComp *> &handles) const;
+
+    // The sheet's view in the panel's coordinates (the panel covers the
+    // sheet's surface from its top left corner).
+    [[nodiscard]] QRect ViewRect() const;
+    // Whether the handle's instrument, or its picture (dragged away from
+    // it), lies in the view.
+    [[nodiscard]] static bool InView(const TEditComp *handle, const QRect &view);
 
     bool FRaiseQueued = false;
     std::vector<QPointer<TEditComp>> FRetakes; // asked for by RetakeLater
@@ -196,6 +212,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    // Shown when hidden out of view and now in view (new bounds).
+    void ShowWhenInView();
+
     QPointer<TEditPanel> FPanel;
     // Set while UpdateBounds paints the picture; a call made meanwhile (the
     // instrument's own resize handling) only sets FBoundsAgain.

@@ -282,6 +282,72 @@ TEST_F(LoadedProjectShows, InstrumentsOutOfViewAreDrawnOnceScrolledTo)
     EXPECT_TRUE(bare.empty()) << "the bare sheet where displays lie, first at " << bare.front();
 }
 
+// Showing a sheet costs Qt time with every widget shown on it, so on the
+// edit page only the handles of instruments in the sheet's view are shown.
+// They follow the view as the user scrolls: the instruments scrolled to are
+// drawn and take a click; a selected one stays shown out of view and keeps
+// taking the arrow keys.
+TEST_F(LoadedProjectShows, HandlesAreShownWhereTheViewIsAndFollowIt)
+{
+    Open(Write("folgen.dash", OneSheet));
+    auto *panel = qobject_cast<TEditPanel *>(CurrentSheet->EditPanel);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    // Each handle shown exactly when its instrument lies in the view (or it
+    // is selected); gives how many lie outside it.
+    const auto handlesFollowTheView = [panel] {
+        const QRect view(CurrentSheet->Surface()->mapFrom(CurrentSheet->viewport(), QPoint(0, 0)),
+                         CurrentSheet->viewport()->size());
+        const auto &selected = TEditPanel::SelectedHandles();
+        int outside = 0;
+        for (const TEditComp *h : panel->Handles) {
+            const bool inView = h->Element->geometry().intersects(view);
+            const bool isSelected =
+                std::find(selected.begin(), selected.end(), h) != selected.end();
+            outside += !inView;
+            EXPECT_EQ(h->isVisible(), inView || isSelected)
+                << "the handle of the display at " << h->Element->x() << "," << h->Element->y();
+        }
+        return outside;
+    };
+    EXPECT_GT(handlesFollowTheView(), 0) << "no display out of view";
+
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheEnd());
+    EXPECT_GT(handlesFollowTheView(), 0);
+    const auto [inView, bare] = BareInViewOnceDrawn();
+    EXPECT_GE(inView, 5);
+    EXPECT_TRUE(bare.empty()) << "the bare sheet where displays lie, first at " << bare.front();
+
+    // The last display, scrolled to, is selected by a click on it.
+    TDWElement *last = CurrentSheet->Elements.back();
+    const QPoint inLast = last->geometry().center();
+    QWidget *hit = CurrentSheet->Surface()->childAt(inLast);
+    ASSERT_NE(hit, nullptr);
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(CurrentSheet->Surface(), inLast));
+    ASSERT_EQ(TEditPanel::SelectedHandles().size(), 1u);
+    TEditComp *handle = TEditPanel::SelectedHandles().front();
+    ASSERT_EQ(handle->Element.data(), last);
+
+    // Back to the sheet's corner: the selected display lies out of view.
+    for (QScrollBar *bar :
+         {CurrentSheet->horizontalScrollBar(), CurrentSheet->verticalScrollBar()}) {
+        const QPoint nearStart = bar->orientation() == Qt::Horizontal
+                                     ? QPoint(20, bar->height() / 2)
+                                     : QPoint(bar->width() / 2, 20);
+        for (int i = 0; i < 50 && bar->value() > 0; ++i)
+            QTest::mouseClick(bar, Qt::LeftButton, {}, nearStart);
+        ASSERT_EQ(bar->value(), 0);
+    }
+    handlesFollowTheView();
+    EXPECT_TRUE(handle->isVisible()) << "the selected handle is hidden out of view";
+    const int x = last->x();
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Right);
+    EXPECT_GT(last->x(), x) << "the arrow key did not move the selected display";
+    EXPECT_EQ(handle->geometry(), last->geometry());
+}
+
 // The handles in view take their pictures together, cut from a few renders
 // of the sheet. Each picture must be exactly what its instrument shows when
 // rendered on its own: for every class, with instruments lying on one
