@@ -31,6 +31,7 @@
 #include "shell/uWindowModes.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace
@@ -110,25 +111,35 @@ void BM_ValuesToLedsSideBySide(benchmark::State &state)
     state.counters["instruments"] = static_cast<double>(n);
 }
 
-void BM_PageAwayAndBackLedsSideBySide(benchmark::State &state)
+// A sheet of n LEDs shown on the benchmark's page, then each iteration:
+// `away` and `back`, each with the events it made Qt post.
+void AwayAndBack(benchmark::State &state, const std::function<void()> &away,
+                 const std::function<void()> &back, const std::function<bool()> &shownAgain)
 {
     const long n = state.range(0);
-    const int page = PageArg(state);
     SetPageLabel(state);
-    if (!ShowLedsSideBySide(n, 1, page)) {
+    if (!ShowLedsSideBySide(n, 1, PageArg(state))) {
         state.SkipWithError("the project did not load whole");
         return;
     }
     for (auto _ : state) {
-        MainTabBar->SetTabIndex(tabConsole);
+        away();
         QApplication::processEvents();
-        MainTabBar->SetTabIndex(page);
+        back();
         QApplication::processEvents();
-        if (!CurrentSheet->isVisible())
-            state.SkipWithError("the sheet is not shown again");
+        if (!shownAgain())
+            state.SkipWithError("the sheet is not shown again as it was");
     }
     FileHandling->NewProject();
     state.counters["instruments"] = static_cast<double>(n);
+}
+
+void BM_PageAwayAndBackLedsSideBySide(benchmark::State &state)
+{
+    const int page = PageArg(state);
+    AwayAndBack(
+        state, [] { MainTabBar->SetTabIndex(tabConsole); },
+        [page] { MainTabBar->SetTabIndex(page); }, [] { return CurrentSheet->isVisible(); });
 }
 
 void BM_SheetTabAwayAndBackLedsSideBySide(benchmark::State &state)
@@ -156,23 +167,8 @@ void BM_SheetTabAwayAndBackLedsSideBySide(benchmark::State &state)
 
 void BM_FullWindowAndBackLedsSideBySide(benchmark::State &state)
 {
-    const long n = state.range(0);
-    const int page = PageArg(state);
-    SetPageLabel(state);
-    if (!ShowLedsSideBySide(n, 1, page)) {
-        state.SkipWithError("the project did not load whole");
-        return;
-    }
-    for (auto _ : state) {
-        EnterFullWindow();
-        QApplication::processEvents();
-        LeaveFullWindow();
-        QApplication::processEvents();
-        if (WindowMode.Mode != wmNormal || !CurrentSheet->isVisible())
-            state.SkipWithError("the full window was not left");
-    }
-    FileHandling->NewProject();
-    state.counters["instruments"] = static_cast<double>(n);
+    AwayAndBack(state, EnterFullWindow, LeaveFullWindow,
+                [] { return WindowMode.Mode == wmNormal && CurrentSheet->isVisible(); });
 }
 
 void BM_RunAndEditLedsSideBySide(benchmark::State &state)
