@@ -698,12 +698,27 @@ void TEditPanel::FitHandlesToView()
     const QRect view = ViewRect();
     const std::unordered_set<const TEditComp *> selected(State.Handles.begin(),
                                                          State.Handles.end());
-    const std::vector<TEditComp *> handles = Handles;
-    for (TEditComp *h : handles) {
-        const bool show = InView(h, view) || selected.count(h);
-        if (show == h->isHidden())
-            h->setVisible(show);
+    std::vector<TEditComp *> show, hide;
+    for (TEditComp *h : Handles) {
+        const bool shown = InView(h, view) || selected.count(h);
+        if (shown == h->isHidden())
+            (shown ? show : hide).push_back(h);
     }
+    // Qt looks for the widget under the mouse, through every instrument of
+    // the sheet, for each widget shown on its own, but not for the widgets
+    // a parent's show shows with it: a band of handles (a larger view, a
+    // page scrolled) is shown with the panel, hidden for it. Not while a
+    // button is held on a handle: hiding it would end the press.
+    const bool withPanel =
+        show.size() > ShownAlone && isVisible() && !State.LeftDown && !State.RightDown;
+    if (withPanel)
+        setVisible(false);
+    for (TEditComp *h : hide)
+        h->setVisible(false);
+    for (TEditComp *h : show)
+        h->setVisible(true);
+    if (withPanel)
+        setVisible(true);
 }
 
 void TEditPanel::RetakeLater(TEditComp *handle)

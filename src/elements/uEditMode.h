@@ -178,6 +178,9 @@ private:
     // it), lies in the view.
     [[nodiscard]] static bool InView(const TEditComp *handle, const QRect &view);
 
+    // Up to this many handles the view shows are shown one by one.
+    static constexpr std::size_t ShownAlone = 32;
+
     bool FRaiseQueued = false;
     std::vector<QPointer<TEditComp>> FRetakes; // asked for by RetakeLater
 };

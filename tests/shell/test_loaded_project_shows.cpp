@@ -213,6 +213,10 @@ protected:
         return seen;
     }
 
+    // The user opens the project and scrolls its sheet to the end and
+    // back; see HandlesAreShownWhereTheViewIsAndFollowIt.
+    void HandlesFollowTheView(const std::string &project);
+
     // The user clicks into the far end of each scroll bar of the current
     // sheet until it stands at its end.
     static void ScrollToTheEnd()
@@ -289,7 +293,21 @@ TEST_F(LoadedProjectShows, InstrumentsOutOfViewAreDrawnOnceScrolledTo)
 // taking the arrow keys.
 TEST_F(LoadedProjectShows, HandlesAreShownWhereTheViewIsAndFollowIt)
 {
-    Open(Write("folgen.dash", OneSheet));
+    // Forty displays, and 2,000 small LEDs, of which a scroll by a page
+    // shows a band of handles at once.
+    std::string leds = "DWGENERAL\nversion \"V1.6\"\nDWSHEET\nname \"Lampen\"\n";
+    for (int i = 0; i < 2000; ++i)
+        leds += "DWLED\nsource \"#1\"\nposition x=" + std::to_string(i % 50 * 40) +
+                " y=" + std::to_string(i / 50 * 40) + "\nsize x=20 y=20\n";
+    for (const std::string &project : {OneSheet, leds}) {
+        SCOPED_TRACE(project == leds ? "LEDs" : "displays");
+        ASSERT_NO_FATAL_FAILURE(HandlesFollowTheView(project));
+    }
+}
+
+void LoadedProjectShows::HandlesFollowTheView(const std::string &project)
+{
+    Open(Write("folgen.dash", project));
     auto *panel = qobject_cast<TEditPanel *>(CurrentSheet->EditPanel);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(panel->isVisible());
