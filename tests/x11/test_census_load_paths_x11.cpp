@@ -245,8 +245,7 @@ protected:
 
         if (start.RunPage && !start.Options[LangIndex()].contains(QStringLiteral("-fullscreen"))) {
             // The user goes on to the edit page.
-            XSession::Run({"xdotool", "mousemove", "--window", window, QString::number(EditTab.x()),
-                           QString::number(EditTab.y()), "click", "1"});
+            XSession::Click(window, EditTab.x(), EditTab.y());
             Settle(500);
             const QImage edit = Steady(x, id);
             SaveShot(edit, name + "_then_edit");

@@ -270,11 +270,7 @@ protected:
 
     QImage Shot() { return X.GrabScreen(Id); }
 
-    void Click(QPoint at)
-    {
-        XSession::Run({"xdotool", "mousemove", "--window", Window, QString::number(at.x()),
-                       QString::number(at.y()), "click", "1"});
-    }
+    void Click(QPoint at) { XSession::Click(Window, at.x(), at.y()); }
 
     // Polls the window's picture until `ok` holds for it; the last picture.
     QImage WaitFor(const std::function<bool(const QImage &)> &ok, int ms = ReplyLimitMs)

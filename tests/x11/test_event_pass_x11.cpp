@@ -125,8 +125,7 @@ TEST_F(XEventPass, AMessageBoxThatComesUpDuringAPassTakesTheUsersAnswer)
                     }
                     QAbstractButton *ok = box.button(QMessageBox::Ok);
                     const QPoint at = ok->mapToGlobal(ok->rect().center());
-                    XSession::Run({"xdotool", "mousemove", QString::number(at.x()),
-                                   QString::number(at.y()), "click", "1"});
+                    XSession::Click({}, at.x(), at.y());
                 });
                 answer = box.exec();
             },

@@ -266,11 +266,7 @@ protected:
     // The window's picture now; null when it cannot be read.
     QImage Shot() { return X.Grab(Id); }
 
-    void Click(QPoint at)
-    {
-        XSession::Run({"xdotool", "mousemove", "--window", Window, QString::number(at.x()),
-                       QString::number(at.y()), "click", "1"});
-    }
+    void Click(QPoint at) { XSession::Click(Window, at.x(), at.y()); }
 
     // A press at `from`, moves in steps to `to`, a release there.
     void Drag(QPoint from, QPoint to)

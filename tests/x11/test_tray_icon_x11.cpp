@@ -119,8 +119,7 @@ TEST(XTrayIcon, IconFollowsValueAndConnectionClickSendsMenuCloses)
         << std::hex << x.PixelAt(icon, px, py);
 
     // A click sends 1 on channel 9.
-    XSession::Run({"xdotool", "mousemove", "--window", QString::number(icon), QString::number(px),
-                   QString::number(py), "click", "1"});
+    XSession::Click(QString::number(icon), px, py);
     std::string got;
     ASSERT_TRUE(Within(ChangeLimitMs, [&] {
         char buf[256];

@@ -95,9 +95,7 @@ TEST(XTrayStart, MinimisedStartInTrayModeLeavesOnlyTheTrayIconAndItsClickShowsTh
         const unsigned long icon = dockedIcon();
         ASSERT_NE(icon, 0ul);
         const QSize size = x.WindowSize(icon);
-        XSession::Run({"xdotool", "mousemove", "--window", QString::number(icon),
-                       QString::number(size.width() / 2), QString::number(size.height() / 2),
-                       "click", "1"});
+        XSession::Click(QString::number(icon), size.width() / 2, size.height() / 2);
         EXPECT_TRUE(ReachesAndHolds(
             window, [](const TWmView &v) { return v.Shown() && v.OffTaskBar; }, view))
             << Describe(view);

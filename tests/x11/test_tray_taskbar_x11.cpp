@@ -94,8 +94,7 @@ TEST_F(XTrayTaskBar, TrayModeKeepsTheShownWindowOffTheTaskBarUntilItIsSwitchedOf
     ASSERT_TRUE(WaitUntil([&] { return !icon->Tray->geometry().isEmpty(); }))
         << "the icon never docked";
     const QPoint at = icon->Tray->geometry().center();
-    XSession::Run(
-        {"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    XSession::Click({}, at.x(), at.y());
     EXPECT_TRUE(ReachesAndHolds(window, ShownOffTaskBar, view)) << Describe(view);
     EXPECT_TRUE(MainForm->isMaximized());
 

@@ -130,8 +130,7 @@ TEST_F(XWindowModes, TrayModeHidesOnDeactivationAndTheTrayIconBringsItBack)
 
     // A click on the tray icon shows it again.
     const QPoint at = icon.geometry().center();
-    XSession::Run(
-        {"xdotool", "mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    XSession::Click({}, at.x(), at.y());
     EXPECT_TRUE(WaitUntil([] { return MainForm->isVisible(); }));
 
     TrayHooks.TrayModeOff();
@@ -166,7 +165,7 @@ TEST(XProgram, FullWindowAndFullScreenOptionsGiveFullScreenAndItsCloseButtonEnds
     // The close button of the full-screen bar ends the program, which writes
     // its settings.
     const int x = XSession::ScreenWidth - 119 + 90 + 14;
-    XSession::Run({"xdotool", "mousemove", QString::number(x), "14", "click", "1"});
+    XSession::Click({}, x, 14);
     ASSERT_TRUE(app.Proc.waitForFinished(120000)) << "still running";
     EXPECT_EQ(app.Proc.exitCode(), 0) << app.Errors();
     EXPECT_NE(app.Read(QStringLiteral("dashwerk.settings")), "<missing>");

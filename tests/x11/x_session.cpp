@@ -203,6 +203,15 @@ QString Run(const QStringList &argv, int ms)
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
 
+void Click(const QString &window, int x, int y)
+{
+    QStringList argv{QStringLiteral("xdotool"), QStringLiteral("mousemove")};
+    if (!window.isEmpty())
+        argv << QStringLiteral("--window") << window;
+    Run(argv << QString::number(x) << QString::number(y) << QStringLiteral("click")
+             << QStringLiteral("1"));
+}
+
 // The window's title as the desktop shows it: _NET_WM_NAME, in UTF-8
 // whatever the program's locale (its legacy WM_NAME is in the encoding of
 // the program's locale, and wrong for a German title in the C locale).

@@ -49,6 +49,11 @@ public:
 // Runs a short tool (xdotool, xprop) on the display and gives its output.
 QString Run(const QStringList &argv, int ms = 20000);
 
+// A click of the left button as the user makes it: the pointer moved to
+// x, y in the window's coordinates (the screen's when `window` is empty),
+// then pressed and released there.
+void Click(const QString &window, int x, int y);
+
 // The title of a window as the desktop shows it (_NET_WM_NAME, UTF-8).
 QString WindowTitle(const QString &window);
 
