@@ -8,9 +8,10 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
+#include <new>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 #include "core/uHubHooks.h"
@@ -100,26 +101,60 @@ int SystemNameLookup(const std::string &host, const std::string &port, int aiFla
     return out.empty() ? EADDRNOTAVAIL : 0;
 }
 
+namespace
+{
+
+// What a lookup thread gets; it frees it when done.
+struct TLookupStart {
+    std::shared_ptr<TNameLookup> Job;
+    std::string Host;
+    std::string Port;
+    int Flags;
+    int SockType;
+    TNameLookupFn Lookup;
+};
+
+// The stack of a lookup thread, as that of the connection threads.
+constexpr std::size_t LookupStackSize = 4u * 1024u * 1024u;
+
+} // namespace
+
+void *TNameLookup::Run(void *start)
+{
+    const std::unique_ptr<TLookupStart> s(static_cast<TLookupStart *>(start));
+    std::vector<sockaddr_in> addrs;
+    const int err = s->Lookup(s->Host, s->Port, s->Flags, s->SockType, addrs);
+    TNameLookup &job = *s->Job;
+    std::lock_guard<std::mutex> g(job.FLock);
+    job.FError = err;
+    job.FAddresses = std::move(addrs);
+    job.FFinished = true;
+    job.FDone.notify_all();
+    return nullptr;
+}
+
 std::shared_ptr<TNameLookup> TNameLookup::Start(std::string host, std::string port, int aiFlags,
                                                 int sockType)
 {
-    std::shared_ptr<TNameLookup> job;
+    std::unique_ptr<TLookupStart> start;
     try {
-        job = std::make_shared<TNameLookup>();
-        const TNameLookupFn lookup = NameLookup.load();
-        std::thread([job, host = std::move(host), port = std::move(port), aiFlags, sockType,
-                     lookup] {
-            std::vector<sockaddr_in> addrs;
-            const int err = lookup(host, port, aiFlags, sockType, addrs);
-            std::lock_guard<std::mutex> g(job->FLock);
-            job->FError = err;
-            job->FAddresses = std::move(addrs);
-            job->FFinished = true;
-            job->FDone.notify_all();
-        }).detach();
-    } catch (const std::exception &) { // no thread (or no memory) for it
+        start.reset(new TLookupStart{std::make_shared<TNameLookup>(), std::move(host),
+                                     std::move(port), aiFlags, sockType, NameLookup.load()});
+    } catch (const std::bad_alloc &) {
         return nullptr;
     }
+    pthread_attr_t attr;
+    if (::pthread_attr_init(&attr) != 0)
+        return nullptr;
+    (void)::pthread_attr_setstacksize(&attr, LookupStackSize);
+    (void)::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    std::shared_ptr<TNameLookup> job = start->Job;
+    pthread_t thread;
+    const int rc = ::pthread_create(&thread, &attr, &TNameLookup::Run, start.get());
+    ::pthread_attr_destroy(&attr);
+    if (rc != 0)
+        return nullptr;    // no thread for it
+    (void)start.release(); // the thread's now
     return job;
 }
 

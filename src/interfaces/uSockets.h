@@ -51,10 +51,11 @@ extern std::atomic<TNameLookupFn> NameLookup;
 int SystemNameLookup(const std::string &host, const std::string &port, int aiFlags, int sockType,
                      std::vector<sockaddr_in> &out);
 
-// One name lookup on a detached thread of its own. The thread and whoever
-// waits for it share the job: a waiter that gives up only drops its share,
-// and the thread frees the job when the lookup is over (a lookup cannot be
-// cut short). All members may be used from any thread.
+// One name lookup on a detached thread of its own (4 MiB stack, as the
+// connection threads). The thread and whoever waits for it share the job: a
+// waiter that gives up only drops its share, and the thread frees the job
+// when the lookup is over (a lookup cannot be cut short). All members may be
+// used from any thread.
 class TNameLookup
 {
 public:
@@ -68,6 +69,8 @@ public:
     [[nodiscard]] std::vector<sockaddr_in> Addresses();
 
 private:
+    static void *Run(void *start);
+
     std::mutex FLock; // guards the three fields below
     std::condition_variable FDone;
     bool FFinished = false;
@@ -83,8 +86,8 @@ private:
 // once the program is ending; on any thread as soon as giveUp (when given,
 // asked after every slice) answers true. A lookup given up answers
 // SockErrAborted. Returns 0 or an error code.
-int ResolveIPv4(std::string_view host, std::string_view port, bool passive, sockaddr_in &out,
-                const std::function<bool()> &giveUp = {});
+[[nodiscard]] int ResolveIPv4(std::string_view host, std::string_view port, bool passive,
+                              sockaddr_in &out, const std::function<bool()> &giveUp = {});
 
 // Dotted text of an IPv4 address, e.g. "127.0.0.1".
 std::string IPv4ToStr(const in_addr &a);
