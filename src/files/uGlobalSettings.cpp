@@ -96,9 +96,9 @@ bool TSettingLoad::SaveSettings()
             return true;
     }
     // Closing asks nothing and the window may be gone already: the failure
-    // goes to the error output.
-    qWarning("Dashwerk: the settings file %s could not be written: %s", name.c_str(),
-             LastSaveError.c_str());
+    // goes to the error output (naming the file where there is a name).
+    const std::string file = name.empty() ? "the settings file" : "the settings file " + name;
+    qWarning("Dashwerk: %s could not be written: %s", file.c_str(), LastSaveError.c_str());
     return false;
 }
 

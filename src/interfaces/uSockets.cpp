@@ -1,5 +1,6 @@
 #include "interfaces/uSockets.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -7,7 +8,9 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
+#include <new>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,31 +63,149 @@ void SendWithoutDelay(int fd)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
 }
 
+// getaddrinfo's IPv4 answers; its own code (0, EAI_NONAME, ...).
+int GetAddrInfo(const std::string &host, const std::string &port, int aiFlags, int sockType,
+                std::vector<sockaddr_in> &out)
+{
+    out.clear();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = sockType;
+    hints.ai_flags = aiFlags;
+    addrinfo *res = nullptr;
+    const int rc = getaddrinfo(host.empty() ? nullptr : host.c_str(),
+                               port.empty() ? nullptr : port.c_str(), &hints, &res);
+    if (rc != 0)
+        return rc;
+    for (addrinfo *ai = res; ai != nullptr; ai = ai->ai_next) {
+        if (ai->ai_family != AF_INET || ai->ai_addrlen < sizeof(sockaddr_in))
+            continue;
+        sockaddr_in sa;
+        std::memcpy(&sa, ai->ai_addr, sizeof(sa));
+        out.push_back(sa);
+    }
+    freeaddrinfo(res);
+    return 0;
+}
+
 } // namespace
 
-int ResolveIPv4(std::string_view host, std::string_view port, bool passive, sockaddr_in &out)
+std::atomic<TNameLookupFn> NameLookup{&SystemNameLookup};
+
+int SystemNameLookup(const std::string &host, const std::string &port, int aiFlags, int sockType,
+                     std::vector<sockaddr_in> &out)
+{
+    const int rc = GetAddrInfo(host, port, aiFlags, sockType, out);
+    if (rc != 0)
+        return ResolveError(rc);
+    return out.empty() ? EADDRNOTAVAIL : 0;
+}
+
+namespace
+{
+
+// What a lookup thread gets; it frees it when done.
+struct TLookupStart {
+    std::shared_ptr<TNameLookup> Job;
+    std::string Host;
+    std::string Port;
+    int Flags;
+    int SockType;
+    TNameLookupFn Lookup;
+};
+
+// The stack of a lookup thread, as that of the connection threads.
+constexpr std::size_t LookupStackSize = 4u * 1024u * 1024u;
+
+} // namespace
+
+void *TNameLookup::Run(void *start)
+{
+    const std::unique_ptr<TLookupStart> s(static_cast<TLookupStart *>(start));
+    std::vector<sockaddr_in> addrs;
+    const int err = s->Lookup(s->Host, s->Port, s->Flags, s->SockType, addrs);
+    TNameLookup &job = *s->Job;
+    std::lock_guard<std::mutex> g(job.FLock);
+    job.FError = err;
+    job.FAddresses = std::move(addrs);
+    job.FFinished = true;
+    job.FDone.notify_all();
+    return nullptr;
+}
+
+std::shared_ptr<TNameLookup> TNameLookup::Start(std::string host, std::string port, int aiFlags,
+                                                int sockType)
+{
+    std::unique_ptr<TLookupStart> start;
+    try {
+        start.reset(new TLookupStart{std::make_shared<TNameLookup>(), std::move(host),
+                                     std::move(port), aiFlags, sockType, NameLookup.load()});
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    pthread_attr_t attr;
+    if (::pthread_attr_init(&attr) != 0)
+        return nullptr;
+    (void)::pthread_attr_setstacksize(&attr, LookupStackSize);
+    (void)::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    std::shared_ptr<TNameLookup> job = start->Job;
+    pthread_t thread;
+    const int rc = ::pthread_create(&thread, &attr, &TNameLookup::Run, start.get());
+    ::pthread_attr_destroy(&attr);
+    if (rc != 0)
+        return nullptr;    // no thread for it
+    (void)start.release(); // the thread's now
+    return job;
+}
+
+bool TNameLookup::WaitFor(int ms)
+{
+    std::unique_lock<std::mutex> lk(FLock);
+    return FDone.wait_for(lk, std::chrono::milliseconds(ms < 0 ? 0 : ms),
+                          [this] { return FFinished; });
+}
+
+int TNameLookup::Error()
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FError;
+}
+
+std::vector<sockaddr_in> TNameLookup::Addresses()
+{
+    std::lock_guard<std::mutex> g(FLock);
+    return FAddresses;
+}
+
+int ResolveIPv4(std::string_view host, std::string_view port, bool passive, sockaddr_in &out,
+                const std::function<bool()> &giveUp)
 {
     std::memset(&out, 0, sizeof(out));
     const std::string h(host);
-    const std::string p(port);
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_flags = passive ? AI_PASSIVE : 0;
-    addrinfo *res = nullptr;
-    const int rc =
-        getaddrinfo(h.empty() ? nullptr : h.c_str(), p.empty() ? "0" : p.c_str(), &hints, &res);
-    if (rc != 0)
-        return ResolveError(rc);
-    int err = EADDRNOTAVAIL;
-    for (addrinfo *ai = res; ai != nullptr; ai = ai->ai_next) {
-        if (ai->ai_family == AF_INET && ai->ai_addrlen >= sizeof(sockaddr_in)) {
-            std::memcpy(&out, ai->ai_addr, sizeof(sockaddr_in));
-            err = 0;
-            break;
+    const std::string p(port.empty() ? std::string_view("0") : port);
+    const int flags = passive ? AI_PASSIVE : 0;
+    std::vector<sockaddr_in> addrs;
+    // A dotted address (or none) needs no name server: taken at once.
+    const int numeric = GetAddrInfo(h, p, flags | AI_NUMERICHOST, 0, addrs);
+    int err = numeric == 0 ? 0 : ResolveError(numeric);
+    if (numeric == EAI_NONAME && !h.empty()) {
+        const std::shared_ptr<TNameLookup> job = TNameLookup::Start(h, p, flags, 0);
+        if (!job)
+            return EAGAIN;
+        // On the GUI thread in slices, each followed by an event pass.
+        while (!job->WaitFor(HubWaitSlice(HubWaitSliceMs))) {
+            if (!HubWaitGoesOn() || (giveUp && giveUp()))
+                return SockErrAborted;
         }
+        err = job->Error();
+        addrs = job->Addresses();
     }
-    freeaddrinfo(res);
-    return err;
+    if (err == 0 && addrs.empty())
+        err = EADDRNOTAVAIL;
+    if (err != 0)
+        return err;
+    out = addrs.front();
+    return 0;
 }
 
 std::string IPv4ToStr(const in_addr &a)
@@ -103,32 +224,32 @@ std::string LocalHostName()
     return buf;
 }
 
-std::vector<std::string> GetLocalIPs()
+std::shared_ptr<TNameLookup> StartLocalIPs()
+{
+    return TNameLookup::Start(LocalHostName(), std::string(), 0, SOCK_DGRAM);
+}
+
+std::vector<std::string> LocalIPsOf(const std::shared_ptr<TNameLookup> &lookup)
 {
     std::vector<std::string> list;
-    const std::string name = LocalHostName();
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_DGRAM;
-    addrinfo *res = nullptr;
-    if (getaddrinfo(name.c_str(), nullptr, &hints, &res) == 0) {
-        for (addrinfo *ai = res; ai != nullptr; ai = ai->ai_next) {
-            if (ai->ai_family != AF_INET || ai->ai_addrlen < sizeof(sockaddr_in))
-                continue;
-            sockaddr_in sa;
-            std::memcpy(&sa, ai->ai_addr, sizeof(sa));
+    if (lookup && lookup->Error() == 0) {
+        for (const sockaddr_in &sa : lookup->Addresses()) {
             std::string s = IPv4ToStr(sa.sin_addr);
-            bool seen = false;
-            for (const auto &e : list)
-                seen = seen || e == s;
-            if (!seen)
+            if (std::find(list.begin(), list.end(), s) == list.end())
                 list.push_back(std::move(s));
         }
-        freeaddrinfo(res);
     }
     if (list.empty())
         list.emplace_back("0.0.0.0");
     return list;
+}
+
+std::vector<std::string> GetLocalIPs()
+{
+    const std::shared_ptr<TNameLookup> job = StartLocalIPs();
+    while (job && !job->WaitFor(1000)) {
+    }
+    return LocalIPsOf(job);
 }
 
 // ---------------------------------------------------------------------------
@@ -180,7 +301,7 @@ bool TSocketBase::Bind(std::string_view ip, std::string_view port)
     if (!EnsureCreated())
         return false;
     sockaddr_in sa;
-    const int err = ResolveIPv4(ip, port, true, sa);
+    const int err = ResolveIPv4(ip, port, true, sa, [this] { return Aborted(); });
     if (err != 0)
         return Fail(err);
     if (::bind(Handle(), reinterpret_cast<const sockaddr *>(&sa), sizeof(sa)) != 0)
@@ -281,7 +402,7 @@ TTcpSocket::TTcpSocket(int acceptedFd) : TSocketBase(SOCK_STREAM)
 bool TTcpSocket::Connect(std::string_view ip, std::string_view port, int timeoutMs)
 {
     sockaddr_in sa;
-    const int err = ResolveIPv4(ip, port, false, sa);
+    const int err = ResolveIPv4(ip, port, false, sa, [this] { return Aborted(); });
     if (err != 0)
         return Fail(err);
     if (!EnsureCreated())
@@ -450,7 +571,7 @@ TUdpSocket::TUdpSocket() : TSocketBase(SOCK_DGRAM) {}
 bool TUdpSocket::SetPeer(std::string_view ip, std::string_view port)
 {
     sockaddr_in sa;
-    const int err = ResolveIPv4(ip, port, false, sa);
+    const int err = ResolveIPv4(ip, port, false, sa, [this] { return Aborted(); });
     if (err != 0) {
         FHasPeer = false;
         return Fail(err);

@@ -14,10 +14,16 @@
 // pending poll, receive, accept, connect or send, and makes every later
 // operation fail. Close() releases the descriptor and must only run once no
 // other thread can use the socket any more (after joining it).
+//
+// A host name (not a dotted address) is looked up on a detached thread of
+// its own that touches nothing but its TNameLookup job, so a caller may give
+// the wait up at any time (the program ends, the interface is disconnected).
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,10 +39,55 @@ constexpr int SockErrTimeout = 110; // ETIMEDOUT
 constexpr int SockErrClosed = 104;  // ECONNRESET
 constexpr int SockErrAborted = 125; // ECANCELED
 
+// How a host name is looked up: the IPv4 addresses of host and the port
+// number of port (getaddrinfo with the flags and socket type given). 0 or an
+// error code. It may take as long as the name servers do, so it runs on a
+// lookup thread of its own (TNameLookup). A stand-in may be put here before
+// the first lookup (tests); a lookup takes the one it finds when it starts.
+using TNameLookupFn = int (*)(const std::string &host, const std::string &port, int aiFlags,
+                              int sockType, std::vector<sockaddr_in> &out);
+extern std::atomic<TNameLookupFn> NameLookup;
+// The system's lookup (getaddrinfo), NameLookup's value at start.
+int SystemNameLookup(const std::string &host, const std::string &port, int aiFlags, int sockType,
+                     std::vector<sockaddr_in> &out);
+
+// One name lookup on a detached thread of its own (4 MiB stack, as the
+// connection threads). The thread and whoever waits for it share the job: a
+// waiter that gives up only drops its share, and the thread frees the job
+// when the lookup is over (a lookup cannot be cut short). All members may be
+// used from any thread.
+class TNameLookup
+{
+public:
+    // Starts the lookup; null when no thread could be made.
+    [[nodiscard]] static std::shared_ptr<TNameLookup> Start(std::string host, std::string port,
+                                                            int aiFlags, int sockType);
+    // Waits up to ms for the end of the lookup; true once it is over.
+    [[nodiscard]] bool WaitFor(int ms);
+    // Once WaitFor answered true: the lookup's error code and addresses.
+    [[nodiscard]] int Error();
+    [[nodiscard]] std::vector<sockaddr_in> Addresses();
+
+private:
+    static void *Run(void *start);
+
+    std::mutex FLock; // guards the three fields below
+    std::condition_variable FDone;
+    bool FFinished = false;
+    int FError = 0;
+    std::vector<sockaddr_in> FAddresses;
+};
+
 // Resolves a host name or dotted address and a port name or number to an
 // IPv4 address. An empty host with passive set means "any local address".
-// Returns 0 or an error code.
-int ResolveIPv4(std::string_view host, std::string_view port, bool passive, sockaddr_in &out);
+// A dotted address is taken as it stands; a name is looked up on a thread of
+// its own (TNameLookup) while the caller waits: on the GUI thread in slices
+// with an event pass after each (HubWaitSlice in core/uHubHooks.h), given up
+// once the program is ending; on any thread as soon as giveUp (when given,
+// asked after every slice) answers true. A lookup given up answers
+// SockErrAborted. Returns 0 or an error code.
+[[nodiscard]] int ResolveIPv4(std::string_view host, std::string_view port, bool passive,
+                              sockaddr_in &out, const std::function<bool()> &giveUp = {});
 
 // Dotted text of an IPv4 address, e.g. "127.0.0.1".
 std::string IPv4ToStr(const in_addr &a);
@@ -44,8 +95,13 @@ std::string IPv4ToStr(const in_addr &a);
 // Name of the local host ("127.0.0.1" when it has none).
 std::string LocalHostName();
 
-// The IPv4 addresses the local host name resolves to, without repeats;
-// the single address "0.0.0.0" when it resolves to nothing.
+// The lookup of the local host name's IPv4 addresses (LocalIPsOf gives the
+// list once it is over); null when no thread could be made.
+[[nodiscard]] std::shared_ptr<TNameLookup> StartLocalIPs();
+// The addresses of a lookup that is over (none for null), as dotted texts
+// without repeats; the single address "0.0.0.0" when there are none.
+std::vector<std::string> LocalIPsOf(const std::shared_ptr<TNameLookup> &lookup);
+// The same, waited for (off the GUI thread only: it blocks).
 std::vector<std::string> GetLocalIPs();
 
 class TSocketBase
@@ -66,7 +122,8 @@ public:
     void SetReuseAddress(bool on) { FReuseAddress = on; }
     void SetLingerZero(bool on) { FLingerZero = on; }
 
-    // Creates the descriptor (when there is none) and binds it.
+    // Creates the descriptor (when there is none) and binds it. A name is
+    // looked up as in Connect.
     bool Bind(std::string_view ip, std::string_view port);
     // Asks for a receive buffer of the given size on the open descriptor
     // (beyond the system's limit where the process may); answers the size
@@ -114,10 +171,11 @@ public:
     // Takes over a connection returned by Accept().
     explicit TTcpSocket(int acceptedFd);
 
-    // Connects to the peer; the attempt is bounded by timeoutMs. On the GUI
-    // thread it waits in slices with an event pass after each (HubWaitSlice
-    // in core/uHubHooks.h) and gives up (SockErrAborted) once the program
-    // is ending.
+    // Connects to the peer; the attempt is bounded by timeoutMs (a name
+    // lookup before it is not: ResolveIPv4). On the GUI thread it waits in
+    // slices with an event pass after each (HubWaitSlice in
+    // core/uHubHooks.h) and gives up (SockErrAborted) once the program is
+    // ending; on any thread, a lookup also ends once the socket is aborted.
     bool Connect(std::string_view ip, std::string_view port, int timeoutMs);
     bool Listen(int backlog = 64);
     // Listener: true when a connection is pending within the timeout.
@@ -173,7 +231,8 @@ class TUdpSocket : public TSocketBase
 public:
     TUdpSocket();
 
-    // Resolves and stores the peer; datagrams are sent there.
+    // Resolves (as Connect of a TCP socket does) and stores the peer;
+    // datagrams are sent there.
     bool SetPeer(std::string_view ip, std::string_view port);
     const sockaddr_in &Peer() const { return FPeer; }
     // Sends the text as one datagram to the peer.

@@ -39,7 +39,10 @@ public:
     // the connection as a failing read does.
     void Send(std::string_view text);
     // Binds the socket to the owner's Ip/Port and connects it to
-    // ClientIp/ClientPort, bounded by ConnectTimeoutMs.
+    // ClientIp/ClientPort, bounded by ConnectTimeoutMs. A name is looked up
+    // off the calling thread: on the GUI thread with event passes until the
+    // program ends, on this thread until the interface is disconnected (the
+    // socket is aborted).
     bool BindAndConnect();
     // Closes the broken connection and makes a new one. Sends are not held
     // up meanwhile (they are dropped).

@@ -56,7 +56,9 @@ public:
 
     static TUDPPort *PortCreate();
 
-    // Binds Ip/Port and resolves the peer; names are resolved here only.
+    // Binds Ip/Port and resolves the peer; names are resolved here only (a
+    // name off the GUI thread, waited for with event passes: ResolveIPv4).
+    // A name that does not resolve leaves the interface closed.
     void Connect() override;
     // "UDP 192.168.2.7 /15005"
     std::string GetCaption() override;
@@ -65,6 +67,7 @@ public:
     static void InitFileSet();
     static TFLSet *FileSetDecl;
 
-    // The IPv4 addresses of the local host.
+    // The IPv4 addresses of the local host. Waits for the lookup, so never
+    // on the GUI thread (the interface page uses StartLocalIPs).
     static void GetLocalIPs(std::vector<std::string> &list);
 };

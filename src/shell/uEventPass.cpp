@@ -2,8 +2,10 @@
 
 #include "core/uHubHooks.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -12,9 +14,16 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -139,6 +148,108 @@ private:
 
 QPointer<TInputGate> Gate;
 
+// How long a pass waits at most for its mark to come back (an X server
+// answers within a round trip; this only stops a wait for one that hangs).
+constexpr int MarkLimitMs = 2000;
+
+// A mark sent through the X server to one of the program's own windows
+// (a client message on Qt's connection) comes back behind everything the
+// server sent to the program before it, in the same order through Qt's
+// reading thread. Once the mark is back, the messages that came before the
+// pass (a close from the window manager) are in the program's hands.
+// QGuiApplication::sync alone is not enough: it waits for the server's
+// reply on the GUI thread, but what came with that reply may still sit
+// with Qt's reading thread, which hands it over a moment later.
+// GUI thread only; installed on the application with the gate.
+class TPassMark : public QAbstractNativeEventFilter
+{
+public:
+    // Sends the next mark; false without an X connection or a window of the
+    // program's there.
+    bool Send()
+    {
+        const auto *x11 =
+            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+        if (!c)
+            return false;
+        QWindow *target = nullptr;
+        for (QWindow *w : QGuiApplication::topLevelWindows())
+            if (w->handle()) { // asking for the native window would create it
+                target = w;
+                break;
+            }
+        if (!target)
+            return false;
+        if (c != FConnection) {
+            static const char Name[] = "_DASHWERK_PASS_MARK";
+            const auto cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(Name)), Name);
+            xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
+            FType = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+            std::free(reply);
+            FConnection = c;
+        }
+        if (FType == XCB_ATOM_NONE)
+            return false;
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = xcb_window_t(target->winId());
+        event.type = FType;
+        event.data.data32[0] = ++FSent;
+        // No event mask: the server hands it to the window's creator, us.
+        xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char *>(&event));
+        xcb_flush(c);
+        return true;
+    }
+    // The last mark sent has come back.
+    bool Back() const { return FBack == FSent; }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (FType == XCB_ATOM_NONE || type != "xcb_generic_event_t")
+            return false;
+        const auto *e = static_cast<const xcb_generic_event_t *>(message);
+        if ((e->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto *m = static_cast<const xcb_client_message_event_t *>(message);
+        if (m->type != FType)
+            return false;
+        FBack = m->data.data32[0];
+        return true;
+    }
+
+private:
+    xcb_connection_t *FConnection = nullptr; // the connection FType belongs to
+    xcb_atom_t FType = XCB_ATOM_NONE;
+    std::uint32_t FSent = 0;
+    std::uint32_t FBack = 0;
+};
+
+TPassMark *Mark = nullptr; // made at the first pass, lives as long as the program
+
+// Everything the window system sent until now is handed to the program:
+// the pass runs until its mark is back (without X, one round trip through
+// the platform, if it has any).
+void TakeWhatCameUntilNow()
+{
+    if (!Mark->Send()) {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            QGuiApplication::sync();
+        return;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    // Ends a wait below should the mark not come.
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(MarkLimitMs);
+    while (!Mark->Back() && waited.elapsed() < MarkLimitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 } // namespace
 
 void PassEventsWithoutInput()
@@ -149,14 +260,16 @@ void PassEventsWithoutInput()
     if (!Gate) {
         Gate = new TInputGate(app);
         app->installEventFilter(Gate);
+        if (!Mark)
+            Mark = new TPassMark;
+        app->installNativeEventFilter(Mark);
     }
     ModalAtStart = ActiveModal();
     PassRunning = true;
-    // What the window system sent until now is read first (one round trip
+    // What the window system sent until now is taken first (one round trip
     // to the X server): a close that came during the step is seen by this
-    // pass, not by a later one, whatever the reading thread got to so far.
-    if (qobject_cast<QGuiApplication *>(app))
-        QGuiApplication::sync();
+    // pass, not by a later one, whatever Qt's reading thread got to so far.
+    TakeWhatCameUntilNow();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     PassRunning = false;
     ModalAtStart = nullptr;

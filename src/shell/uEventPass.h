@@ -16,11 +16,12 @@
 // A close request from the window system (the title bar's close button,
 // Alt+F4, the window manager's close) is not user input here: it reaches the
 // main window, whose close handling ends the program at once while such a
-// step runs (see CloseEndsAtOnce in uStartup.h). Each pass first reads all
-// that the window system sent until then (QGuiApplication::sync, one round
-// trip to the X server), so a close that came before the pass is taken by
-// it: the pass after a connect attempt's opens sees a close that came during
-// the shortest of them, before any recording starts.
+// step runs (see CloseEndsAtOnce in uStartup.h). Each pass first takes all
+// that the window system sent until then (a mark sent to one of the
+// program's windows through the X server, waited for until Qt's reading
+// thread hands it over: one round trip), so a close that came before the
+// pass is taken by it: the pass after a connect attempt's opens sees a close
+// that came during the shortest of them, before any recording starts.
 //
 // Qt's own way, processEvents(QEventLoop::ExcludeUserInputEvents), would keep
 // the input queued for later, but it holds back the window manager's close
@@ -28,8 +29,9 @@
 // waited for the end of the load and of everything after it.
 //
 // GUI thread only: the gate is a filter on the application object, made at
-// the first pass; outside a pass it drops only the moves and the release
-// that belong to a mouse press it dropped. A pass asked for while one runs
+// the first pass (with the native filter that takes the marks back);
+// outside a pass it drops only the moves and the release that belong to a
+// mouse press it dropped. A pass asked for while one runs
 // does nothing.
 
 // One pass as described above. Returns at once without an application or

@@ -326,7 +326,11 @@ TEST_P(E2ELoaderStart, RemovedDuringTheStartTheSettingsAreNeverInTheLoadersFolde
     peer.SendTo(localPort, "#5F21;");
     EXPECT_TRUE(WaitForFrame(app, peer, "#7F42;", ReplyLimitMs)) << app.Errors();
     ASSERT_TRUE(app.WaitUntilStarted());
-    app.Stop();
+    app.Proc.terminate();
+    ASSERT_TRUE(app.Proc.waitForFinished(120000));
+    const std::string errors = app.Errors();
+    EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(app.Proc.exitCode(), 0) << errors;
 
     EXPECT_FALSE(QFile::exists(loaderDir + QStringLiteral("/dashwerk.settings")));
     EXPECT_FALSE(QFile::exists(program));
@@ -334,6 +338,11 @@ TEST_P(E2ELoaderStart, RemovedDuringTheStartTheSettingsAreNeverInTheLoadersFolde
     if (folderToo) {
         // The working folder is not the program's: its file stays as it is.
         EXPECT_EQ(settings, OldSettings);
+        // The error output says why, without a file name.
+        EXPECT_NE(errors.find("Dashwerk: the settings file could not be written: the program's "
+                              "folder is not known"),
+                  std::string::npos)
+            << errors;
         return;
     }
     // The settings beside the name given were read (the point as the

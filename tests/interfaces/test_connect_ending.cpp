@@ -4,9 +4,13 @@
 // disconnected and the peers hear nothing. An interface that waits for its
 // peer (a TCP client whose server never answers the connect, a URL whose
 // server never answers the request, a serial line settling) waits with
-// event passes; the end that a pass brings gives its open up at once.
+// event passes; the end that a pass brings gives its open up at once. So
+// does an interface whose address is a name the name server never answers
+// for; a name that is not known fails as an address that cannot be used, and
+// a reconnecting client's lookup on its own thread ends with its disconnect.
 
 #include "test_loopback.h"
+#include "test_name_lookup.h"
 #include "test_sockets_hub.h"
 
 #include "interfaces/uUDPPort.h"
@@ -78,7 +82,10 @@ struct PtySlave {
     }
 };
 
-enum class TWaiting { TcpClient, Url, Serial };
+enum class TWaiting { TcpClient, Url, Serial, NamedTcpServer, NamedUdpPeer };
+
+// A name no name server knows (the tests' lookup stands in for it).
+const char *const Named = "dev.dw-test.example";
 
 } // namespace
 
@@ -90,7 +97,9 @@ TEST_F(ConnectEndingTest, AnOpenThatWaitsPassesEventsAndGivesUpWhenThePassEndsTh
     ASSERT_GT(silent.Port(), 0);
     ASSERT_GT(mute.Port(), 0);
     ASSERT_FALSE(pty.Name.empty());
-    for (const TWaiting w : {TWaiting::TcpClient, TWaiting::Url, TWaiting::Serial}) {
+    TSilentNames names;
+    for (const TWaiting w : {TWaiting::TcpClient, TWaiting::Url, TWaiting::Serial,
+                             TWaiting::NamedTcpServer, TWaiting::NamedUdpPeer}) {
         SCOPED_TRACE(static_cast<int>(w));
         TDWPort *waiting = nullptr;
         switch (w) {
@@ -111,6 +120,21 @@ TEST_F(ConnectEndingTest, AnOpenThatWaitsPassesEventsAndGivesUpWhenThePassEndsTh
             auto *serial = TComPort::PortCreate();
             serial->PortName = pty.Name;
             waiting = serial;
+            break;
+        }
+        case TWaiting::NamedTcpServer: {
+            auto *tcp = TTCPConnection::PortCreate();
+            tcp->Port = "0";
+            tcp->ClientIp = Named;
+            waiting = tcp;
+            break;
+        }
+        case TWaiting::NamedUdpPeer: {
+            auto *udp = TUDPPort::PortCreate();
+            udp->Ip = "127.0.0.1";
+            udp->Port = "0";
+            udp->ClientIp = Named;
+            waiting = udp;
             break;
         }
         }
@@ -135,7 +159,75 @@ TEST_F(ConnectEndingTest, AnOpenThatWaitsPassesEventsAndGivesUpWhenThePassEndsTh
         EXPECT_EQ(after->Thread, nullptr) << "an interface opened after the end";
         // An open given up for the end is no lost connection.
         EXPECT_FALSE(LabelsShown[static_cast<int>(TLossKind::ConnLost)]);
+        // A lookup is given up, not waited out.
+        EXPECT_EQ(names.ReturnedCount(), 0);
         TDWPort::FreeAll();
         TerminationRequested.store(false);
     }
+}
+
+TEST_F(ConnectEndingTest, ANameThatIsNotKnownFailsAsAnAddressThatCannotBeUsed)
+{
+    TSilentNames names(1000); // every name is unknown
+    // Each interface with one of its addresses a name.
+    const std::vector<std::function<TDWPort *()>> named = {
+        [] {
+            auto *tcp = TTCPConnection::PortCreate();
+            tcp->Port = "0";
+            tcp->ClientIp = Named;
+            return tcp;
+        },
+        [] {
+            auto *tcp = TTCPConnection::PortCreate();
+            tcp->Ip = Named;
+            return tcp;
+        },
+        [] {
+            auto *udp = TUDPPort::PortCreate();
+            udp->Ip = "127.0.0.1";
+            udp->Port = "0";
+            udp->ClientIp = Named;
+            return udp;
+        },
+        [] {
+            auto *udp = TUDPPort::PortCreate();
+            udp->Ip = Named;
+            return udp;
+        },
+        [] {
+            auto *server = TTCPServer::PortCreate();
+            server->Ip = Named;
+            return server;
+        },
+    };
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (bool &shown : LabelsShown)
+            shown = false;
+        const int asked = names.AskedCount();
+        TDWPort *port = named[i]();
+
+        ExpectConnectFails(port);
+
+        EXPECT_EQ(names.AskedCount(), asked + 1) << "the name was not looked up";
+        TDWPort::FreeAll();
+    }
+}
+
+TEST_F(ConnectEndingTest, AReconnectingClientsLookupEndsWithItsDisconnect)
+{
+    // The connect's lookup fails; the client's thread then tries again and
+    // its lookup is never answered.
+    TSilentNames names(1);
+    auto *tcp = TTCPConnection::PortCreate();
+    tcp->Port = "0";
+    tcp->ClientIp = Named;
+    tcp->AutoReconnect = true;
+    ConnectHub(tcp);
+    ASSERT_TRUE(WaitUntil([&] { return names.AskedCount() == 2; })) << "no lookup on the thread";
+
+    Terminal.Disconnect();
+
+    EXPECT_EQ(tcp->Thread, nullptr);
+    EXPECT_EQ(names.ReturnedCount(), 1) << "the disconnect waited for the lookup";
 }

@@ -2,6 +2,7 @@
 // their input rules, status marks and deleting, with the real hub and real
 // interfaces on 127.0.0.1.
 
+#include "test_name_lookup.h"
 #include "test_sockets_hub.h"
 
 #include "interfaces/page/uInterfaceSheet.h"
@@ -13,6 +14,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -59,6 +61,14 @@ protected:
         QCoreApplication::sendEvent(e, &out);
     }
     static void Finish(QLineEdit *e) { emit e->editingFinished(); }
+
+    static std::vector<std::string> GridTexts(QTableWidget *grid)
+    {
+        std::vector<std::string> rows;
+        for (int i = 0; i < grid->rowCount(); ++i)
+            rows.push_back(grid->item(i, 0) ? grid->item(i, 0)->text().toStdString() : "");
+        return rows;
+    }
 };
 
 } // namespace
@@ -326,6 +336,32 @@ TEST_F(InterfaceSheetTest, StatusMarksSelectionAndDeleteFollowTheConnection)
     EXPECT_FALSE(Sheet->NotebookPorts->isVisibleTo(Sheet));
 }
 
+TEST_F(InterfaceSheetTest, TheOwnAddressesComeWithoutWaitingForTheNameServer)
+{
+    TSilentNames names; // the host name is never answered for
+    QTableWidget *grids[] = {Sheet->StringGridUDP, Sheet->StringGridTCPServer,
+                             Sheet->StringGridTCPConn};
+
+    Sheet->PageShown();
+    ASSERT_TRUE(WaitUntil([&] { return names.AskedCount() == 1; })) << "no lookup";
+    // The refresh while the lookup runs starts no other one.
+    auto *refresh = Sheet->findChild<QPushButton *>(QStringLiteral("ButtonRefreshUDP"));
+    ASSERT_NE(refresh, nullptr);
+    refresh->click();
+    Sheet->PageShown();
+    for (QTableWidget *grid : grids)
+        EXPECT_EQ(grid->rowCount(), 0);
+
+    // The lookup fails at last: the address list of a name that resolves
+    // to nothing.
+    names.Release();
+    for (QTableWidget *grid : grids) {
+        ASSERT_TRUE(WaitUntil([&] { return grid->rowCount() == 1; }));
+        EXPECT_EQ(GridTexts(grid), std::vector<std::string>{"0.0.0.0"});
+    }
+    EXPECT_EQ(names.AskedCount(), 1);
+}
+
 TEST_F(InterfaceSheetTest, DeviceAndAddressLists)
 {
     TComPort::PortCreate();
@@ -334,9 +370,13 @@ TEST_F(InterfaceSheetTest, DeviceAndAddressLists)
     TComPort::FillSerialPortList(devices);
     ASSERT_EQ(Sheet->StringGridPorts->rowCount(), static_cast<int>(devices.size()));
     EXPECT_EQ(Sheet->StringGridPorts->item(0, 0)->text().toStdString(), devices[0]);
+    // The machine's own addresses, once their lookup is over.
     std::vector<std::string> ips;
     TUDPPort::GetLocalIPs(ips);
-    EXPECT_EQ(Sheet->StringGridTCPConn->rowCount(), static_cast<int>(ips.size()));
+    for (QTableWidget *grid :
+         {Sheet->StringGridUDP, Sheet->StringGridTCPServer, Sheet->StringGridTCPConn}) {
+        ASSERT_TRUE(WaitUntil([&] { return GridTexts(grid) == ips; })) << GridTexts(grid).size();
+    }
 
     Sheet->FillSerialPortCombo();
     ASSERT_EQ(Sheet->ComboBoxPort->count(), 15);

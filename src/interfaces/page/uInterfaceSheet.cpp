@@ -780,6 +780,9 @@ void TInterfaceSheet::ParamsURLPortEditingDone()
 namespace
 {
 
+// How often the page looks whether the lookup of its addresses is over.
+constexpr int LocalIPsPollMs = 20;
+
 void FillGrid(QTableWidget *grid, const std::vector<std::string> &rows)
 {
     grid->setRowCount(static_cast<int>(rows.size()));
@@ -798,8 +801,27 @@ void TInterfaceSheet::UpdateCOMDevices()
 
 void TInterfaceSheet::UpdateIPAdresses()
 {
-    std::vector<std::string> list;
-    TUDPPort::GetLocalIPs(list);
+    if (FLocalIPs)
+        return;
+    FLocalIPs = StartLocalIPs();
+    if (!FLocalIPsTimer) {
+        FLocalIPsTimer = new QTimer(this);
+        FLocalIPsTimer->setInterval(LocalIPsPollMs);
+        connect(FLocalIPsTimer, &QTimer::timeout, this, [this] { TakeLocalIPs(); });
+    }
+    if (FLocalIPs)
+        FLocalIPsTimer->start();
+    else
+        TakeLocalIPs(); // no thread for the lookup: the list of no address
+}
+
+void TInterfaceSheet::TakeLocalIPs()
+{
+    if (FLocalIPs && !FLocalIPs->WaitFor(0))
+        return;
+    FLocalIPsTimer->stop();
+    const std::vector<std::string> list = LocalIPsOf(FLocalIPs);
+    FLocalIPs.reset();
     for (QTableWidget *grid : {StringGridUDP, StringGridTCPServer, StringGridTCPConn})
         FillGrid(grid, list);
 }

@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTableWidget;
+class QTimer;
 class TDWPort;
+class TNameLookup;
 class TFillShape;
 class TPortBox;
 class TTileColumn;
@@ -117,6 +120,9 @@ public:
     void ParamsURLPortEditingDone();
 
     void UpdateCOMDevices();
+    // Looks the machine's own addresses up off the GUI thread (the host
+    // name may wait for a name server); the three address grids are filled
+    // once the lookup is over. While one runs, asking again does nothing.
     void UpdateIPAdresses();
     void UpdateAdresses();
     // The port combo's fifteen likely device names.
@@ -141,6 +147,11 @@ private:
     std::vector<TTextBinding> FTexts;
     bool FFilling = false;          // the page is being filled from an interface
     TTileColumn *FColumn = nullptr; // TileColumn, with the width of new tiles
+    // The lookup of the own addresses that runs, and the timer that looks
+    // for its end and then fills the grids (TakeLocalIPs).
+    std::shared_ptr<TNameLookup> FLocalIPs;
+    QTimer *FLocalIPsTimer = nullptr;
+    void TakeLocalIPs();
 
     TDWPort *Edited() const;
     void FillFromPort(int page);

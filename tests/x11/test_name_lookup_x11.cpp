@@ -1,0 +1,371 @@
+// Name lookups of the real program under a real X server with openbox, with
+// a name server that never answers: the program runs in a mount namespace of
+// its own whose /etc/resolv.conf names the test's UDP socket on 127.0.0.1
+// (port 53), which reads every query and answers none, and whose /etc/hosts
+// does not know the machine's name. Each case makes the program look a name
+// up:
+// - a TCP client whose server is a name, connected with a click on
+//   "Verbinden";
+// - a UDP interface whose peer is a name, connected with "-runmode
+//   -connect";
+// - a click on the interface page's tab, which lists the machine's own
+//   addresses;
+// - a connect to a closed port, after which the program shows the interface
+//   page by itself.
+// While the query waits at the test's socket the window is painted (a window
+// laid over it and taken away again is painted over at once), and Alt+F4 or
+// SIGTERM ends the program with status 0: nothing opened after it (no
+// datagram at the test's peer, neither recording's file opened, both keep
+// their text), the settings written whole.
+//
+// The cases need root (a mount namespace, port 53); without it they are
+// skipped with a message. They take turns at port 53 (a lock file), so CTest
+// may run them side by side. Nothing waits on a clock: the limits only stop
+// a wait for a program that hangs. How long the end took is printed.
+
+#include "e2e_folder_events.h"
+#include "e2e_program.h"
+#include "e2e_start_project.h"
+#include "test_loopback.h"
+#include "test_wait.h"
+#include "x_marker.h"
+#include "x_pixels.h"
+#include "x_session.h"
+#include "x_window_places.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The connection status box while connecting, at the top right.
+const QRgb Connecting = qRgb(0xFF, 0xFF, 0x00);
+constexpr int ConnectingPixels = 1000;
+const QRgb CoverColour = qRgb(0xE0, 0x10, 0xE0);
+// A name no name server knows.
+const char *const ServerName = "dev.dw-test.example";
+
+enum class TLookup {
+    TcpClient,             // the TCP client's server, on a click on "Verbinden"
+    UdpPeer,               // the UDP peer, with "-runmode -connect"
+    Page,                  // the own addresses, on a click on the page's tab
+    PageAfterFailedConnect // the own addresses, on the page a failed connect shows
+};
+enum class TEnd { AltF4, Sigterm };
+
+struct TCase {
+    const char *Name;
+    TLookup Lookup;
+    TEnd End;
+};
+
+void PrintTo(const TCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+const TCase Cases[] = {
+    {"tcp_client_alt_f4", TLookup::TcpClient, TEnd::AltF4},
+    {"tcp_client_sigterm", TLookup::TcpClient, TEnd::Sigterm},
+    {"udp_peer_alt_f4", TLookup::UdpPeer, TEnd::AltF4},
+    {"udp_peer_sigterm", TLookup::UdpPeer, TEnd::Sigterm},
+    {"page_alt_f4", TLookup::Page, TEnd::AltF4},
+    {"page_sigterm", TLookup::Page, TEnd::Sigterm},
+    {"page_after_failed_connect_alt_f4", TLookup::PageAfterFailedConnect, TEnd::AltF4},
+    {"page_after_failed_connect_sigterm", TLookup::PageAfterFailedConnect, TEnd::Sigterm},
+};
+
+// The name server that never answers: a UDP socket on 127.0.0.1:53 that
+// collects the queries. One case at a time holds the port (a lock file
+// taken for the socket's life).
+class SilentNameServer
+{
+public:
+    SilentNameServer()
+    {
+        FLock =
+            ::open("/tmp/dashwerk-x11-silent-name-server.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (FLock < 0 || ::flock(FLock, LOCK_EX) != 0) {
+            Why = "no lock file in /tmp";
+            return;
+        }
+        FFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in at = Loopback(53);
+        if (FFd < 0 || ::bind(FFd, reinterpret_cast<const sockaddr *>(&at), sizeof at) != 0) {
+            Why = "127.0.0.1:53 cannot be bound (not root, or taken): " +
+                  std::string(std::strerror(errno));
+            if (FFd >= 0)
+                ::close(FFd);
+            FFd = -1;
+        }
+    }
+    ~SilentNameServer()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+        if (FLock >= 0)
+            ::close(FLock); // lets go of the lock
+    }
+    SilentNameServer(const SilentNameServer &) = delete;
+    SilentNameServer &operator=(const SilentNameServer &) = delete;
+
+    bool Valid() const { return FFd >= 0; }
+    std::string Why;
+
+    // A query for a name whose first label is `label` has come (read now,
+    // without waiting).
+    bool Asked(const std::string &label)
+    {
+        char buf[1500];
+        for (;;) {
+            const ssize_t n = ::recv(FFd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n <= 0)
+                break;
+            // The question's name begins after the 12 bytes of the header.
+            const std::string q(buf, static_cast<std::size_t>(n));
+            if (q.size() > 13 + label.size() && static_cast<unsigned char>(q[12]) == label.size() &&
+                q.compare(13, label.size(), label) == 0)
+                FAsked = true;
+        }
+        return FAsked;
+    }
+
+private:
+    int FLock = -1;
+    int FFd = -1;
+    bool FAsked = false;
+};
+
+// The first label of the machine's name, as the resolver asks for it.
+std::string HostLabel()
+{
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    const std::string s(name);
+    return s.substr(0, s.find('.'));
+}
+
+// The program's world: /etc/resolv.conf, /etc/hosts and the name service
+// switch of its mount namespace (written into its folder).
+const std::string Resolver = "nameserver 127.0.0.1\n"
+                             // The longest the resolver waits: 5 tries of 30 s.
+                             "options timeout:30 attempts:5\n";
+const std::string Hosts = "127.0.0.1 localhost\n";
+const std::string NameServices = "hosts: files dns\n";
+const char *const Mounts = "mount --bind \"$1\" /etc/resolv.conf && "
+                           "mount --bind \"$2\" /etc/hosts && "
+                           "mount --bind \"$3\" /etc/nsswitch.conf && shift 3 && exec \"$@\"";
+
+QStringList InNamespace(const QString &dir, const QStringList &command)
+{
+    QStringList args{QStringLiteral("-m"),      QStringLiteral("--propagation"),
+                     QStringLiteral("private"), QStringLiteral("sh"),
+                     QStringLiteral("-c"),      QString::fromLatin1(Mounts),
+                     QStringLiteral("sh")};
+    for (const char *file : {"/resolv.conf", "/hosts", "/nsswitch.conf"})
+        args << dir + QLatin1String(file);
+    return args + command;
+}
+
+// Empty when a mount namespace with these files can be made here, else why
+// not.
+std::string NamespaceMissing(const QString &dir)
+{
+    QProcess p;
+    p.start(QStringLiteral("unshare"), InNamespace(dir, {QStringLiteral("true")}));
+    if (!p.waitForStarted(ReplyLimitMs))
+        return "unshare cannot be started";
+    if (!p.waitForFinished(ReplyLimitMs) || p.exitStatus() != QProcess::NormalExit ||
+        p.exitCode() != 0)
+        return "no mount namespace here: " + p.readAllStandardError().toStdString();
+    return {};
+}
+
+std::string Project(TLookup lookup, int localPort, int peerPort, int closedPort)
+{
+    std::string links;
+    switch (lookup) {
+    case TLookup::TcpClient:
+        links = "DWTCPCONNECTION\ndisabled false\nip \"127.0.0.1\"\nport \"0\"\n"
+                "clientIp \"" +
+                std::string(ServerName) + "\"\nclientPort \"8008\"\n" +
+                UdpInterfaceSection(localPort, peerPort);
+        break;
+    case TLookup::UdpPeer:
+        links = "DWUDPPORT\nip \"127.0.0.1\"\nport \"0\"\nclientIp \"" + std::string(ServerName) +
+                "\"\nclientPort \"15005\"\n" + UdpInterfaceSection(localPort, peerPort);
+        break;
+    case TLookup::Page:
+        links = UdpInterfaceSection(localPort, peerPort);
+        break;
+    case TLookup::PageAfterFailedConnect:
+        links = TcpClientSection(closedPort); // the only interface: the connect fails
+        break;
+    }
+    return "DWGENERAL\n"
+           "consoleActive true\n"
+           "consoleRecActive true\n"
+           "consoleRecFile \"cons.txt\"\n" +
+           links +
+           "DWSHEET\n"
+           "name \"Start\"\n"
+           "picFile \"marke.png\"\n"
+           "picMode orig\n"
+           "DWFILEREC\n"
+           "source \"#5\"\n"
+           "file \"rec.csv\"\n"
+           "csvfile true\n"
+           "position x=400 y=40\n"
+           "DWCLOCK\n"
+           "inSource \"#5+1\"\n"
+           "outSource \"#7\"\n"
+           "position x=40 y=60\n"
+           "interval 0,1\n";
+}
+
+class XNameLookup : public ::testing::TestWithParam<TCase>
+{
+protected:
+    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
+
+    QImage Shot() { return X.GrabScreen(Id); }
+
+    QImage WaitFor(const std::function<bool(const QImage &)> &ok, int ms = ReplyLimitMs)
+    {
+        QImage img;
+        WaitUntil(
+            [&] {
+                img = Shot();
+                return !img.isNull() && ok(img);
+            },
+            ms);
+        return img;
+    }
+
+    XPixels X{XSession::Display()};
+    unsigned long Id = 0;
+};
+
+TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
+{
+    const TCase &c = GetParam();
+    Program app;
+    ASSERT_TRUE(app.Dir.isValid());
+    ASSERT_TRUE(app.Write(QStringLiteral("resolv.conf"), Resolver));
+    ASSERT_TRUE(app.Write(QStringLiteral("hosts"), Hosts));
+    ASSERT_TRUE(app.Write(QStringLiteral("nsswitch.conf"), NameServices));
+    const std::string missing = NamespaceMissing(app.Dir.path());
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    SilentNameServer names;
+    if (!names.Valid())
+        GTEST_SKIP() << names.Why;
+
+    UdpPeer peer;
+    const int localPort = FreeLoopbackPort(SOCK_DGRAM);
+    const int closedPort = FreeLoopbackPort(SOCK_STREAM);
+    ASSERT_GT(peer.Port(), 0);
+    ASSERT_GT(localPort, 0);
+    ASSERT_GT(closedPort, 0);
+    app.Platform = QStringLiteral("xcb");
+    app.Env.emplace_back(QStringLiteral("ASAN_OPTIONS"),
+                         QStringLiteral("detect_leaks=0:abort_on_error=0"));
+    const QString dir = app.Dir.path();
+    app.Launch = [dir](const QString &binary, const QStringList &args) {
+        return std::pair{QStringLiteral("unshare"), InNamespace(dir, QStringList{binary} + args)};
+    };
+    ASSERT_TRUE(app.Write(QStringLiteral("dashwerk.settings"), PointSettings));
+    ASSERT_TRUE(
+        app.Write(QStringLiteral("p.dash"), Project(c.Lookup, localPort, peer.Port(), closedPort)));
+    ASSERT_TRUE(app.Write(QStringLiteral("rec.csv"), OldRecorderRows()));
+    ASSERT_TRUE(app.Write(QStringLiteral("cons.txt"), OldConsoleText));
+    ASSERT_TRUE(app.Write(QStringLiteral("marke.png"), MarkerPng()));
+    FolderEvents files(app.Dir.path());
+    ASSERT_TRUE(files.Valid());
+    QStringList args{QStringLiteral("p.dash"), QStringLiteral("-runmode")};
+    if (c.Lookup == TLookup::UdpPeer)
+        args << QStringLiteral("-connect");
+    ASSERT_TRUE(app.Start(args)) << app.Errors();
+    ASSERT_TRUE(X.Connected());
+    const QString window = XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs);
+    ASSERT_FALSE(window.isEmpty()) << app.Errors();
+    Id = window.toULong();
+
+    const bool named = c.Lookup == TLookup::TcpClient || c.Lookup == TLookup::UdpPeer;
+    const std::string label = named ? std::string("dev") : HostLabel();
+    // The lookup runs (its query waits at the name server), and the window
+    // shows the step that made it: the connecting state, or the interface
+    // page (the sheet's marker gone).
+    const std::function<bool(const QImage &)> stepShown = [&](const QImage &img) {
+        if (named)
+            return CountColour(img, Connecting, QRect(0, 0, img.width(), 40)) > ConnectingPixels;
+        return FindMarker(img).Pixels == 0;
+    };
+    const QImage start = WaitFor([&](const QImage &img) {
+        return c.Lookup == TLookup::UdpPeer ? stepShown(img) : FindMarker(img).Whole();
+    });
+    ASSERT_TRUE(c.Lookup == TLookup::UdpPeer ? stepShown(start) : FindMarker(start).Whole())
+        << "the sheet is not shown: " << app.Errors();
+    if (c.Lookup == TLookup::Page)
+        XSession::Click(window, InterfaceTab.x(), InterfaceTab.y());
+    else if (c.Lookup != TLookup::UdpPeer)
+        XSession::Click(window, ConnectButton.x(), ConnectButton.y());
+    ASSERT_TRUE(WaitUntil([&] { return names.Asked(label); }, ReplyLimitMs))
+        << "no query for " << label;
+    ASSERT_TRUE(stepShown(WaitFor(stepShown))) << "the step does not show";
+
+    // A window laid over the program's and taken away: the program paints
+    // the area again while the lookup waits.
+    ASSERT_TRUE(X.Cover(Id, CoverColour));
+    const QImage covered = WaitFor([](const QImage &img) {
+        return CountColour(img, CoverColour, img.rect()) == img.width() * img.height();
+    });
+    ASSERT_EQ(CountColour(covered, CoverColour, covered.rect()),
+              covered.width() * covered.height());
+    X.Uncover();
+    const QImage painted = WaitFor([&](const QImage &img) {
+        return CountColour(img, CoverColour, img.rect()) == 0 && stepShown(img);
+    });
+    EXPECT_TRUE(CountColour(painted, CoverColour, painted.rect()) == 0 && stepShown(painted))
+        << "the window was not painted during the lookup";
+
+    files.Drain();
+    ASSERT_FALSE(files.Any(IN_OPEN, "rec.csv")) << "the lookup was over before the end";
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    if (c.End == TEnd::AltF4)
+        XSession::Run({"xdotool", "key", "alt+F4"});
+    else
+        app.Proc.terminate();
+    ASSERT_TRUE(app.Proc.waitForFinished(StartLimitMs)) << "still running after the end";
+    std::printf("[ %s ] ended %lld ms after the %s\n", c.Name,
+                static_cast<long long>(sinceEnd.elapsed()),
+                c.End == TEnd::AltF4 ? "close" : "signal");
+    ExpectNothingStartedAfterTheEnd(app, files, peer);
+    EXPECT_NE(app.Read(QStringLiteral("dashwerk.settings")).find("lastProjectFile \"p.dash\""),
+              std::string::npos)
+        << "the settings are not whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XNameLookup, ::testing::ValuesIn(Cases),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+} // namespace
