@@ -279,8 +279,8 @@ void TEmbeddedModalFormManager::TakeSnapshot()
             // shown holds its surface's until its one repaint, which waits
             // for the next pass of the event loop. Qt draws nothing of a held
             // widget, not even into a picture, and the opaque surface leaves
-            // what the picture's memory held.
-            const TUpdatesLifted lifted(Owner);
+            // what the picture's memory held. Only what is in view is lifted.
+            const TUpdatesLifted lifted(Owner, Owner->rect());
             img = Owner->grab(Owner->rect()).toImage().convertToFormat(QImage::Format_RGB32);
         }
         for (int y = 0; y < img.height(); ++y) {
