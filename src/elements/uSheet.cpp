@@ -298,6 +298,27 @@ void TUpdatesLifted::Lift(QWidget *w, bool alone)
             Lift(static_cast<QWidget *>(o), false);
 }
 
+TUpdatesLifted::TUpdatesLifted(QWidget *root, const QRect &area)
+{
+    if (root)
+        LiftIn(root, area);
+}
+
+void TUpdatesLifted::LiftIn(QWidget *w, const QRect &area)
+{
+    Lift(w, true);
+    for (QObject *o : w->children()) {
+        if (!o->isWidgetType())
+            continue;
+        auto *child = static_cast<QWidget *>(o);
+        if (child->isWindow() || child->isHidden())
+            continue;
+        const QRect inChild = area.intersected(child->geometry());
+        if (!inChild.isEmpty())
+            LiftIn(child, inChild.translated(-child->pos()));
+    }
+}
+
 TUpdatesLifted::~TUpdatesLifted()
 {
     for (const QPointer<QWidget> &w : FLifted)

@@ -132,12 +132,18 @@ class TUpdatesLifted
 {
 public:
     explicit TUpdatesLifted(QWidget *root, bool alone = false);
+    // Only those a render of `area` (in root's coordinates) draws: root and
+    // the shown widgets in it that lie in the area. A large sheet costs a
+    // look at each of its instruments' bounds, and a change only of those
+    // in view.
+    TUpdatesLifted(QWidget *root, const QRect &area);
     ~TUpdatesLifted();
     TUpdatesLifted(const TUpdatesLifted &) = delete;
     TUpdatesLifted &operator=(const TUpdatesLifted &) = delete;
 
 private:
     void Lift(QWidget *w, bool alone);
+    void LiftIn(QWidget *w, const QRect &area);
     std::vector<QPointer<QWidget>> FLifted;
 };
 

@@ -2,6 +2,7 @@
 
 #include "elements/uDrawHelpers.h"
 #include "elements/uPlainText.h"
+#include "elements/uSheet.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -272,7 +273,16 @@ void TEmbeddedModalFormManager::TakeSnapshot()
 {
     if (Owner) {
         setGeometry(Owner->rect());
-        QImage img = Owner->grab(Owner->rect()).toImage().convertToFormat(QImage::Format_RGB32);
+        QImage img;
+        {
+            // The window as it is, also where updates are held: a sheet just
+            // shown holds its surface's until its one repaint, which waits
+            // for the next pass of the event loop. Qt draws nothing of a held
+            // widget, not even into a picture, and the opaque surface leaves
+            // what the picture's memory held. Only what is in view is lifted.
+            const TUpdatesLifted lifted(Owner, Owner->rect());
+            img = Owner->grab(Owner->rect()).toImage().convertToFormat(QImage::Format_RGB32);
+        }
         for (int y = 0; y < img.height(); ++y) {
             auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
             for (int x = 0; x < img.width(); ++x)

@@ -14,7 +14,14 @@
 // start as a load ends, on the edit page, with stacked instruments of
 // several classes whose handles show their pictures (the first show also with
 // 2,000 small LEDs beside them, shown in several steps).
+// A load's progress window ("Lädt Datei") stands on the paled picture of the
+// window as it is when the load begins: the new project's empty sheet, its
+// colour and the edit page's grid, paled. It is looked at on the screen while
+// the program is held still (SIGSTOP) inside the load, once the load opened
+// the picture file of the project's last instrument: the command line's load
+// at the start, and Ctrl+O of a project of 2,000 LEDs after it.
 
+#include "e2e_folder_events.h"
 #include "e2e_program.h"
 #include "test_loopback.h"
 #include "test_shots.h"
@@ -23,6 +30,10 @@
 #include "x_pixels.h"
 #include "x_session.h"
 #include "x_window_places.h"
+
+#include "elements/uEditMode.h"
+#include "elements/uSheet.h"
+#include "shell/uEmbeddedModal.h"
 
 #include <QImage>
 #include <QRegion>
@@ -54,6 +65,13 @@ const QPoint SecondSheetTab(160, 513);
 // it at 22, 2.
 constexpr int BarWidth = 90;
 
+// A load's progress window: its size and the title bar above it, in the
+// bar colour of the embedded dialogs.
+const QSize ProgressSize(500, 64);
+constexpr int TitleHeight = 35;
+// Below the sheet: the sheet tabs, and a few pixels beside them.
+constexpr int SheetBelow = 24;
+
 // The colour $00BBGGRR of the program's files as Qt's.
 QRgb Rgb(unsigned c)
 {
@@ -69,6 +87,7 @@ const QRgb ConsoleGround = Rgb(0x00FF00);
 const QRgb GridMajor = Rgb(0x808080);
 const QRgb LedOn = Rgb(0x0000FF);
 const QRgb FirstCurve = Rgb(0x1C46F0);
+const QRgb BarColour = Rgb(0xE9E4E0);
 // The status box of the top panel while connected.
 const QRgb ConnectedBox = Rgb(0x00FF00);
 
@@ -126,6 +145,9 @@ enum class TStep {
     ArrowRight,   // the upper instrument selected, then the arrow key right
     DragUpper,    // the upper instrument dragged
     SheetTabBack, // the second sheet's tab, then the first one's
+    // Ctrl+O of the other project, its name typed into the open dialog; the
+    // progress windows of the command line's load and of this one looked at
+    OpenKey,
 };
 
 struct TCase {
@@ -196,6 +218,25 @@ std::string LedsBesidePairs()
                 " y=" + std::to_string(40 + i / 50 * 8) + "\nsize x=6 y=6\nframewidth 1\n";
     return text;
 }
+// A picture instrument, the last of a project: the load opens its file
+// once it has read all the rest.
+std::string LastPicture(const char *file)
+{
+    return std::string("DWPICTURE\nposition x=925 y=10\nsize x=16 y=16\npicFile1 \"") + file +
+           "\"\n";
+}
+// Its picture: a few pixels of one colour, none of the marker's.
+std::string PicturePng()
+{
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::darkBlue);
+    return Png(img).toStdString();
+}
+// The project that Ctrl+O opens: the same instruments, on the marker.
+const char *const OtherProject = "q.dash";
+const char *const OtherPicture = "halt2.png";
+const char *const FirstPicture = "halt1.png";
+
 // A second sheet after the stacked pairs.
 const std::string SecondSheet = "DWSHEET\nname \"Zwei\"\n"
                                 "DWLED\nposition x=100 y=100\nsize x=60 y=60\n";
@@ -251,6 +292,13 @@ const TCase Cases[] = {
     {"edit_arrow_right", "de", false, TStep::ArrowRight, "", StackedPairs, {}},
     {"edit_drag_upper", "en", false, TStep::DragUpper, "", StackedPairs, {}},
     {"edit_sheet_tab_back", "zh", false, TStep::SheetTabBack, "", StackedPairs + SecondSheet, {}},
+    {"edit_open_key",
+     "de",
+     false,
+     TStep::OpenKey,
+     "",
+     StackedPairs + LedsBesidePairs() + LastPicture(FirstPicture),
+     {}},
 };
 
 bool OnEditPage(const TCase &c)
@@ -325,6 +373,80 @@ protected:
         });
     }
 
+    // The screen over the main window while the program is held still
+    // inside a load, once the load opened `picture`, the file of the last
+    // instrument of the project it reads; the program goes on afterwards.
+    // Null when that moment does not come or the window cannot be read.
+    QImage HeldInLoad(Program &app, FolderEvents &opens, const char *picture, const char *what)
+    {
+        const auto pid = static_cast<pid_t>(app.Proc.processId());
+        if (!opens.WaitFor(IN_OPEN, picture, StartLimitMs)) {
+            ADD_FAILURE() << "the load did not open " << picture << ": " << app.Errors();
+            return {};
+        }
+        if (!HoldStill(pid, ReplyLimitMs)) {
+            ADD_FAILURE() << "the program was not held: " << app.Errors();
+            return {};
+        }
+        const QString window = XSession::FindWindow(pid, QStringLiteral("Dashwerk$"));
+        QImage img;
+        if (!window.isEmpty())
+            img = X.GrabScreen(window.toULong());
+        EXPECT_TRUE(Resume(pid));
+        if (!img.isNull())
+            Save(img, what);
+        return img;
+    }
+
+    // A load's progress window shows in `held`, and everywhere else on the
+    // sheet (its top left corner at `corner`) lies the empty sheet of the
+    // edit page paled, as the new project has it: the default colour with
+    // the grid every 20 pixels.
+    static void ExpectPaledEmptySheet(const QImage &held, QPoint corner, const char *what)
+    {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(held.isNull()) << "no picture of the window during the load";
+        // The progress window: 500 x 64 in the middle of the window, its
+        // title bar above it, a frame of one pixel around both.
+        const int left = (held.width() - ProgressSize.width()) / 2;
+        const int top = (held.height() - ProgressSize.height()) / 2;
+        const QRect title(left, top - TitleHeight, ProgressSize.width(), TitleHeight);
+        ASSERT_GT(CountColour(held, BarColour, title), title.width() * title.height() / 2)
+            << "the progress window does not show: the load ended before the program was held";
+        const QRegion dialog(
+            title.united(QRect(QPoint(left, top), ProgressSize)).adjusted(-1, -1, 1, 1));
+        const auto paled = [](QPoint s) {
+            TColor c = DefaultSheetColor;
+            if (s.x() >= GridStep && s.x() % GridStep == 0)
+                c = s.x() % GridMajorStep == 0 ? clGridMajor : clGridMinor;
+            if (s.y() >= GridStep && s.y() % GridStep == 0)
+                c = s.y() % GridMajorStep == 0 ? clGridMajor : clGridMinor;
+            return TEmbeddedModalFormManager::PalePixel(Rgb(c));
+        };
+        const QRect sheet(corner, QPoint(PropertyEditorLeft - 1, held.height() - SheetBelow));
+        TDiff d;
+        int gridMajor = 0;
+        for (int y = sheet.top(); y <= sheet.bottom(); ++y)
+            for (int x = sheet.left(); x <= sheet.right(); ++x) {
+                const QPoint at(x, y);
+                if (dialog.contains(at))
+                    continue;
+                const QRgb want = paled(at - corner);
+                if ((held.pixel(at) & 0xFFFFFF) != (want & 0xFFFFFF)) {
+                    ++d.Pixels;
+                    d.Box |= QRect(at, QSize(1, 1));
+                } else if (want == TEmbeddedModalFormManager::PalePixel(GridMajor)) {
+                    ++gridMajor;
+                }
+            }
+        EXPECT_EQ(d.Pixels, 0) << "of the sheet's " << sheet.width() << " x " << sheet.height()
+                               << " pixels, those in " << d.Box.width() << " x " << d.Box.height()
+                               << " at " << d.Box.x() << "," << d.Box.y()
+                               << " are not the paled sheet; at its corner: " << std::hex
+                               << (held.pixel(corner) & 0xFFFFFF);
+        EXPECT_GT(gridMajor, 0) << "no paled grid";
+    }
+
     void Save(const QImage &img, const char *what)
     {
         const QString dir = ShotDir();
@@ -347,9 +469,10 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
     const int port = FreeLoopbackPort(SOCK_DGRAM);
     ASSERT_GT(peer.Port(), 0);
     ASSERT_GT(port, 0);
-    const std::string project =
-        "DWGENERAL\nversion 1\n" + c.General + UdpInterfaceSection(port, peer.Port()) +
-        "DWSHEET\nname \"Blatt\"\npicFile \"marke.png\"\npicMode orig\n" + c.Sheet;
+    const std::string head = "DWGENERAL\nversion 1\n" + c.General +
+                             UdpInterfaceSection(port, peer.Port()) +
+                             "DWSHEET\nname \"Blatt\"\npicFile \"marke.png\"\npicMode orig\n";
+    const std::string project = head + c.Sheet;
     Program app;
     app.Platform = QStringLiteral("xcb");
     QStringList args{QStringLiteral("p.dash"),
@@ -358,11 +481,23 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
         args << QStringLiteral("-runmode");
     if (c.Connected)
         args << QStringLiteral("-connect");
-    ASSERT_TRUE(app.Start(args, {{QStringLiteral("dashwerk.settings"), PointSettings},
-                                 {QStringLiteral("p.dash"), project},
-                                 {QStringLiteral("marke.png"), MarkerPng()}}))
-        << app.Errors();
+    const Program::TFiles files{
+        {QStringLiteral("dashwerk.settings"), PointSettings},
+        {QStringLiteral("p.dash"), project},
+        {QString::fromLatin1(OtherProject),
+         head + StackedPairs + LedsBesidePairs() + LastPicture(OtherPicture)},
+        {QStringLiteral("marke.png"), MarkerPng()},
+        {QString::fromLatin1(FirstPicture), PicturePng()},
+        {QString::fromLatin1(OtherPicture), PicturePng()}};
+    // Written before the program's opens are watched.
+    for (const auto &[name, text] : files)
+        ASSERT_TRUE(app.Write(name, text)) << name.toStdString();
+    FolderEvents opens(app.Dir.path());
+    ASSERT_TRUE(opens.Valid());
+    ASSERT_TRUE(app.Start(args)) << app.Errors();
     ASSERT_TRUE(X.Connected());
+    const QImage cmdLineLoad =
+        c.Step == TStep::OpenKey ? HeldInLoad(app, opens, FirstPicture, "cmdline_load") : QImage();
     Window = XSession::WaitForWindow(app.Proc.processId(), StartLimitMs);
     ASSERT_FALSE(Window.isEmpty()) << app.Errors();
     Id = Window.toULong();
@@ -373,6 +508,8 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
     QPoint corner;
     QImage before = WaitForSheet(false, corner);
     ASSERT_TRUE(FindMarker(before).Whole()) << "the sheet is not shown: " << app.Errors();
+    if (c.Step == TStep::OpenKey)
+        ExpectPaledEmptySheet(cmdLineLoad, corner, "the command line's load");
     const QRect work(0, TopPanel, before.width(), before.height() - TopPanel);
     if (c.Step == TStep::Connect || c.Step == TStep::UntickCompile) {
         before = WaitFor([&](const QImage &img) { return CountColour(img, CompiledOk, work) > 0; });
@@ -486,6 +623,21 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
         ASSERT_TRUE(RingBox(after).contains(spot + QPoint(60, 90))) << "the drag moved nothing";
         break;
     }
+    case TStep::OpenKey:
+        ASSERT_FALSE(XSession::WaitForFocusedWindow(app.Proc.processId(), ReplyLimitMs).isEmpty())
+            << "the window has no keyboard focus";
+        Keys({QStringLiteral("ctrl+o")});
+        ASSERT_FALSE(XSession::WaitForFocusedWindow(app.Proc.processId(), ReplyLimitMs,
+                                                    QStringLiteral("^Öffnen$"))
+                         .isEmpty())
+            << "no open dialog: " << app.Errors();
+        Type(QString::fromLatin1(OtherProject));
+        Keys({QStringLiteral("Return")});
+        ExpectPaledEmptySheet(HeldInLoad(app, opens, OtherPicture, "open_key_load"), corner,
+                              "Ctrl+O");
+        after = WaitFor(handlesShown);
+        ASSERT_TRUE(handlesShown(after)) << "the project opened is not shown";
+        break;
     case TStep::SheetTabBack:
         Click(SecondSheetTab);
         ASSERT_EQ(FindMarker(WaitFor([](const QImage &img) {
