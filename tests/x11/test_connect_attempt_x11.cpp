@@ -275,14 +275,7 @@ protected:
     // Polls the window's picture until `ok` holds for it; the last picture.
     QImage WaitFor(const std::function<bool(const QImage &)> &ok, int ms = ReplyLimitMs)
     {
-        QImage img;
-        WaitUntil(
-            [&] {
-                img = Shot();
-                return !img.isNull() && ok(img);
-            },
-            ms);
-        return img;
+        return WaitForPicture([this] { return Shot(); }, ok, ms);
     }
 
     // Where the sheet's top left corner shows; (-1, -1) while it does not.
@@ -388,17 +381,7 @@ TEST_P(XConnectAttempt, TheWindowIsPaintedInputIsDroppedAndACloseEndsItAtOnce)
         ASSERT_TRUE(attemptShown(WaitFor(attemptShown))) << "the attempt does not show";
         // A window laid over the program's and taken away: the program
         // paints the area again while the attempt still runs.
-        ASSERT_TRUE(X.Cover(Id, CoverColour));
-        const QImage covered = WaitFor([](const QImage &img) {
-            return CountColour(img, CoverColour, img.rect()) == img.width() * img.height();
-        });
-        ASSERT_EQ(CountColour(covered, CoverColour, covered.rect()),
-                  covered.width() * covered.height());
-        X.Uncover();
-        const QImage painted = WaitFor([&](const QImage &img) {
-            return CountColour(img, CoverColour, img.rect()) == 0 && attemptShown(img);
-        });
-        EXPECT_TRUE(CountColour(painted, CoverColour, painted.rect()) == 0 && attemptShown(painted))
+        EXPECT_TRUE(X.RepaintedAfterCover(Id, CoverColour, attemptShown, ReplyLimitMs))
             << "the window was not painted during the attempt";
     }
 

@@ -250,14 +250,7 @@ protected:
 
     QImage WaitFor(const std::function<bool(const QImage &)> &ok, int ms = ReplyLimitMs)
     {
-        QImage img;
-        WaitUntil(
-            [&] {
-                img = Shot();
-                return !img.isNull() && ok(img);
-            },
-            ms);
-        return img;
+        return WaitForPicture([this] { return Shot(); }, ok, ms);
     }
 
     XPixels X{XSession::Display()};
@@ -334,17 +327,7 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
 
     // A window laid over the program's and taken away: the program paints
     // the area again while the lookup waits.
-    ASSERT_TRUE(X.Cover(Id, CoverColour));
-    const QImage covered = WaitFor([](const QImage &img) {
-        return CountColour(img, CoverColour, img.rect()) == img.width() * img.height();
-    });
-    ASSERT_EQ(CountColour(covered, CoverColour, covered.rect()),
-              covered.width() * covered.height());
-    X.Uncover();
-    const QImage painted = WaitFor([&](const QImage &img) {
-        return CountColour(img, CoverColour, img.rect()) == 0 && stepShown(img);
-    });
-    EXPECT_TRUE(CountColour(painted, CoverColour, painted.rect()) == 0 && stepShown(painted))
+    EXPECT_TRUE(X.RepaintedAfterCover(Id, CoverColour, stepShown, ReplyLimitMs))
         << "the window was not painted during the lookup";
 
     files.Drain();

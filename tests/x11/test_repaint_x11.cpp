@@ -352,14 +352,7 @@ protected:
     // Polls the window's picture until `ok` holds for it; the last picture.
     QImage WaitFor(const std::function<bool(const QImage &)> &ok, int ms = ReplyLimitMs)
     {
-        QImage img;
-        WaitUntil(
-            [&] {
-                img = Shot();
-                return !img.isNull() && ok(img);
-            },
-            ms);
-        return img;
+        return WaitForPicture([this] { return Shot(); }, ok, ms);
     }
 
     // Where the sheet's top left corner shows, once its marker shows

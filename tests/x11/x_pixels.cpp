@@ -1,5 +1,7 @@
 #include "x_pixels.h"
 
+#include "test_wait.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -199,4 +201,41 @@ int CountColour(const QImage &img, QRgb colour, const QRect &area)
         for (int x = r.left(); x <= r.right(); ++x)
             n += (img.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
     return n;
+}
+
+bool XPixels::RepaintedAfterCover(unsigned long window, QRgb colour,
+                                  const std::function<bool(const QImage &)> &shown, int ms)
+{
+    if (!Cover(window, colour))
+        return false;
+    const auto screen = [this, window] { return GrabScreen(window); };
+    const QImage covered = WaitForPicture(
+        screen,
+        [colour](const QImage &img) {
+            return CountColour(img, colour, img.rect()) == img.width() * img.height();
+        },
+        ms);
+    const bool wasCovered = !covered.isNull() && CountColour(covered, colour, covered.rect()) ==
+                                                     covered.width() * covered.height();
+    Uncover();
+    if (!wasCovered)
+        return false;
+    const auto painted = [&](const QImage &img) {
+        return CountColour(img, colour, img.rect()) == 0 && shown(img);
+    };
+    const QImage after = WaitForPicture(screen, painted, ms);
+    return !after.isNull() && painted(after);
+}
+
+QImage WaitForPicture(const std::function<QImage()> &shot,
+                      const std::function<bool(const QImage &)> &ok, int ms)
+{
+    QImage img;
+    WaitUntil(
+        [&] {
+            img = shot();
+            return !img.isNull() && ok(img);
+        },
+        ms);
+    return img;
 }

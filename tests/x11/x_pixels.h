@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class XPixels
 {
 public:
@@ -38,6 +40,12 @@ public:
     // must paint that area again once Uncover takes it away; one at a time.
     bool Cover(unsigned long window, QRgb colour);
     void Uncover();
+    // Covers the window with `colour` (Cover), takes the cover away and
+    // waits, for up to ms each, until the screen over the window shows none
+    // of the colour and `shown` holds for it: the program painted the area
+    // again. False when it did not (or the cover never showed).
+    bool RepaintedAfterCover(unsigned long window, QRgb colour,
+                             const std::function<bool(const QImage &)> &shown, int ms);
     // Sends the window the close request a window manager sends on Alt+F4
     // (WM_PROTOCOLS / WM_DELETE_WINDOW) and waits until the X server has
     // taken it: it is on its way to the window's program when this returns.
@@ -51,3 +59,8 @@ private:
 // How many pixels of `area` in the picture have exactly the colour (its
 // alpha left out).
 int CountColour(const QImage &img, QRgb colour, const QRect &area);
+
+// Polls the picture `shot` takes until `ok` holds for it (a null picture
+// never does), for up to ms; the last picture.
+QImage WaitForPicture(const std::function<QImage()> &shot,
+                      const std::function<bool(const QImage &)> &ok, int ms);
