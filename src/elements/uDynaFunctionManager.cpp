@@ -5,6 +5,7 @@
 #include "core/uLossFlags.h"
 #include "core/uTerminal.h"
 #include "elements/uDWControls.h"
+#include "elements/uManyShown.h"
 #include "elements/uSheet.h"
 #include "expression/uDynaFunctions.h"
 #include "expression/uInterpreter.h"
@@ -186,10 +187,17 @@ void TDynaFunctionManager::PassString(TDWElement *element)
 
 void TDynaFunctionManager::SetHiddenElementsVisible(bool visible)
 {
+    // Only those that change; in steps, as a large sheet is shown. A later
+    // call made in one of the passes between the steps has the last word:
+    // this one then stops.
+    static unsigned calls = 0;
+    const unsigned call = ++calls;
+    std::vector<QPointer<QWidget>> change;
     for (TSheet *sheet : SheetList)
         for (TDWElement *e : sheet->Elements)
-            if (!e->Embedded && (e->HiddenInRun || e->Disabled))
-                e->setVisible(visible);
+            if (!e->Embedded && (e->HiddenInRun || e->Disabled) && e->isHidden() == visible)
+                change.emplace_back(e);
+    (void)SetVisibleInSteps(change, visible, [call] { return call == calls; });
 }
 
 void TDynaFunctionManager::RegisterLookupTables()

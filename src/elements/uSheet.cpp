@@ -3,12 +3,12 @@
 #include "core/uHubHooks.h"
 #include "elements/uDWControls.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uManyShown.h"
 #include "files/uFileLoad.h"
 #include "files/uFileSet.h"
 
 #include <QApplication>
 #include <QChildEvent>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QPainter>
@@ -40,10 +40,6 @@ constexpr int TabStripHeight = 21;
 
 // Set by HideWhileLoading until the load's end shows its sheet.
 bool SheetsHeldHidden = false;
-
-// How long the load's end shows instruments before it lets the event loop
-// pass (a close or a signal is taken there).
-constexpr qint64 ShowStepMs = 25;
 
 QSize ScreenSize()
 {
@@ -674,9 +670,14 @@ void TSheet::SheetChange(int index)
         if (CurrentSheet)
             CurrentSheet->hide();
         CurrentSheet = SheetList[index];
-        // A load shows the sheet at its end.
-        if (!(SheetsHeldHidden && ProjectLoading))
-            CurrentSheet->show();
+        // A load shows the sheet, and its handles in view, at its end. A
+        // large sheet is shown in steps with event passes between them, so a
+        // close or a signal that comes meanwhile ends the program at once.
+        if (SheetsHeldHidden && ProjectLoading)
+            return;
+        ShowInSteps(CurrentSheet);
+        if (TerminationRequested.load())
+            return;
         if (SheetHooks.UpdateEditComps)
             SheetHooks.UpdateEditComps(CurrentSheet);
     });
@@ -812,22 +813,15 @@ void TSheet::ShowInSteps(TSheet *sheet)
     const QPointer<TSheet> shown(sheet);
     sheet->FShowingInSteps = true;
     sheet->show();
-    QElapsedTimer step;
-    std::size_t i = 0;
-    while (i < later.size()) {
-        step.start();
-        do {
-            if (QWidget *w = later[i])
-                w->show();
-            ++i;
-        } while (i < later.size() && (i % 64 != 0 || step.elapsed() < ShowStepMs));
-        if (i == later.size())
-            break;
-        // The program is ending: what is left unshown does not matter.
-        HubProcessEvents();
-        if (!shown || TerminationRequested.load())
-            return;
-    }
+    // A pass between the steps may hide the sheet again (another sheet
+    // chosen meanwhile): the rest is then shown with its next show.
+    const std::size_t done =
+        SetVisibleInSteps(later, true, [&shown] { return shown && shown->isVisible(); });
+    if (!shown || TerminationRequested.load())
+        return; // the program is ending: what is left unshown does not matter
+    for (std::size_t i = done; i < later.size(); ++i)
+        if (later[i])
+            later[i]->setAttribute(Qt::WA_WState_Hidden, false);
     shown->FShowingInSteps = false;
     if (shown->FHeldUntilShown && shown->isVisible())
         shown->QueueResume();

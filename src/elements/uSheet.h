@@ -215,7 +215,8 @@ public:
     static TSheet *CreateFirstSheet(QWidget *host);
     // The new-sheet event of the tab strip: a hidden sheet appended to the list.
     static TSheet *NewSheet();
-    // The selection event of the tab strip: shows the sheet at `index`.
+    // The selection event of the tab strip: shows the sheet at `index`, in
+    // steps (ShowInSteps).
     static void SheetChange(int index);
     // The delete event of the tab strip: the sheet and its instruments go.
     static void SheetDelete(int index);
@@ -300,10 +301,13 @@ private:
     // once. Queued; of several queued resumes only the last one acts.
     void ResumeShown();
     void QueueResume();
-    // Shows `sheet` as the load's end does: the sheet first, then its
-    // instruments and handles in steps of a few dozen milliseconds with a
-    // pass of the event loop (input left out) between them, its updates
-    // held until the last step; a request to end the program stops it.
+    // Shows `sheet` as the load's end and a sheet tab do: the sheet first,
+    // then its instruments and handles in steps of a few dozen milliseconds
+    // with a pass of the event loop (input left out) between them
+    // (SetVisibleInSteps: Qt looks for the widget under the pointer once, not
+    // at each), its updates held until the last step; a request to end the
+    // program stops it. A pass that hides the sheet again (another sheet
+    // chosen) leaves the rest to the sheet's next show.
     static void ShowInSteps(TSheet *sheet);
 
     TSheetSurface *FSurface;

@@ -149,6 +149,10 @@ void BindFileLoad()
     // pictures are taken once it is over (ShowLoadedProject, or a handle's
     // first paint afterwards).
     TFileLoad::Hooks.EndLoad = [] {
+        // The project is shown on its first sheet (ShowLoadedProject): that
+        // one is chosen while the sheets are still held hidden, so the load's
+        // end shows it, in steps, and no other sheet is shown first.
+        TSheet::SelectSheetTab(0);
         TSheet::ShowLoaded([] {
             if (RunSheet)
                 RunSheet->setUpdatesEnabled(true);

@@ -1,0 +1,69 @@
+#pragma once
+// Showing or hiding many widgets of one window as one step.
+//
+// Qt looks for the widget under the mouse pointer each time a widget of the
+// window that holds the pointer is shown on its own: a round trip to the X
+// server for the pointer's place, then a search through the widgets beside
+// it. Shown one by one, n instruments of a sheet cost n searches of n
+// widgets, seconds for a large sheet. Qt leaves the search out while another
+// widget holds the mouse grab, so TPointerSearchHeld lets a widget that is
+// never shown hold it (no window of its own: the window system's pointer is
+// not grabbed, and no widget is told of it). At its end the widget under the
+// pointer is found once and gets its enter event (the one the pointer was
+// last over its leave event) as after one show of their parent.
+//
+// SetVisibleInSteps shows or hides a list of widgets that way, in steps of a
+// few dozen milliseconds with an event pass between them (HubProcessEvents:
+// input dropped), so the window is painted and a close or a signal ends the
+// step, and the rest, at once. The grab is let go for each pass: a message
+// box that comes up in one takes the user's clicks.
+//
+// GUI thread only; nothing here is shared with another thread.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// How long a step shows or hides widgets before it lets the event loop pass.
+inline constexpr int ShowStepMs = 25;
+
+class TPointerSearchHeld
+{
+public:
+    // Holds Qt's search for the widget under the pointer while the step
+    // runs. Nothing is held when a widget already holds the mouse grab (Qt
+    // searches nothing then anyway) or without a QApplication.
+    TPointerSearchHeld();
+    // Lets go and, unless the program is ending, gives the widget under the
+    // pointer its enter event.
+    ~TPointerSearchHeld();
+    TPointerSearchHeld(const TPointerSearchHeld &) = delete;
+    TPointerSearchHeld &operator=(const TPointerSearchHeld &) = delete;
+
+    // Around an event pass: the grab is let go, then taken again.
+    void Pause();
+    void Resume();
+
+private:
+    std::unique_ptr<QWidget> FGrabber; // never shown; only when it holds the grab
+    bool FHeld = false;
+};
+
+// Finds the widget under the pointer once and, when it lies in a window of
+// this program and no mouse button is held, sends that window a mouse move to
+// the pointer's place: the widget gets its enter event and the one left its
+// leave event, as after a move of the pointer.
+void EnterUnderPointer();
+
+// Shows (visible) or hides each of `widgets` in list order, with Qt's search
+// for the widget under the pointer held (see TPointerSearchHeld), in steps of
+// about ShowStepMs with an event pass between them. A widget gone meanwhile
+// is passed over. After each pass the step stops when the program is ending
+// (TerminationRequested) or `goesOn`, when given, says no. Answers how many
+// widgets of the list were handled: all of them unless it stopped.
+[[nodiscard]] std::size_t SetVisibleInSteps(const std::vector<QPointer<QWidget>> &widgets,
+                                            bool visible, const std::function<bool()> &goesOn = {});
