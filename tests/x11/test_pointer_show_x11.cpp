@@ -22,11 +22,12 @@
 // settings written), and nothing that follows the start happens (no
 // datagram at the peer, the recorder's and the console's old files keep
 // their text). Rows:
-// - a large first sheet and a small last one: the load's end shows the
-//   last sheet, then the first sheet's tab is selected. The program is
-//   held in the progress window's closing pause until that pause is over,
-//   so that its next step is the show of the first sheet, and the window
-//   manager's close is typed meanwhile;
+// - a large first sheet and a small last one (the load reads the first
+//   sheet's instruments, ends on the last sheet, and the project is shown
+//   on the first one): the program is held in the progress window's
+//   closing pause until that pause is over, and the window manager's
+//   close is typed meanwhile, so that it comes in whichever step follows
+//   (the first sheet shown there, or before the pause);
 // - many instruments hidden in run mode: SIGTERM while the program is held
 //   in the run page's compile, before the compile state is shown.
 //
@@ -68,28 +69,30 @@ struct TShape {
     bool SmallSheetAfter = false;
 };
 
-// Where the instruments lie on the sheet: all on one spot, so that a
-// repaint draws one of them and the sheet's view stays small. The pointer
-// is put beside them, where Qt's search for the widget under it goes
+// Where the instruments lie on the sheet: all on one spot out of the
+// sheet's view, so that a repaint of the view draws none of them and the
+// load's end takes no pictures of their handles. The pointer is put on the
+// sheet beside them (below the progress window of the load, in the empty
+// part of the view), where Qt's search for the widget under it goes
 // through all of them.
-constexpr int PileX = 600;
-constexpr int PileY = 300;
+constexpr int PileX = 2000;
+constexpr int PileY = 2000;
 // The pointer's place in the window, over the sheet.
-constexpr int SheetX = 356;
-constexpr int SheetY = 317;
+constexpr int SheetX = 100;
+constexpr int SheetY = 470;
 
 // The start project (a UDP interface to the test's peer, a clock, a
 // recorder, console recording, a lookup table read by the compile) with
-// the LEDs and the in/out elements hidden in run mode (on channels that
-// never receive, with no output) piled on one spot, and sheet "B" of one
-// LED at the end of the file.
+// the LEDs (each on a channel) and the in/out elements hidden in run mode
+// (on channels that never receive, with no output) piled on one spot, and
+// sheet "B" of one LED at the end of the file.
 std::string Project(int localPort, int peerPort, const TShape &s)
 {
     std::string text = StartProject(localPort, peerPort, 0);
     const std::string place = "position x=" + std::to_string(PileX) +
                               " y=" + std::to_string(PileY) + "\nsize x=30 y=30\n";
     for (int i = 0; i < s.Leds; ++i)
-        text += "DWLED\nsource \"kurve(#" + std::to_string(1 + i % 900) + ")\"\n" + place;
+        text += "DWLED\nsource \"#" + std::to_string(1 + i % 900) + "\"\n" + place;
     for (int i = 0; i < s.Hidden; ++i)
         text += "DWINOUT\ninSource \"#" + std::to_string(901 + i % 90) + "\"\n" + place +
                 "hideInRun true\n";
@@ -321,9 +324,9 @@ void PrintTo(const TCostRow &r, std::ostream *os)
 }
 
 const TCostRow CostRows[] = {
-    {"load_end", {20000, 0, false}, TMoment::BarLastStep, TMoment::ClosingPause},
+    {"load_end", {30000, 0, false}, TMoment::BarLastStep, TMoment::ClosingPause},
     {"run_page_with_hidden_instruments",
-     {10000, 2000, false},
+     {15000, 5000, false},
      TMoment::Compile,
      TMoment::FirstFrame},
 };
