@@ -20,6 +20,7 @@
 #include "e2e_start_project.h"
 #include "test_loopback.h"
 #include "x_pixels.h"
+#include "x_progress_bar.h"
 #include "x_session.h"
 
 #include <QImage>
@@ -30,47 +31,6 @@
 
 namespace
 {
-
-// What the bar of the progress window shows: the green of its done part
-// and the grey of the part still to go, counted along the row with the
-// most green.
-struct TBar {
-    int Done = 0;
-    int ToGo = 0;
-};
-
-bool Green(QRgb c)
-{
-    return qGreen(c) > qRed(c) + 40 && qGreen(c) > qBlue(c) + 40;
-}
-
-bool BarGrey(QRgb c)
-{
-    return qAbs(qRed(c) - qGreen(c)) < 8 && qAbs(qGreen(c) - qBlue(c)) < 8 && qRed(c) >= 0xB8 &&
-           qRed(c) <= 0xF0;
-}
-
-TBar ReadBar(const QImage &img)
-{
-    TBar best;
-    for (int y = 0; y < img.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(img.constScanLine(y));
-        int done = 0;
-        int last = -1;
-        for (int x = 0; x < img.width(); ++x)
-            if (Green(row[x])) {
-                ++done;
-                last = x;
-            }
-        if (done <= best.Done)
-            continue;
-        int toGo = 0;
-        while (last + 1 + toGo < img.width() && BarGrey(row[last + 1 + toGo]))
-            ++toGo;
-        best = {done, toGo};
-    }
-    return best;
-}
 
 // The CPU time the program may use from the moment it goes on with the
 // close queued to its end: generous for a sanitizer build. A show that
@@ -112,10 +72,7 @@ TEST(XCloseFirstShow, AltF4DuringTheFirstShowOfTheCommandLineProjectEndsAtOnce)
     waited.start();
     while (app.Running() && waited.elapsed() < StartLimitMs) {
         bar = ReadBar(x.Grab(window.toULong()));
-        // The last step before the full bar leaves a few pixels of grey.
-        if (bar.Done > 400 && bar.ToGo > 0 && bar.ToGo <= 8)
-            break;
-        if (bar.Done > 400 && bar.ToGo == 0)
+        if (bar.AtLastStep() || bar.Full())
             break;
     }
     ASSERT_TRUE(HoldStill(pid, ReplyLimitMs)) << app.Errors();
