@@ -197,25 +197,7 @@ std::string Project(TLinks links, int serverPort, const std::string &serial, int
         first = "DWCOMPORT\ndisabled false\nport \"" + serial + "\"\nbaudrate 9600\n";
         break;
     }
-    return "DWGENERAL\n"
-           "consoleActive true\n"
-           "consoleRecActive true\n"
-           "consoleRecFile \"cons.txt\"\n" +
-           first + UdpInterfaceSection(localPort, peerPort) +
-           "DWSHEET\n"
-           "name \"Start\"\n"
-           "picFile \"marke.png\"\n"
-           "picMode orig\n"
-           "DWFILEREC\n"
-           "source \"#5\"\n"
-           "file \"rec.csv\"\n"
-           "csvfile true\n"
-           "position x=400 y=40\n"
-           "DWCLOCK\n"
-           "inSource \"#5+1\"\n"
-           "outSource \"#7\"\n"
-           "position x=40 y=60\n"
-           "interval 0,1\n"
+    return MarkedRecordingProject(first + UdpInterfaceSection(localPort, peerPort)) +
            "DWNUMERICOUT\n"
            "source \"#9\"\n"
            "position x=40 y=240\n"

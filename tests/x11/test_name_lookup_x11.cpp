@@ -220,25 +220,7 @@ std::string Project(TLookup lookup, int localPort, int peerPort, int closedPort)
         links = TcpClientSection(closedPort); // the only interface: the connect fails
         break;
     }
-    return "DWGENERAL\n"
-           "consoleActive true\n"
-           "consoleRecActive true\n"
-           "consoleRecFile \"cons.txt\"\n" +
-           links +
-           "DWSHEET\n"
-           "name \"Start\"\n"
-           "picFile \"marke.png\"\n"
-           "picMode orig\n"
-           "DWFILEREC\n"
-           "source \"#5\"\n"
-           "file \"rec.csv\"\n"
-           "csvfile true\n"
-           "position x=400 y=40\n"
-           "DWCLOCK\n"
-           "inSource \"#5+1\"\n"
-           "outSource \"#7\"\n"
-           "position x=40 y=60\n"
-           "interval 0,1\n";
+    return MarkedRecordingProject(links);
 }
 
 class XNameLookup : public ::testing::TestWithParam<TCase>

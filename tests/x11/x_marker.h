@@ -64,3 +64,30 @@ inline TMarker FindMarker(const QImage &shot)
         }
     return m;
 }
+
+// A project whose sheet shows the marker (its picture file "marke.png") and
+// that sets going at the connect what the X tests of a start look for: the
+// interface sections `links`, console recording into "cons.txt", a file
+// recorder into "rec.csv" and a clock that sends "#7" ten times a second.
+inline std::string MarkedRecordingProject(const std::string &links)
+{
+    return "DWGENERAL\n"
+           "consoleActive true\n"
+           "consoleRecActive true\n"
+           "consoleRecFile \"cons.txt\"\n" +
+           links +
+           "DWSHEET\n"
+           "name \"Start\"\n"
+           "picFile \"marke.png\"\n"
+           "picMode orig\n"
+           "DWFILEREC\n"
+           "source \"#5\"\n"
+           "file \"rec.csv\"\n"
+           "csvfile true\n"
+           "position x=400 y=40\n"
+           "DWCLOCK\n"
+           "inSource \"#5+1\"\n"
+           "outSource \"#7\"\n"
+           "position x=40 y=60\n"
+           "interval 0,1\n";
+}
