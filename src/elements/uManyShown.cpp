@@ -29,19 +29,16 @@ TPointerSearchHeld::~TPointerSearchHeld()
 
 void TPointerSearchHeld::Pause()
 {
-    if (FHeld && QWidget::mouseGrabber() == FGrabber.get())
+    if (FGrabber && QWidget::mouseGrabber() == FGrabber.get())
         FGrabber->releaseMouse();
-    FHeld = false;
 }
 
 void TPointerSearchHeld::Resume()
 {
     // Taken only from nobody: a grab the pass handed to a widget of its own
     // (a menu, a drag) is left alone, and Qt searches nothing while it holds.
-    if (!FGrabber || FHeld || QWidget::mouseGrabber())
-        return;
-    FGrabber->grabMouse();
-    FHeld = true;
+    if (FGrabber && !QWidget::mouseGrabber())
+        FGrabber->grabMouse();
 }
 
 void EnterUnderPointer()

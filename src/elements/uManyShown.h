@@ -49,8 +49,8 @@ public:
     void Resume();
 
 private:
-    std::unique_ptr<QWidget> FGrabber; // never shown; only when it holds the grab
-    bool FHeld = false;
+    // Never shown; made only when no widget held the grab at the start.
+    std::unique_ptr<QWidget> FGrabber;
 };
 
 // Finds the widget under the pointer once and, when it lies in a window of
