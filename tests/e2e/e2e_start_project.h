@@ -59,14 +59,21 @@ inline std::string StartProject(int localPort, int peerPort, int leds)
     return text;
 }
 
-// Writes the settings (point as decimal separator), the project and the old
-// files into the program's folder, before anything watches it.
-inline bool WriteStartFiles(const Program &app, int localPort, int peerPort, int leds)
+// Writes the settings (point as decimal separator), `project` as "p.dash"
+// and the recorder's and the console's old files into the program's folder,
+// before anything watches it.
+inline bool WriteProjectAndOldFiles(const Program &app, const std::string &project)
 {
     return app.Write(QStringLiteral("dashwerk.settings"), PointSettings) &&
-           app.Write(QStringLiteral("p.dash"), StartProject(localPort, peerPort, leds)) &&
+           app.Write(QStringLiteral("p.dash"), project) &&
            app.Write(QStringLiteral("rec.csv"), OldRecorderRows()) &&
-           app.Write(QStringLiteral("cons.txt"), OldConsoleText) &&
+           app.Write(QStringLiteral("cons.txt"), OldConsoleText);
+}
+
+// The same with the start project and its lookup table.
+inline bool WriteStartFiles(const Program &app, int localPort, int peerPort, int leds)
+{
+    return WriteProjectAndOldFiles(app, StartProject(localPort, peerPort, leds)) &&
            app.Write(QStringLiteral("t.lut"), LookupTable);
 }
 

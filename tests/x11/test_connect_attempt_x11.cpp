@@ -293,11 +293,8 @@ TEST_P(XConnectAttempt, TheWindowIsPaintedInputIsDroppedAndACloseEndsItAtOnce)
     app.Env.emplace_back(QStringLiteral("ASAN_OPTIONS"),
                          QStringLiteral("detect_leaks=0:abort_on_error=0"));
     ASSERT_TRUE(app.Dir.isValid());
-    ASSERT_TRUE(app.Write(QStringLiteral("dashwerk.settings"), PointSettings));
-    ASSERT_TRUE(app.Write(QStringLiteral("p.dash"),
-                          Project(c.Links, serverPort, pty.Slave, localPort, peer.Port())));
-    ASSERT_TRUE(app.Write(QStringLiteral("rec.csv"), OldRecorderRows()));
-    ASSERT_TRUE(app.Write(QStringLiteral("cons.txt"), OldConsoleText));
+    ASSERT_TRUE(WriteProjectAndOldFiles(
+        app, Project(c.Links, serverPort, pty.Slave, localPort, peer.Port())));
     ASSERT_TRUE(app.Write(QStringLiteral("marke.png"), MarkerPng()));
     FolderEvents files(app.Dir.path());
     ASSERT_TRUE(files.Valid());

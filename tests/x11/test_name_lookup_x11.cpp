@@ -267,11 +267,8 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
     app.Launch = [dir](const QString &binary, const QStringList &args) {
         return std::pair{QStringLiteral("unshare"), InNamespace(dir, QStringList{binary} + args)};
     };
-    ASSERT_TRUE(app.Write(QStringLiteral("dashwerk.settings"), PointSettings));
     ASSERT_TRUE(
-        app.Write(QStringLiteral("p.dash"), Project(c.Lookup, localPort, peer.Port(), closedPort)));
-    ASSERT_TRUE(app.Write(QStringLiteral("rec.csv"), OldRecorderRows()));
-    ASSERT_TRUE(app.Write(QStringLiteral("cons.txt"), OldConsoleText));
+        WriteProjectAndOldFiles(app, Project(c.Lookup, localPort, peer.Port(), closedPort)));
     ASSERT_TRUE(app.Write(QStringLiteral("marke.png"), MarkerPng()));
     FolderEvents files(app.Dir.path());
     ASSERT_TRUE(files.Valid());
