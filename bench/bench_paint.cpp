@@ -13,7 +13,9 @@
 // LED); the run and edit pages switched into each other; and a load's end:
 // from the loaded sheet's first show to the end of the paint on the edit
 // page, where every load ends, or on the run page chosen right after it
-// (the parsing before and the full bar's fixed pause left out).
+// (the parsing before and the full bar's fixed pause left out). And the
+// start-up's last step after a command line's load: every instrument of the
+// shown sheet brought to the front in list order, then the edit overlay.
 
 #include <QApplication>
 
@@ -23,6 +25,7 @@
 
 #include "core/uTerminal.h"
 #include "elements/uDWControls.h"
+#include "elements/uManyShown.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
 #include "files/uFileLoad.h"
@@ -228,6 +231,23 @@ void BM_LoadEndLedsSideBySide(benchmark::State &state)
     state.counters["instruments"] = static_cast<double>(n);
 }
 
+void BM_InstrumentsToFrontLedsSideBySide(benchmark::State &state)
+{
+    const long n = state.range(0);
+    if (!ShowLedsSideBySide(n)) {
+        state.SkipWithError("the project was not loaded whole");
+        return;
+    }
+    const std::vector<QWidget *> elements(CurrentSheet->Elements.begin(),
+                                          CurrentSheet->Elements.end());
+    for (auto _ : state) {
+        RaiseInOrder(CurrentSheet->Surface(), elements, CurrentSheet->EditPanel);
+        QApplication::processEvents();
+    }
+    FileHandling->NewProject();
+    state.counters["instruments"] = static_cast<double>(n);
+}
+
 } // namespace
 
 BENCHMARK(BM_ConnectLedsSideBySide)
@@ -262,4 +282,9 @@ BENCHMARK(BM_LoadEndLedsSideBySide)
     ->ArgsProduct({{10000, 40000}, {tabRun, tabEdit}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_InstrumentsToFrontLedsSideBySide)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

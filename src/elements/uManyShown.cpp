@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include <unordered_map>
+
 TPointerSearchHeld::TPointerSearchHeld()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || QWidget::mouseGrabber())
@@ -82,4 +84,46 @@ std::size_t SetVisibleInSteps(const std::vector<QPointer<QWidget>> &widgets, boo
         held.Resume();
     }
     return i;
+}
+
+void RaiseInOrder(QWidget *parent, const std::vector<QWidget *> &widgets, QWidget *top)
+{
+    // The place of each listed child of the parent in its child list, and
+    // the place of the last other child (the top one aside: it is raised
+    // last anyway).
+    std::unordered_map<const QObject *, qsizetype> place;
+    for (QWidget *w : widgets)
+        if (w && parent && w->parentWidget() == parent)
+            place.emplace(w, -1);
+    qsizetype lastOther = -1;
+    if (parent) {
+        const QObjectList &children = parent->children();
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            QObject *o = children.at(i);
+            if (!o->isWidgetType() || o == top)
+                continue;
+            if (const auto it = place.find(o); it != place.end())
+                it->second = i;
+            else
+                lastOther = i;
+        }
+    }
+    // The listed children in order above every other child, from the first
+    // of the list on, stay; from the first one out of order on, each is
+    // raised.
+    std::size_t first = 0;
+    for (qsizetype previous = lastOther; first < widgets.size(); ++first) {
+        QWidget *w = widgets[first];
+        if (!w || w->parentWidget() != parent)
+            continue;
+        const qsizetype at = place.at(w);
+        if (at <= previous)
+            break;
+        previous = at;
+    }
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+        if (QWidget *w = widgets[i]; w && (i >= first || w->parentWidget() != parent))
+            w->raise();
+    if (top)
+        top->raise();
 }

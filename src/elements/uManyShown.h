@@ -1,5 +1,5 @@
 #pragma once
-// Showing or hiding many widgets of one window as one step.
+// Showing, hiding or raising many widgets of one window as one step.
 //
 // Qt looks for the widget under the mouse pointer each time a widget of the
 // window that holds the pointer is shown on its own: a round trip to the X
@@ -17,6 +17,11 @@
 // input dropped), so the window is painted and a close or a signal ends the
 // step, and the rest, at once. The grab is let go for each pass: a message
 // box that comes up in one takes the user's clicks.
+//
+// RaiseInOrder raises a list of widgets in order as one step: Qt moves each
+// raised widget to the end of its parent's child list, a move of the whole
+// list per raise, so raising n instruments one by one costs the square of n
+// (over a second for 40,000, with no event pass).
 //
 // GUI thread only; nothing here is shared with another thread.
 
@@ -67,3 +72,11 @@ void EnterUnderPointer();
 // widgets of the list were handled: all of them unless it stopped.
 [[nodiscard]] std::size_t SetVisibleInSteps(const std::vector<QPointer<QWidget>> &widgets,
                                             bool visible, const std::function<bool()> &goesOn = {});
+
+// Leaves the children of `parent` as raising each of `widgets` in turn, then
+// `top`, leaves them: the other children below in their order, the widgets in
+// list order above them, `top` above all. The widgets that already stand in
+// list order above every other child are left where they are (no move, no
+// repaint), so a parent already in that order costs one pass over its
+// children. A widget of another parent is raised within its own, in turn.
+void RaiseInOrder(QWidget *parent, const std::vector<QWidget *> &widgets, QWidget *top);

@@ -9,6 +9,7 @@
 #include "elements/uDynaFunctionManager.h"
 #include "elements/uEditMode.h"
 #include "elements/uLangText.h"
+#include "elements/uManyShown.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uSendAnimation.h"
 #include "elements/uSheet.h"
@@ -384,10 +385,9 @@ void BringInstrumentsToFront()
 {
     if (!CurrentSheet)
         return;
-    for (TDWElement *e : CurrentSheet->Elements)
-        e->raise();
-    if (CurrentSheet->EditPanel)
-        CurrentSheet->EditPanel->raise();
+    const std::vector<QWidget *> elements(CurrentSheet->Elements.begin(),
+                                          CurrentSheet->Elements.end());
+    RaiseInOrder(CurrentSheet->Surface(), elements, CurrentSheet->EditPanel);
 }
 
 void SmallLibraryText()

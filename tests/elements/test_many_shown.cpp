@@ -16,6 +16,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <map>
+#include <string>
+
 namespace
 {
 
@@ -222,3 +225,82 @@ TEST_F(ManyShown, TheInstrumentsHiddenInRunModeFollowTheLastCallMadeDuringTheirS
 }
 
 } // namespace
+
+namespace
+{
+
+// A parent's children in the order of its child list, one letter each.
+std::string Order(const QWidget &parent)
+{
+    std::string order;
+    for (const QObject *o : parent.children())
+        order += o->objectName().toStdString();
+    return order;
+}
+
+// Counts the stacking changes of the widgets it watches.
+class TRaises : public QObject
+{
+public:
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        Count += e->type() == QEvent::ZOrderChange;
+        return false;
+    }
+};
+
+struct TRaiseCase {
+    const char *Name;
+    const char *Before; // the children in order; 'T' is the top one
+    const char *List;   // the widgets raised in order; 'o' is of another parent
+    const char *After;
+};
+
+} // namespace
+
+TEST(RaiseInOrder, TheListStandsInOrderAboveTheOtherChildrenAndTheTopAboveAll)
+{
+    const TRaiseCase cases[] = {
+        {"already in order", "abcT", "abc", "abcT"},
+        {"one out of order", "bacT", "abc", "abcT"},
+        {"the last one first", "cabT", "abc", "abcT"},
+        {"another child above the list", "aXbcT", "abc", "XabcT"},
+        {"the top at the bottom", "TabX", "ab", "XabT"},
+        {"no top", "ba", "ab", "ab"},
+        {"a widget of another parent in the list", "baT", "aob", "abT"},
+    };
+    for (const TRaiseCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QWidget parent;
+        QWidget other;
+        auto *ofOther = new QWidget(&other);
+        ofOther->setObjectName(QStringLiteral("o"));
+        new QWidget(&other);
+        std::map<char, QWidget *> byName{{'o', ofOther}};
+        for (const char *n = c.Before; *n; ++n) {
+            auto *w = new QWidget(&parent);
+            w->setObjectName(QString(QChar(*n)));
+            byName[*n] = w;
+        }
+        TRaises raises;
+        std::vector<QWidget *> list;
+        for (const char *n = c.List; *n; ++n) {
+            list.push_back(byName.at(*n));
+            list.back()->installEventFilter(&raises);
+        }
+        const auto top = byName.find('T');
+
+        RaiseInOrder(&parent, list, top == byName.end() ? nullptr : top->second);
+
+        EXPECT_EQ(Order(parent), c.After);
+        // A widget of another parent is raised within that parent.
+        EXPECT_EQ(other.children().constLast() == ofOther,
+                  std::string(c.List).find('o') != std::string::npos);
+        // Widgets already in place are not moved.
+        if (std::string(c.Before) == c.After)
+            EXPECT_EQ(raises.Count, 0);
+    }
+}
