@@ -527,11 +527,15 @@ void TDWElement::StreamStopAll()
     }
 }
 
+bool TDWElement::CompileStateShows()
+{
+    return CompileStateOption && !Terminal.Connected.load() &&
+           !(EditModeHooks.EditModeActive && EditModeHooks.EditModeActive());
+}
+
 void TDWElement::ShowCompileStateAll()
 {
-    if (!CompileStateOption || Terminal.Connected.load())
-        return;
-    if (EditModeHooks.EditModeActive && EditModeHooks.EditModeActive())
+    if (!CompileStateShows())
         return;
     CompileStateShown = true;
     TSheet::ChangeMany([] {

@@ -214,8 +214,12 @@ public:
     static void RefreshPending();
     static void StreamStartAll();
     static void StreamStopAll();
+    // Shows the compile state when CompileStateShows says so, with the
+    // instruments hidden in run mode.
     static void ShowCompileStateAll();
     static void HideCompileStateAll();
+    // The option is on, no interface is connected and edit mode is off.
+    [[nodiscard]] static bool CompileStateShows();
     static const std::vector<TDWElement *> &RefreshList();
     // Takes `going` (elements about to be deleted) off the refresh list in
     // one pass, so their deletion need not search it.

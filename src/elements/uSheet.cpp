@@ -562,7 +562,10 @@ void TSheet::setVisible(bool visible)
     // whole with its window).
     if (visible && isHidden() && parentWidget() && parentWidget()->isVisible())
         HoldUntilShown();
+    const bool wasHidden = isHidden();
     QScrollArea::setVisible(visible);
+    if (isHidden() != wasHidden)
+        emit ShownChanged();
 }
 
 void TSheet::showEvent(QShowEvent *e)

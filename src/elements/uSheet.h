@@ -275,6 +275,13 @@ public:
     // other widget it lies in.
     void setVisible(bool visible) override;
 
+signals:
+    // The sheet itself was shown or hidden (a sheet tab chosen), not only
+    // the page or window it lies in. One connection per instrument that
+    // follows it: a filter of each on the sheet would cost a pass over all
+    // filters for each one installed and for every event of the sheet.
+    void ShownChanged();
+
 protected:
     // A resize (the working area narrows or widens beside a column) keeps
     // the scroll position: a wider view would have Qt clamp it, moving the

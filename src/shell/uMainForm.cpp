@@ -908,7 +908,10 @@ void TSheetSelect::ShowRunPage()
     HideChannelTable();
     ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr);
     TSheet::SheetsToRunMode();
-    TDynaFunctionManager::SetHiddenElementsVisible(false);
+    // The compile state shows the instruments hidden in run mode: they are
+    // hidden only when it will not be shown, not hidden and shown again.
+    if (!TDWElement::CompileStateShows())
+        TDynaFunctionManager::SetHiddenElementsVisible(false);
     CompileInputs();
     TDWElement::ShowCompileStateAll();
     HideTileStatus();

@@ -502,6 +502,22 @@ TEST_F(MainFormTest, HiddenInstrumentsHideOnTheRunPageUnlessMarksAreShown)
     EXPECT_TRUE(e->isVisible());
     MainTabBar->SetTabIndex(tabEdit);
     EXPECT_TRUE(e->isVisible());
+    // The run page chosen with the marks on: it stays shown throughout, no
+    // pass of the switch shows the sheet without it.
+    struct THides : QObject {
+        int Count = 0;
+        bool eventFilter(QObject *, QEvent *ev) override
+        {
+            Count += ev->type() == QEvent::HideToParent;
+            return false;
+        }
+    } hides;
+    e->installEventFilter(&hides);
+    ClickTab(tabRun);
+    EXPECT_EQ(MainTabBar->TabIndex, tabRun);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(hides.Count, 0);
+    e->removeEventFilter(&hides);
 }
 
 TEST_F(MainFormTest, ConnectWithoutInterfacesCountsAsConnectedAndLocksTheEditTabAndSheetDelete)

@@ -68,7 +68,7 @@ TDWInOut::TDWInOut(QWidget *owner) : TDWElement(owner)
     SourceChanged();
 
     if (TSheet *sheet = Sheet())
-        sheet->installEventFilter(this);
+        connect(sheet, &TSheet::ShownChanged, this, &TDWInOut::UpdateShown);
     UpdateShown();
 }
 
@@ -156,14 +156,6 @@ bool TDWInOut::event(QEvent *e)
     if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
         UpdateShown();
     return r;
-}
-
-bool TDWInOut::eventFilter(QObject *watched, QEvent *e)
-{
-    if (watched == Sheet() &&
-        (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent))
-        UpdateShown();
-    return TDWElement::eventFilter(watched, e);
 }
 
 void TDWInOut::UpdateShown()

@@ -76,7 +76,6 @@ public:
 
 protected:
     bool event(QEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     void UpdateShown();
