@@ -93,7 +93,7 @@ void RaiseInOrder(QWidget *parent, const std::vector<QWidget *> &widgets, QWidge
     // last anyway).
     std::unordered_map<const QObject *, qsizetype> place;
     for (QWidget *w : widgets)
-        if (w && parent && w->parentWidget() == parent)
+        if (w && w->parentWidget() == parent)
             place.emplace(w, -1);
     qsizetype lastOther = -1;
     if (parent) {
