@@ -8,6 +8,9 @@
 //   "Verbinden";
 // - a UDP interface whose peer is a name, connected with "-runmode
 //   -connect";
+// - a URL interface whose server is a name, connected with a click on
+//   "Verbinden" or with "-runmode -connect": its first request gives up
+//   after a second, and the failed connect shows the interface page;
 // - a click on the interface page's tab, which lists the machine's own
 //   addresses;
 // - a connect to a closed port, after which the program shows the interface
@@ -16,7 +19,10 @@
 // laid over it and taken away again is painted over at once), and Alt+F4 or
 // SIGTERM ends the program with status 0: nothing opened after it (no
 // datagram at the test's peer, neither recording's file opened, both keep
-// their text), the settings written whole.
+// their text), the settings written whole. One URL case lets the name
+// server answer once that request has failed: the failed connect is shown
+// while the lookup still waits, a click on the run page's tab is taken, and
+// the late answer changes nothing.
 //
 // The cases need root (a mount namespace, port 53); without it they are
 // skipped with a message. They take turns at port 53 (a lock file), so CTest
@@ -66,10 +72,16 @@ const char *const ServerName = "dev.dw-test.example";
 enum class TLookup {
     TcpClient,             // the TCP client's server, on a click on "Verbinden"
     UdpPeer,               // the UDP peer, with "-runmode -connect"
+    Url,                   // the URL's server, on a click on "Verbinden"
+    UrlAtStart,            // the URL's server, with "-runmode -connect"
     Page,                  // the own addresses, on a click on the page's tab
     PageAfterFailedConnect // the own addresses, on the page a failed connect shows
 };
-enum class TEnd { AltF4, Sigterm };
+enum class TEnd {
+    AltF4,
+    Sigterm,
+    LateAnswer // the name server answers once the connect failed; then SIGTERM
+};
 
 struct TCase {
     const char *Name;
@@ -91,11 +103,15 @@ const TCase Cases[] = {
     {"page_sigterm", TLookup::Page, TEnd::Sigterm},
     {"page_after_failed_connect_alt_f4", TLookup::PageAfterFailedConnect, TEnd::AltF4},
     {"page_after_failed_connect_sigterm", TLookup::PageAfterFailedConnect, TEnd::Sigterm},
+    {"url_alt_f4", TLookup::Url, TEnd::AltF4},
+    {"url_at_start_sigterm", TLookup::UrlAtStart, TEnd::Sigterm},
+    {"url_late_answer", TLookup::Url, TEnd::LateAnswer},
 };
 
-// The name server that never answers: a UDP socket on 127.0.0.1:53 that
-// collects the queries. One case at a time holds the port (a lock file
-// taken for the socket's life).
+// The name server that never answers by itself: a UDP socket on
+// 127.0.0.1:53 that collects the queries, and answers them only when told
+// to. One case at a time holds the port (a lock file taken for the socket's
+// life).
 class SilentNameServer
 {
 public:
@@ -134,24 +150,72 @@ public:
     // without waiting).
     bool Asked(const std::string &label)
     {
-        char buf[1500];
-        for (;;) {
-            const ssize_t n = ::recv(FFd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n <= 0)
-                break;
-            // The question's name begins after the 12 bytes of the header.
-            const std::string q(buf, static_cast<std::size_t>(n));
-            if (q.size() > 13 + label.size() && static_cast<unsigned char>(q[12]) == label.size() &&
-                q.compare(13, label.size(), label) == 0)
-                FAsked = true;
+        Read();
+        for (const TQuery &q : FQueries)
+            if (IsFor(q.Text, label))
+                return true;
+        return false;
+    }
+
+    // Answers every query for a name whose first label is `label` that has
+    // come: 127.0.0.1 for an IPv4 address, no address for any other kind.
+    void Answer(const std::string &label)
+    {
+        Read();
+        for (const TQuery &q : FQueries) {
+            if (!IsFor(q.Text, label))
+                continue;
+            // The question: the name's labels up to the empty one, its type
+            // and its class.
+            std::size_t end = 12;
+            while (end < q.Text.size() && q.Text[end] != 0)
+                end += 1 + static_cast<unsigned char>(q.Text[end]);
+            end += 5;
+            if (end > q.Text.size())
+                continue;
+            const bool ipv4 = q.Text[end - 4] == 0 && q.Text[end - 3] == 1;
+            std::string reply = q.Text.substr(0, 2); // the query's id
+            reply += std::string("\x81\x80\0\x01\0", 5) + (ipv4 ? '\x01' : '\0') +
+                     std::string(4, '\0') + q.Text.substr(12, end - 12);
+            if (ipv4) // the name (at 12), A, IN, 60 s, 4 bytes: 127.0.0.1
+                reply += std::string("\xC0\x0C\0\x01\0\x01\0\0\0\x3C\0\x04\x7F\0\0\x01", 16);
+            (void)::sendto(FFd, reply.data(), reply.size(), 0,
+                           reinterpret_cast<const sockaddr *>(&q.From), sizeof q.From);
         }
-        return FAsked;
     }
 
 private:
+    struct TQuery {
+        std::string Text;
+        sockaddr_in From;
+    };
+
+    // The question's name begins after the 12 bytes of the header.
+    static bool IsFor(const std::string &q, const std::string &label)
+    {
+        return q.size() > 13 + label.size() && static_cast<unsigned char>(q[12]) == label.size() &&
+               q.compare(13, label.size(), label) == 0;
+    }
+
+    // Takes the queries that have come.
+    void Read()
+    {
+        char buf[1500];
+        for (;;) {
+            TQuery q{};
+            socklen_t len = sizeof q.From;
+            const ssize_t n = ::recvfrom(FFd, buf, sizeof buf, MSG_DONTWAIT,
+                                         reinterpret_cast<sockaddr *>(&q.From), &len);
+            if (n <= 0)
+                break;
+            q.Text.assign(buf, static_cast<std::size_t>(n));
+            FQueries.push_back(std::move(q));
+        }
+    }
+
     int FLock = -1;
     int FFd = -1;
-    bool FAsked = false;
+    std::vector<TQuery> FQueries;
 };
 
 // The first label of the machine's name, as the resolver asks for it.
@@ -203,6 +267,13 @@ std::string Project(TLookup lookup, int localPort, int peerPort, int closedPort)
 {
     std::string links;
     switch (lookup) {
+    case TLookup::Url:
+    case TLookup::UrlAtStart:
+        // The only interface: once its request is given up the connect has
+        // failed, and nothing else opens.
+        links = "DWURLPORT\ndisabled false\nurl \"http://" + std::string(ServerName) + ":" +
+                std::to_string(closedPort) + "/p\"\n";
+        break;
     case TLookup::TcpClient:
         links = "DWTCPCONNECTION\ndisabled false\nip \"127.0.0.1\"\nport \"0\"\n"
                 "clientIp \"" +
@@ -273,7 +344,8 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
     FolderEvents files(app.Dir.path());
     ASSERT_TRUE(files.Valid());
     QStringList args{QStringLiteral("p.dash"), QStringLiteral("-runmode")};
-    if (c.Lookup == TLookup::UdpPeer)
+    const bool atStart = c.Lookup == TLookup::UdpPeer || c.Lookup == TLookup::UrlAtStart;
+    if (atStart)
         args << QStringLiteral("-connect");
     ASSERT_TRUE(app.Start(args)) << app.Errors();
     ASSERT_TRUE(X.Connected());
@@ -281,24 +353,30 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
     ASSERT_FALSE(window.isEmpty()) << app.Errors();
     Id = window.toULong();
 
-    const bool named = c.Lookup == TLookup::TcpClient || c.Lookup == TLookup::UdpPeer;
+    const bool url = c.Lookup == TLookup::Url || c.Lookup == TLookup::UrlAtStart;
+    const bool named = url || c.Lookup == TLookup::TcpClient || c.Lookup == TLookup::UdpPeer;
     const std::string label = named ? std::string("dev") : HostLabel();
     // The lookup runs (its query waits at the name server), and the window
     // shows the step that made it: the connecting state, or the interface
-    // page (the sheet's marker gone).
+    // page (the sheet's marker gone). The URL's connect ends a second after
+    // its lookup began, the lookup waiting on: the window shows either.
+    const auto connecting = [](const QImage &img) {
+        return CountColour(img, Connecting, QRect(0, 0, img.width(), 40)) > ConnectingPixels;
+    };
     const std::function<bool(const QImage &)> stepShown = [&](const QImage &img) {
+        if (url)
+            return connecting(img) || FindMarker(img).Pixels == 0;
         if (named)
-            return CountColour(img, Connecting, QRect(0, 0, img.width(), 40)) > ConnectingPixels;
+            return connecting(img);
         return FindMarker(img).Pixels == 0;
     };
-    const QImage start = WaitFor([&](const QImage &img) {
-        return c.Lookup == TLookup::UdpPeer ? stepShown(img) : FindMarker(img).Whole();
-    });
-    ASSERT_TRUE(c.Lookup == TLookup::UdpPeer ? stepShown(start) : FindMarker(start).Whole())
+    const QImage start = WaitFor(
+        [&](const QImage &img) { return atStart ? stepShown(img) : FindMarker(img).Whole(); });
+    ASSERT_TRUE(atStart ? stepShown(start) : FindMarker(start).Whole())
         << "the sheet is not shown: " << app.Errors();
     if (c.Lookup == TLookup::Page)
         XSession::Click(window, InterfaceTab.x(), InterfaceTab.y());
-    else if (c.Lookup != TLookup::UdpPeer)
+    else if (!atStart)
         XSession::Click(window, ConnectButton.x(), ConnectButton.y());
     ASSERT_TRUE(WaitUntil([&] { return names.Asked(label); }, ReplyLimitMs))
         << "no query for " << label;
@@ -309,6 +387,26 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
     EXPECT_TRUE(X.RepaintedAfterCover(Id, CoverColour, stepShown, ReplyLimitMs))
         << "the window was not painted during the lookup";
 
+    if (c.End == TEnd::LateAnswer) {
+        // The URL's request has given up: the failed connect shows the
+        // interface page while the query still waits. The answer that
+        // comes then changes nothing, and a click on the run page's tab is
+        // taken.
+        const auto failedShown = [](const QImage &img) { return FindMarker(img).Pixels == 0; };
+        ASSERT_TRUE(failedShown(WaitFor(failedShown)))
+            << "the failed connect is not shown while the lookup waits";
+        names.Answer(label);
+        EXPECT_TRUE(X.RepaintedAfterCover(Id, CoverColour, failedShown, ReplyLimitMs))
+            << "the window was not painted after the answer";
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        XSession::Click(window, RunTab.x(), RunTab.y());
+        const auto sheetShown = [](const QImage &img) { return FindMarker(img).Whole(); };
+        EXPECT_TRUE(sheetShown(WaitFor(sheetShown))) << "the click on the run page was not taken";
+        std::printf("[ %s ] the click was taken within %lld ms\n", c.Name,
+                    static_cast<long long>(sinceClick.elapsed()));
+    }
+
     files.Drain();
     ASSERT_FALSE(files.Any(IN_OPEN, "rec.csv")) << "the lookup was over before the end";
     QElapsedTimer sinceEnd;
@@ -317,7 +415,8 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
         XSession::Run({"xdotool", "key", "alt+F4"});
     else
         app.Proc.terminate();
-    ASSERT_TRUE(app.Proc.waitForFinished(StartLimitMs)) << "still running after the end";
+    // Far beyond what an end takes, far below the resolver's own timeout.
+    ASSERT_TRUE(app.Proc.waitForFinished(ReplyLimitMs)) << "still running after the end";
     std::printf("[ %s ] ended %lld ms after the %s\n", c.Name,
                 static_cast<long long>(sinceEnd.elapsed()),
                 c.End == TEnd::AltF4 ? "close" : "signal");
