@@ -22,7 +22,9 @@
 // their text), the settings written whole. One URL case lets the name
 // server answer once that request has failed: the failed connect is shown
 // while the lookup still waits, a click on the run page's tab is taken, and
-// the late answer changes nothing.
+// the late answer changes nothing. Another case connects a URL interface
+// by name and waits the minute after which its requests look the name up
+// again: "Trennen" is taken while that lookup waits.
 //
 // The cases need root (a mount namespace, port 53); without it they are
 // skipped with a message. They take turns at port 53 (a lock file), so CTest
@@ -32,6 +34,7 @@
 #include "e2e_folder_events.h"
 #include "e2e_program.h"
 #include "e2e_start_project.h"
+#include "test_http_server.h"
 #include "test_loopback.h"
 #include "test_wait.h"
 #include "x_marker.h"
@@ -52,6 +55,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -64,10 +68,13 @@ namespace
 
 // The connection status box while connecting, at the top right.
 const QRgb Connecting = qRgb(0xFF, 0xFF, 0x00);
+const QRgb ConnectedColour = qRgb(0x00, 0xFF, 0x00);
 constexpr int ConnectingPixels = 1000;
 const QRgb CoverColour = qRgb(0xE0, 0x10, 0xE0);
 // A name no name server knows.
 const char *const ServerName = "dev.dw-test.example";
+// How long the URL interface uses an address it looked up.
+constexpr int NameKeptMs = 60000;
 
 enum class TLookup {
     TcpClient,             // the TCP client's server, on a click on "Verbinden"
@@ -148,23 +155,26 @@ public:
 
     // A query for a name whose first label is `label` has come (read now,
     // without waiting).
-    bool Asked(const std::string &label)
+    bool Asked(const std::string &label) { return Count(label) > 0; }
+    // How many such queries have come.
+    int Count(const std::string &label)
     {
         Read();
-        for (const TQuery &q : FQueries)
-            if (IsFor(q.Text, label))
-                return true;
-        return false;
+        return static_cast<int>(
+            std::count_if(FQueries.begin(), FQueries.end(),
+                          [&](const TQuery &q) { return IsFor(q.Text, label); }));
     }
 
     // Answers every query for a name whose first label is `label` that has
-    // come: 127.0.0.1 for an IPv4 address, no address for any other kind.
+    // come and was not answered yet: 127.0.0.1 for an IPv4 address, no
+    // address for any other kind.
     void Answer(const std::string &label)
     {
         Read();
-        for (const TQuery &q : FQueries) {
-            if (!IsFor(q.Text, label))
+        for (TQuery &q : FQueries) {
+            if (q.Answered || !IsFor(q.Text, label))
                 continue;
+            q.Answered = true;
             // The question: the name's labels up to the empty one, its type
             // and its class.
             std::size_t end = 12;
@@ -188,6 +198,7 @@ private:
     struct TQuery {
         std::string Text;
         sockaddr_in From;
+        bool Answered = false;
     };
 
     // The question's name begins after the 12 bytes of the header.
@@ -294,10 +305,32 @@ std::string Project(TLookup lookup, int localPort, int peerPort, int closedPort)
     return MarkedRecordingProject(links);
 }
 
-class XNameLookup : public ::testing::TestWithParam<TCase>
+class XNameLookupBase : public ::testing::Test
 {
 protected:
     void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
+
+    // Makes the program start in a mount namespace with the test's name
+    // server, on the X server. Empty, or why that cannot be done here.
+    static std::string InTheTestsWorld(Program &app)
+    {
+        if (!app.Dir.isValid() || !app.Write(QStringLiteral("resolv.conf"), Resolver) ||
+            !app.Write(QStringLiteral("hosts"), Hosts) ||
+            !app.Write(QStringLiteral("nsswitch.conf"), NameServices))
+            return "the program's folder cannot be written";
+        const std::string missing = NamespaceMissing(app.Dir.path());
+        if (!missing.empty())
+            return missing;
+        app.Platform = QStringLiteral("xcb");
+        app.Env.emplace_back(QStringLiteral("ASAN_OPTIONS"),
+                             QStringLiteral("detect_leaks=0:abort_on_error=0"));
+        const QString dir = app.Dir.path();
+        app.Launch = [dir](const QString &binary, const QStringList &args) {
+            return std::pair{QStringLiteral("unshare"),
+                             InNamespace(dir, QStringList{binary} + args)};
+        };
+        return {};
+    }
 
     QImage Shot() { return X.GrabScreen(Id); }
 
@@ -310,15 +343,15 @@ protected:
     unsigned long Id = 0;
 };
 
+class XNameLookup : public XNameLookupBase, public ::testing::WithParamInterface<TCase>
+{
+};
+
 TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
 {
     const TCase &c = GetParam();
     Program app;
-    ASSERT_TRUE(app.Dir.isValid());
-    ASSERT_TRUE(app.Write(QStringLiteral("resolv.conf"), Resolver));
-    ASSERT_TRUE(app.Write(QStringLiteral("hosts"), Hosts));
-    ASSERT_TRUE(app.Write(QStringLiteral("nsswitch.conf"), NameServices));
-    const std::string missing = NamespaceMissing(app.Dir.path());
+    const std::string missing = InTheTestsWorld(app);
     if (!missing.empty())
         GTEST_SKIP() << missing;
     SilentNameServer names;
@@ -331,13 +364,6 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
     ASSERT_GT(peer.Port(), 0);
     ASSERT_GT(localPort, 0);
     ASSERT_GT(closedPort, 0);
-    app.Platform = QStringLiteral("xcb");
-    app.Env.emplace_back(QStringLiteral("ASAN_OPTIONS"),
-                         QStringLiteral("detect_leaks=0:abort_on_error=0"));
-    const QString dir = app.Dir.path();
-    app.Launch = [dir](const QString &binary, const QStringList &args) {
-        return std::pair{QStringLiteral("unshare"), InNamespace(dir, QStringList{binary} + args)};
-    };
     ASSERT_TRUE(
         WriteProjectAndOldFiles(app, Project(c.Lookup, localPort, peer.Port(), closedPort)));
     ASSERT_TRUE(app.Write(QStringLiteral("marke.png"), MarkerPng()));
@@ -428,5 +454,77 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(Cases, XNameLookup, ::testing::ValuesIn(Cases),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+class XLaterNameLookup : public XNameLookupBase
+{
+};
+
+// A URL interface connected to a server named by a host: the name server
+// answers until the connect is shown, then falls silent. The server ends
+// each connection with its answer, so a request needs the name again once
+// the address the connect looked up is a minute old (as long as curl's own
+// name cache keeps it). While that lookup waits, a click on "Trennen" is
+// taken, the window painted, and a SIGTERM ends the program.
+TEST_F(XLaterNameLookup, DisconnectIsTakenWhileALaterRequestsLookupWaits)
+{
+    Program app;
+    const std::string missing = InTheTestsWorld(app);
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    SilentNameServer names;
+    if (!names.Valid())
+        GTEST_SKIP() << names.Why;
+    TestHttpServer server([](const TestHttpServer::Request &) {
+        TestHttpServer::Response r;
+        r.Close = true;
+        return r;
+    });
+    ASSERT_GT(server.Port(), 0);
+    // The clock's "#7" ten times a second: a POST each.
+    const std::string project = MarkedRecordingProject("DWURLPORT\ndisabled false\nurl \"http://" +
+                                                       std::string(ServerName) + ":" +
+                                                       std::to_string(server.Port()) + "/p\"\n");
+    ASSERT_TRUE(WriteProjectAndOldFiles(app, project));
+    ASSERT_TRUE(app.Write(QStringLiteral("marke.png"), MarkerPng()));
+    ASSERT_TRUE(app.Start(StartArgs())) << app.Errors();
+    ASSERT_TRUE(X.Connected());
+    const QString window = XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs);
+    ASSERT_FALSE(window.isEmpty()) << app.Errors();
+    Id = window.toULong();
+
+    const std::string label = "dev";
+    const auto connected = [](const QImage &img) {
+        return CountColour(img, ConnectedColour, QRect(0, 0, img.width(), 40)) > ConnectingPixels;
+    };
+    // Every query for the name is answered until the connect shows.
+    ASSERT_TRUE(connected(WaitFor([&](const QImage &img) {
+        names.Answer(label);
+        return connected(img);
+    }))) << "not connected: "
+         << app.Errors();
+    const int answered = names.Count(label);
+    ASSERT_TRUE(WaitUntil([&] { return server.RequestCount() > 1; }, ReplyLimitMs))
+        << "no POST after the probe";
+    ASSERT_TRUE(WaitUntil([&] { return names.Count(label) > answered; }, NameKeptMs + ReplyLimitMs))
+        << "the name was not looked up again";
+
+    EXPECT_TRUE(X.RepaintedAfterCover(Id, CoverColour, connected, ReplyLimitMs))
+        << "the window was not painted during the lookup";
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    XSession::Click(window, DisconnectButton.x(), DisconnectButton.y());
+    const auto disconnected = [&](const QImage &img) { return !connected(img); };
+    EXPECT_TRUE(disconnected(WaitFor(disconnected))) << "the click on \"Trennen\" was not taken";
+    std::printf("[ later lookup ] \"Trennen\" was taken within %lld ms\n",
+                static_cast<long long>(sinceClick.elapsed()));
+
+    app.Proc.terminate();
+    ASSERT_TRUE(app.Proc.waitForFinished(ReplyLimitMs)) << "still running after the signal";
+    EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << app.Errors();
+    EXPECT_EQ(app.Proc.exitCode(), 0) << app.Errors();
+    EXPECT_NE(app.Read(QStringLiteral("dashwerk.settings")).find("lastProjectFile \"p.dash\""),
+              std::string::npos)
+        << "the settings are not whole";
+}
 
 } // namespace
