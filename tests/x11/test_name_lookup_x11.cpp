@@ -274,6 +274,13 @@ std::string NamespaceMissing(const QString &dir)
     return {};
 }
 
+// A URL interface whose server is ServerName at port.
+std::string NamedUrlSection(int port)
+{
+    return "DWURLPORT\ndisabled false\nurl \"http://" + std::string(ServerName) + ":" +
+           std::to_string(port) + "/p\"\n";
+}
+
 std::string Project(TLookup lookup, int localPort, int peerPort, int closedPort)
 {
     std::string links;
@@ -282,8 +289,7 @@ std::string Project(TLookup lookup, int localPort, int peerPort, int closedPort)
     case TLookup::UrlAtStart:
         // The only interface: once its request is given up the connect has
         // failed, and nothing else opens.
-        links = "DWURLPORT\ndisabled false\nurl \"http://" + std::string(ServerName) + ":" +
-                std::to_string(closedPort) + "/p\"\n";
+        links = NamedUrlSection(closedPort);
         break;
     case TLookup::TcpClient:
         links = "DWTCPCONNECTION\ndisabled false\nip \"127.0.0.1\"\nport \"0\"\n"
@@ -311,9 +317,12 @@ protected:
     void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
 
     // Makes the program start in a mount namespace with the test's name
-    // server, on the X server. Empty, or why that cannot be done here.
-    static std::string InTheTestsWorld(Program &app)
+    // server (Names), on the X server. Empty, or why that cannot be done
+    // here.
+    std::string InTheTestsWorld(Program &app)
     {
+        if (!Names.Valid())
+            return Names.Why;
         if (!app.Dir.isValid() || !app.Write(QStringLiteral("resolv.conf"), Resolver) ||
             !app.Write(QStringLiteral("hosts"), Hosts) ||
             !app.Write(QStringLiteral("nsswitch.conf"), NameServices))
@@ -341,6 +350,7 @@ protected:
 
     XPixels X{XSession::Display()};
     unsigned long Id = 0;
+    SilentNameServer Names;
 };
 
 class XNameLookup : public XNameLookupBase, public ::testing::WithParamInterface<TCase>
@@ -354,9 +364,6 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
     const std::string missing = InTheTestsWorld(app);
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    SilentNameServer names;
-    if (!names.Valid())
-        GTEST_SKIP() << names.Why;
 
     UdpPeer peer;
     const int localPort = FreeLoopbackPort(SOCK_DGRAM);
@@ -404,7 +411,7 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
         XSession::Click(window, InterfaceTab.x(), InterfaceTab.y());
     else if (!atStart)
         XSession::Click(window, ConnectButton.x(), ConnectButton.y());
-    ASSERT_TRUE(WaitUntil([&] { return names.Asked(label); }, ReplyLimitMs))
+    ASSERT_TRUE(WaitUntil([&] { return Names.Asked(label); }, ReplyLimitMs))
         << "no query for " << label;
     ASSERT_TRUE(stepShown(WaitFor(stepShown))) << "the step does not show";
 
@@ -421,7 +428,7 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
         const auto failedShown = [](const QImage &img) { return FindMarker(img).Pixels == 0; };
         ASSERT_TRUE(failedShown(WaitFor(failedShown)))
             << "the failed connect is not shown while the lookup waits";
-        names.Answer(label);
+        Names.Answer(label);
         EXPECT_TRUE(X.RepaintedAfterCover(Id, CoverColour, failedShown, ReplyLimitMs))
             << "the window was not painted after the answer";
         QElapsedTimer sinceClick;
@@ -471,9 +478,6 @@ TEST_F(XLaterNameLookup, DisconnectIsTakenWhileALaterRequestsLookupWaits)
     const std::string missing = InTheTestsWorld(app);
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    SilentNameServer names;
-    if (!names.Valid())
-        GTEST_SKIP() << names.Why;
     TestHttpServer server([](const TestHttpServer::Request &) {
         TestHttpServer::Response r;
         r.Close = true;
@@ -481,9 +485,7 @@ TEST_F(XLaterNameLookup, DisconnectIsTakenWhileALaterRequestsLookupWaits)
     });
     ASSERT_GT(server.Port(), 0);
     // The clock's "#7" ten times a second: a POST each.
-    const std::string project = MarkedRecordingProject("DWURLPORT\ndisabled false\nurl \"http://" +
-                                                       std::string(ServerName) + ":" +
-                                                       std::to_string(server.Port()) + "/p\"\n");
+    const std::string project = MarkedRecordingProject(NamedUrlSection(server.Port()));
     ASSERT_TRUE(WriteProjectAndOldFiles(app, project));
     ASSERT_TRUE(app.Write(QStringLiteral("marke.png"), MarkerPng()));
     ASSERT_TRUE(app.Start(StartArgs())) << app.Errors();
@@ -498,14 +500,14 @@ TEST_F(XLaterNameLookup, DisconnectIsTakenWhileALaterRequestsLookupWaits)
     };
     // Every query for the name is answered until the connect shows.
     ASSERT_TRUE(connected(WaitFor([&](const QImage &img) {
-        names.Answer(label);
+        Names.Answer(label);
         return connected(img);
     }))) << "not connected: "
          << app.Errors();
-    const int answered = names.Count(label);
+    const int answered = Names.Count(label);
     ASSERT_TRUE(WaitUntil([&] { return server.RequestCount() > 1; }, ReplyLimitMs))
         << "no POST after the probe";
-    ASSERT_TRUE(WaitUntil([&] { return names.Count(label) > answered; }, NameKeptMs + ReplyLimitMs))
+    ASSERT_TRUE(WaitUntil([&] { return Names.Count(label) > answered; }, NameKeptMs + ReplyLimitMs))
         << "the name was not looked up again";
 
     EXPECT_TRUE(X.RepaintedAfterCover(Id, CoverColour, connected, ReplyLimitMs))
