@@ -498,7 +498,15 @@ TEST_F(XLaterNameLookup, DisconnectIsTakenWhileALaterRequestsLookupWaits)
     const auto connected = [](const QImage &img) {
         return CountColour(img, ConnectedColour, QRect(0, 0, img.width(), 40)) > ConnectingPixels;
     };
-    // Every query for the name is answered until the connect shows.
+    // Every query for the name is answered until the connect shows: the
+    // first at once, within the first request's second.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Names.Answer(label);
+            return Names.Count(label) > 0;
+        },
+        ReplyLimitMs))
+        << "no query for " << label;
     ASSERT_TRUE(connected(WaitFor([&](const QImage &img) {
         Names.Answer(label);
         return connected(img);
