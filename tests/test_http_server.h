@@ -29,7 +29,8 @@ public:
     struct Response {
         int Status = 200;
         std::string Body;
-        int DelayMs = 0; // before the answer
+        int DelayMs = 0;    // before the answer
+        bool Close = false; // the connection ends with the answer
     };
     using Handler = std::function<Response(const Request &)>;
 
@@ -177,11 +178,13 @@ private:
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(resp.DelayMs);
             while (!FStop && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            const std::string out = "HTTP/1.1 " + std::to_string(resp.Status) +
-                                    " X\r\nContent-Type: text/plain\r\nContent-Length: " +
-                                    std::to_string(resp.Body.size()) + "\r\n\r\n" + resp.Body;
+            const std::string out =
+                "HTTP/1.1 " + std::to_string(resp.Status) + " X\r\nContent-Type: text/plain\r\n" +
+                (resp.Close ? "Connection: close\r\n" : "") +
+                "Content-Length: " + std::to_string(resp.Body.size()) + "\r\n\r\n" + resp.Body;
             if (::send(fd, out.data(), out.size(), MSG_NOSIGNAL) !=
-                static_cast<ssize_t>(out.size()))
+                    static_cast<ssize_t>(out.size()) ||
+                resp.Close)
                 break;
         }
         std::lock_guard<std::mutex> g(FM);

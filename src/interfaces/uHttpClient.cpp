@@ -2,10 +2,13 @@
 
 #include "core/uHubHooks.h"
 #include "core/uNumText.h"
+#include "interfaces/uSockets.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <mutex>
 
 namespace
@@ -30,6 +33,34 @@ size_t WriteBody(char *data, size_t size, size_t count, void *user)
     if (body->size() < THttpClient::MaxBodyKept)
         body->append(data, std::min(n, THttpClient::MaxBodyKept - body->size()));
     return n;
+}
+
+std::int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The host (punycode for a name in other letters, as curl connects to it)
+// and the port (the scheme's when none is given) of a url; false when the
+// url cannot be parsed.
+bool HostAndPort(const std::string &url, std::string &host, std::string &port)
+{
+    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return false;
+    char *h = nullptr;
+    char *p = nullptr;
+    const bool ok = curl_url_get(u.get(), CURLUPART_HOST, &h, CURLU_PUNYCODE) == CURLUE_OK &&
+                    curl_url_get(u.get(), CURLUPART_PORT, &p, CURLU_DEFAULT_PORT) == CURLUE_OK;
+    if (ok) {
+        host = h;
+        port = p;
+    }
+    curl_free(h);
+    curl_free(p);
+    return ok && !host.empty();
 }
 
 bool IsTrimmed(unsigned char c)
@@ -162,6 +193,11 @@ THttpClient::THttpClient()
     curl_easy_setopt(FEasy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
     curl_easy_setopt(FEasy, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(FEasy, CURLOPT_WRITEFUNCTION, &WriteBody);
+    // Names are looked up by GiveAddress, never by curl; a proxy named in
+    // the environment would be looked up by curl.
+    curl_easy_setopt(FEasy, CURLOPT_RESOLVER_START_FUNCTION, &THttpClient::ResolverStart);
+    curl_easy_setopt(FEasy, CURLOPT_RESOLVER_START_DATA, this);
+    curl_easy_setopt(FEasy, CURLOPT_PROXY, "");
     curl_slist *headers = curl_slist_append(nullptr, "Content-Type: text/plain");
     headers = curl_slist_append(headers, "Expect:");
     FHeaders = headers;
@@ -175,6 +211,7 @@ THttpClient::~THttpClient()
     if (FMulti)
         curl_multi_cleanup(FMulti);
     curl_slist_free_all(static_cast<curl_slist *>(FHeaders));
+    curl_slist_free_all(static_cast<curl_slist *>(FResolve));
 }
 
 void THttpClient::SetCredentials(const std::string &user, const std::string &password)
@@ -220,12 +257,52 @@ bool THttpClient::IsHttpUrl(std::string_view url)
     return StartsWithNoCase(url, "http://");
 }
 
+int THttpClient::ResolverStart(void *, void *, void *client)
+{
+    return static_cast<THttpClient *>(client)->FLiteralHost ? 0 : 1;
+}
+
+bool THttpClient::Aborted(std::uint64_t id) const
+{
+    return FAbortAll.load(std::memory_order_acquire) ||
+           FAbortId.load(std::memory_order_acquire) == id;
+}
+
+bool THttpClient::GiveAddress(const std::string &url, std::uint64_t id)
+{
+    if (url == FGivenUrl && NowMs() - FGivenAtMs < NameKeptMs)
+        return true;
+    std::string host, port;
+    if (!HostAndPort(url, host, port))
+        return false;
+    FLiteralHost = host.front() == '[';
+    if (!FLiteralHost) {
+        // Off this thread; on the GUI thread in slices with an event pass
+        // after each. A wait given up leaves the lookup to finish alone.
+        sockaddr_in address{};
+        if (ResolveIPv4(host, port, false, address, [this, id] { return Aborted(id); }) != 0)
+            return false;
+        curl_slist *entry = curl_slist_append(
+            nullptr, (host + ':' + port + ':' + IPv4ToStr(address.sin_addr)).c_str());
+        if (entry == nullptr)
+            return false;
+        // curl takes the entry into its name cache at the transfer's start,
+        // in place of the one it had for the name, and never lets it expire.
+        curl_easy_setopt(FEasy, CURLOPT_RESOLVE, entry);
+        curl_slist_free_all(static_cast<curl_slist *>(FResolve));
+        FResolve = entry;
+    }
+    FGivenUrl = url;
+    FGivenAtMs = NowMs();
+    return true;
+}
+
 bool THttpClient::Perform(const std::string &url, bool get, std::string_view request,
                           std::string &body)
 {
     const std::uint64_t id = ++FLastId;
     body.clear();
-    if (!FEasy || !FMulti || !IsHttpUrl(url))
+    if (!FEasy || !FMulti || !IsHttpUrl(url) || !GiveAddress(url, id))
         return false;
 
     // Clear what the previous request set.
@@ -253,8 +330,7 @@ bool THttpClient::Perform(const std::string &url, bool get, std::string_view req
     bool done = false;
     bool ok = false;
     while (!done) {
-        if (FAbortAll.load(std::memory_order_acquire) ||
-            FAbortId.load(std::memory_order_acquire) == id)
+        if (Aborted(id))
             break;
         int running = 0;
         if (curl_multi_perform(FMulti, &running) != CURLM_OK)

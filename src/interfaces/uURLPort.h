@@ -17,6 +17,12 @@
 //   deadline. Deadline and ArmedId are atomics; the watchdog aborts only the
 //   request it was armed for, so a stale deadline never reaches the next
 //   request. Disconnect aborts a running request at once.
+// - The host's name is looked up by the HTTP client on a lookup thread of
+//   its own, never by curl (uHttpClient.h): the probe waits for it in slices
+//   with event passes, bounded by the watchdog as the request is, and a
+//   request given up (the watchdog, Disconnect, the program's end) leaves
+//   its lookup to finish alone. Neither Disconnect nor the end waits for a
+//   lookup.
 // - Thread and Watchdog are set by Connect before the request thread starts
 //   and cleared by Disconnect after it has ended: Disconnect stops and joins
 //   the request thread first (it arms the watchdog), then the watchdog (it

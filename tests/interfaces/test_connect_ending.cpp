@@ -82,7 +82,7 @@ struct PtySlave {
     }
 };
 
-enum class TWaiting { TcpClient, Url, Serial, NamedTcpServer, NamedUdpPeer };
+enum class TWaiting { TcpClient, Url, Serial, NamedTcpServer, NamedUdpPeer, NamedUrl };
 
 // A name no name server knows (the tests' lookup stands in for it).
 const char *const Named = "dev.dw-test.example";
@@ -98,8 +98,9 @@ TEST_F(ConnectEndingTest, AnOpenThatWaitsPassesEventsAndGivesUpWhenThePassEndsTh
     ASSERT_GT(mute.Port(), 0);
     ASSERT_FALSE(pty.Name.empty());
     TSilentNames names;
-    for (const TWaiting w : {TWaiting::TcpClient, TWaiting::Url, TWaiting::Serial,
-                             TWaiting::NamedTcpServer, TWaiting::NamedUdpPeer}) {
+    for (const TWaiting w :
+         {TWaiting::TcpClient, TWaiting::Url, TWaiting::Serial, TWaiting::NamedTcpServer,
+          TWaiting::NamedUdpPeer, TWaiting::NamedUrl}) {
         SCOPED_TRACE(static_cast<int>(w));
         TDWPort *waiting = nullptr;
         switch (w) {
@@ -135,6 +136,12 @@ TEST_F(ConnectEndingTest, AnOpenThatWaitsPassesEventsAndGivesUpWhenThePassEndsTh
             udp->Port = "0";
             udp->ClientIp = Named;
             waiting = udp;
+            break;
+        }
+        case TWaiting::NamedUrl: {
+            auto *url = TURLPort::PortCreate();
+            url->Url = "http://" + std::string(Named) + ":" + std::to_string(mute.Port()) + "/p";
+            waiting = url;
             break;
         }
         }
@@ -198,6 +205,11 @@ TEST_F(ConnectEndingTest, ANameThatIsNotKnownFailsAsAnAddressThatCannotBeUsed)
             auto *server = TTCPServer::PortCreate();
             server->Ip = Named;
             return server;
+        },
+        [] {
+            auto *url = TURLPort::PortCreate();
+            url->Url = "http://" + std::string(Named) + "/p";
+            return url;
         },
     };
     for (std::size_t i = 0; i < named.size(); ++i) {

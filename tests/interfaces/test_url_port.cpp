@@ -1,5 +1,6 @@
 #include "test_http_server.h"
 #include "test_loopback.h"
+#include "test_name_lookup.h"
 #include "test_project_round_trip.h"
 #include "test_sockets_hub.h"
 
@@ -423,6 +424,75 @@ TEST_F(UrlPortTest, EachPostIsBoundedByItsTimeout)
         EXPECT_TRUE(WaitUntil([&] { return StoredValue(5) == timeout - 1; }));
         Port->Disconnect();
     }
+}
+
+namespace
+{
+
+// The server's URL with a name in place of its address.
+std::string NamedUrl(const TestHttpServer &server)
+{
+    return "http://dev.dw-test.example:" + std::to_string(server.Port()) + "/dw";
+}
+
+} // namespace
+
+TEST_F(UrlPortTest, ANamedServerIsReachedAtTheAddressTheProgramLookedUp)
+{
+    // The tests' lookup knows the name; the system's does not, so a request
+    // that reaches the server went where the program's own lookup said.
+    TSilentNames names(0, 1);
+    Server.SetHandler([](const TestHttpServer::Request &r) {
+        // "#6<i>F1;" is answered by "#5F<i>;".
+        return TestHttpServer::Response{
+            200, r.Method == "POST" ? "#5F" + r.Body.substr(2, 1) + ";" : "", 0};
+    });
+    Port->Url = NamedUrl(Server);
+    ConnectHub(Port);
+    ASSERT_TRUE(Port->Connected.load());
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(Terminal.SendCommand(60 + i, "#6" + std::to_string(i) + "F1;"));
+        ASSERT_TRUE(WaitUntil([&] { return StoredValue(5) == i; }));
+    }
+    // One lookup for the probe and the POSTs that follow within a minute.
+    EXPECT_EQ(names.AskedCount(), 1);
+    EXPECT_EQ(Server.RequestCount(), 4u);
+}
+
+TEST_F(UrlPortTest, AProbeWhoseNameIsNeverAnsweredFailsWithoutWaitingForTheLookup)
+{
+    TSilentNames names;
+    Port->Url = NamedUrl(Server);
+    StatusMarks.clear();
+    Port->Connect();
+    EXPECT_FALSE(Port->Connected.load());
+    bool ok = true;
+    ASSERT_TRUE(LastStatusMark(Port, ok));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(names.AskedCount(), 1);
+    EXPECT_EQ(names.ReturnedCount(), 0) << "the probe waited for the lookup";
+    EXPECT_EQ(Server.RequestCount(), 0u);
+    EXPECT_EQ(Port->Thread, nullptr);
+}
+
+TEST_F(UrlPortTest, DisconnectDoesNotWaitForALaterRequestsLookup)
+{
+    // The probe's lookup is answered; the POST after it looks the name up
+    // again and is never answered.
+    TSilentNames names(0, 1);
+    Port->Url = NamedUrl(Server);
+    Port->Connect();
+    ASSERT_TRUE(Port->Connected.load());
+    Port->Thread->HttpClient.NameKeptMs = 0;
+    Port->StartReceive();
+    Port->Send("#1F1;");
+    ASSERT_TRUE(WaitUntil([&] { return names.AskedCount() == 2; })) << "no second lookup";
+
+    Port->Disconnect();
+
+    EXPECT_EQ(Port->Thread, nullptr);
+    EXPECT_EQ(names.ReturnedCount(), 1) << "the disconnect waited for the lookup";
+    EXPECT_EQ(Server.RequestCount(), 1u); // the probe only
 }
 
 TEST(UrlTexts, MaskTrimAndScheme)

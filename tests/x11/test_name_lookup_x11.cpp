@@ -8,6 +8,9 @@
 //   "Verbinden";
 // - a UDP interface whose peer is a name, connected with "-runmode
 //   -connect";
+// - a URL interface whose server is a name, connected with a click on
+//   "Verbinden" or with "-runmode -connect": its first request gives up
+//   after a second, and the failed connect shows the interface page;
 // - a click on the interface page's tab, which lists the machine's own
 //   addresses;
 // - a connect to a closed port, after which the program shows the interface
@@ -16,7 +19,12 @@
 // laid over it and taken away again is painted over at once), and Alt+F4 or
 // SIGTERM ends the program with status 0: nothing opened after it (no
 // datagram at the test's peer, neither recording's file opened, both keep
-// their text), the settings written whole.
+// their text), the settings written whole. One URL case lets the name
+// server answer once that request has failed: the failed connect is shown
+// while the lookup still waits, a click on the run page's tab is taken, and
+// the late answer changes nothing. Another case connects a URL interface
+// by name and waits the minute after which its requests look the name up
+// again: "Trennen" is taken while that lookup waits.
 //
 // The cases need root (a mount namespace, port 53); without it they are
 // skipped with a message. They take turns at port 53 (a lock file), so CTest
@@ -26,6 +34,7 @@
 #include "e2e_folder_events.h"
 #include "e2e_program.h"
 #include "e2e_start_project.h"
+#include "test_http_server.h"
 #include "test_loopback.h"
 #include "test_wait.h"
 #include "x_marker.h"
@@ -46,6 +55,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,18 +68,27 @@ namespace
 
 // The connection status box while connecting, at the top right.
 const QRgb Connecting = qRgb(0xFF, 0xFF, 0x00);
+const QRgb ConnectedColour = qRgb(0x00, 0xFF, 0x00);
 constexpr int ConnectingPixels = 1000;
 const QRgb CoverColour = qRgb(0xE0, 0x10, 0xE0);
 // A name no name server knows.
 const char *const ServerName = "dev.dw-test.example";
+// How long the URL interface uses an address it looked up.
+constexpr int NameKeptMs = 60000;
 
 enum class TLookup {
     TcpClient,             // the TCP client's server, on a click on "Verbinden"
     UdpPeer,               // the UDP peer, with "-runmode -connect"
+    Url,                   // the URL's server, on a click on "Verbinden"
+    UrlAtStart,            // the URL's server, with "-runmode -connect"
     Page,                  // the own addresses, on a click on the page's tab
     PageAfterFailedConnect // the own addresses, on the page a failed connect shows
 };
-enum class TEnd { AltF4, Sigterm };
+enum class TEnd {
+    AltF4,
+    Sigterm,
+    LateAnswer // the name server answers once the connect failed; then SIGTERM
+};
 
 struct TCase {
     const char *Name;
@@ -91,11 +110,15 @@ const TCase Cases[] = {
     {"page_sigterm", TLookup::Page, TEnd::Sigterm},
     {"page_after_failed_connect_alt_f4", TLookup::PageAfterFailedConnect, TEnd::AltF4},
     {"page_after_failed_connect_sigterm", TLookup::PageAfterFailedConnect, TEnd::Sigterm},
+    {"url_alt_f4", TLookup::Url, TEnd::AltF4},
+    {"url_at_start_sigterm", TLookup::UrlAtStart, TEnd::Sigterm},
+    {"url_late_answer", TLookup::Url, TEnd::LateAnswer},
 };
 
-// The name server that never answers: a UDP socket on 127.0.0.1:53 that
-// collects the queries. One case at a time holds the port (a lock file
-// taken for the socket's life).
+// The name server that never answers by itself: a UDP socket on
+// 127.0.0.1:53 that collects the queries, and answers them only when told
+// to. One case at a time holds the port (a lock file taken for the socket's
+// life).
 class SilentNameServer
 {
 public:
@@ -132,26 +155,78 @@ public:
 
     // A query for a name whose first label is `label` has come (read now,
     // without waiting).
-    bool Asked(const std::string &label)
+    bool Asked(const std::string &label) { return Count(label) > 0; }
+    // How many such queries have come.
+    int Count(const std::string &label)
     {
-        char buf[1500];
-        for (;;) {
-            const ssize_t n = ::recv(FFd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n <= 0)
-                break;
-            // The question's name begins after the 12 bytes of the header.
-            const std::string q(buf, static_cast<std::size_t>(n));
-            if (q.size() > 13 + label.size() && static_cast<unsigned char>(q[12]) == label.size() &&
-                q.compare(13, label.size(), label) == 0)
-                FAsked = true;
+        Read();
+        return static_cast<int>(
+            std::count_if(FQueries.begin(), FQueries.end(),
+                          [&](const TQuery &q) { return IsFor(q.Text, label); }));
+    }
+
+    // Answers every query for a name whose first label is `label` that has
+    // come and was not answered yet: 127.0.0.1 for an IPv4 address, no
+    // address for any other kind.
+    void Answer(const std::string &label)
+    {
+        Read();
+        for (TQuery &q : FQueries) {
+            if (q.Answered || !IsFor(q.Text, label))
+                continue;
+            q.Answered = true;
+            // The question: the name's labels up to the empty one, its type
+            // and its class.
+            std::size_t end = 12;
+            while (end < q.Text.size() && q.Text[end] != 0)
+                end += 1 + static_cast<unsigned char>(q.Text[end]);
+            end += 5;
+            if (end > q.Text.size())
+                continue;
+            const bool ipv4 = q.Text[end - 4] == 0 && q.Text[end - 3] == 1;
+            std::string reply = q.Text.substr(0, 2); // the query's id
+            reply += std::string("\x81\x80\0\x01\0", 5) + (ipv4 ? '\x01' : '\0') +
+                     std::string(4, '\0') + q.Text.substr(12, end - 12);
+            if (ipv4) // the name (at 12), A, IN, 60 s, 4 bytes: 127.0.0.1
+                reply += std::string("\xC0\x0C\0\x01\0\x01\0\0\0\x3C\0\x04\x7F\0\0\x01", 16);
+            (void)::sendto(FFd, reply.data(), reply.size(), 0,
+                           reinterpret_cast<const sockaddr *>(&q.From), sizeof q.From);
         }
-        return FAsked;
     }
 
 private:
+    struct TQuery {
+        std::string Text;
+        sockaddr_in From;
+        bool Answered = false;
+    };
+
+    // The question's name begins after the 12 bytes of the header.
+    static bool IsFor(const std::string &q, const std::string &label)
+    {
+        return q.size() > 13 + label.size() && static_cast<unsigned char>(q[12]) == label.size() &&
+               q.compare(13, label.size(), label) == 0;
+    }
+
+    // Takes the queries that have come.
+    void Read()
+    {
+        char buf[1500];
+        for (;;) {
+            TQuery q{};
+            socklen_t len = sizeof q.From;
+            const ssize_t n = ::recvfrom(FFd, buf, sizeof buf, MSG_DONTWAIT,
+                                         reinterpret_cast<sockaddr *>(&q.From), &len);
+            if (n <= 0)
+                break;
+            q.Text.assign(buf, static_cast<std::size_t>(n));
+            FQueries.push_back(std::move(q));
+        }
+    }
+
     int FLock = -1;
     int FFd = -1;
-    bool FAsked = false;
+    std::vector<TQuery> FQueries;
 };
 
 // The first label of the machine's name, as the resolver asks for it.
@@ -199,10 +274,23 @@ std::string NamespaceMissing(const QString &dir)
     return {};
 }
 
+// A URL interface whose server is ServerName at port.
+std::string NamedUrlSection(int port)
+{
+    return "DWURLPORT\ndisabled false\nurl \"http://" + std::string(ServerName) + ":" +
+           std::to_string(port) + "/p\"\n";
+}
+
 std::string Project(TLookup lookup, int localPort, int peerPort, int closedPort)
 {
     std::string links;
     switch (lookup) {
+    case TLookup::Url:
+    case TLookup::UrlAtStart:
+        // The only interface: once its request is given up the connect has
+        // failed, and nothing else opens.
+        links = NamedUrlSection(closedPort);
+        break;
     case TLookup::TcpClient:
         links = "DWTCPCONNECTION\ndisabled false\nip \"127.0.0.1\"\nport \"0\"\n"
                 "clientIp \"" +
@@ -223,10 +311,35 @@ std::string Project(TLookup lookup, int localPort, int peerPort, int closedPort)
     return MarkedRecordingProject(links);
 }
 
-class XNameLookup : public ::testing::TestWithParam<TCase>
+class XNameLookupBase : public ::testing::Test
 {
 protected:
     void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
+
+    // Makes the program start in a mount namespace with the test's name
+    // server (Names), on the X server. Empty, or why that cannot be done
+    // here.
+    std::string InTheTestsWorld(Program &app)
+    {
+        if (!Names.Valid())
+            return Names.Why;
+        if (!app.Dir.isValid() || !app.Write(QStringLiteral("resolv.conf"), Resolver) ||
+            !app.Write(QStringLiteral("hosts"), Hosts) ||
+            !app.Write(QStringLiteral("nsswitch.conf"), NameServices))
+            return "the program's folder cannot be written";
+        const std::string missing = NamespaceMissing(app.Dir.path());
+        if (!missing.empty())
+            return missing;
+        app.Platform = QStringLiteral("xcb");
+        app.Env.emplace_back(QStringLiteral("ASAN_OPTIONS"),
+                             QStringLiteral("detect_leaks=0:abort_on_error=0"));
+        const QString dir = app.Dir.path();
+        app.Launch = [dir](const QString &binary, const QStringList &args) {
+            return std::pair{QStringLiteral("unshare"),
+                             InNamespace(dir, QStringList{binary} + args)};
+        };
+        return {};
+    }
 
     QImage Shot() { return X.GrabScreen(Id); }
 
@@ -237,22 +350,20 @@ protected:
 
     XPixels X{XSession::Display()};
     unsigned long Id = 0;
+    SilentNameServer Names;
+};
+
+class XNameLookup : public XNameLookupBase, public ::testing::WithParamInterface<TCase>
+{
 };
 
 TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
 {
     const TCase &c = GetParam();
     Program app;
-    ASSERT_TRUE(app.Dir.isValid());
-    ASSERT_TRUE(app.Write(QStringLiteral("resolv.conf"), Resolver));
-    ASSERT_TRUE(app.Write(QStringLiteral("hosts"), Hosts));
-    ASSERT_TRUE(app.Write(QStringLiteral("nsswitch.conf"), NameServices));
-    const std::string missing = NamespaceMissing(app.Dir.path());
+    const std::string missing = InTheTestsWorld(app);
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    SilentNameServer names;
-    if (!names.Valid())
-        GTEST_SKIP() << names.Why;
 
     UdpPeer peer;
     const int localPort = FreeLoopbackPort(SOCK_DGRAM);
@@ -260,20 +371,14 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
     ASSERT_GT(peer.Port(), 0);
     ASSERT_GT(localPort, 0);
     ASSERT_GT(closedPort, 0);
-    app.Platform = QStringLiteral("xcb");
-    app.Env.emplace_back(QStringLiteral("ASAN_OPTIONS"),
-                         QStringLiteral("detect_leaks=0:abort_on_error=0"));
-    const QString dir = app.Dir.path();
-    app.Launch = [dir](const QString &binary, const QStringList &args) {
-        return std::pair{QStringLiteral("unshare"), InNamespace(dir, QStringList{binary} + args)};
-    };
     ASSERT_TRUE(
         WriteProjectAndOldFiles(app, Project(c.Lookup, localPort, peer.Port(), closedPort)));
     ASSERT_TRUE(app.Write(QStringLiteral("marke.png"), MarkerPng()));
     FolderEvents files(app.Dir.path());
     ASSERT_TRUE(files.Valid());
     QStringList args{QStringLiteral("p.dash"), QStringLiteral("-runmode")};
-    if (c.Lookup == TLookup::UdpPeer)
+    const bool atStart = c.Lookup == TLookup::UdpPeer || c.Lookup == TLookup::UrlAtStart;
+    if (atStart)
         args << QStringLiteral("-connect");
     ASSERT_TRUE(app.Start(args)) << app.Errors();
     ASSERT_TRUE(X.Connected());
@@ -281,26 +386,32 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
     ASSERT_FALSE(window.isEmpty()) << app.Errors();
     Id = window.toULong();
 
-    const bool named = c.Lookup == TLookup::TcpClient || c.Lookup == TLookup::UdpPeer;
+    const bool url = c.Lookup == TLookup::Url || c.Lookup == TLookup::UrlAtStart;
+    const bool named = url || c.Lookup == TLookup::TcpClient || c.Lookup == TLookup::UdpPeer;
     const std::string label = named ? std::string("dev") : HostLabel();
     // The lookup runs (its query waits at the name server), and the window
     // shows the step that made it: the connecting state, or the interface
-    // page (the sheet's marker gone).
+    // page (the sheet's marker gone). The URL's connect ends a second after
+    // its lookup began, the lookup waiting on: the window shows either.
+    const auto connecting = [](const QImage &img) {
+        return CountColour(img, Connecting, QRect(0, 0, img.width(), 40)) > ConnectingPixels;
+    };
     const std::function<bool(const QImage &)> stepShown = [&](const QImage &img) {
+        if (url)
+            return connecting(img) || FindMarker(img).Pixels == 0;
         if (named)
-            return CountColour(img, Connecting, QRect(0, 0, img.width(), 40)) > ConnectingPixels;
+            return connecting(img);
         return FindMarker(img).Pixels == 0;
     };
-    const QImage start = WaitFor([&](const QImage &img) {
-        return c.Lookup == TLookup::UdpPeer ? stepShown(img) : FindMarker(img).Whole();
-    });
-    ASSERT_TRUE(c.Lookup == TLookup::UdpPeer ? stepShown(start) : FindMarker(start).Whole())
+    const QImage start = WaitFor(
+        [&](const QImage &img) { return atStart ? stepShown(img) : FindMarker(img).Whole(); });
+    ASSERT_TRUE(atStart ? stepShown(start) : FindMarker(start).Whole())
         << "the sheet is not shown: " << app.Errors();
     if (c.Lookup == TLookup::Page)
         XSession::Click(window, InterfaceTab.x(), InterfaceTab.y());
-    else if (c.Lookup != TLookup::UdpPeer)
+    else if (!atStart)
         XSession::Click(window, ConnectButton.x(), ConnectButton.y());
-    ASSERT_TRUE(WaitUntil([&] { return names.Asked(label); }, ReplyLimitMs))
+    ASSERT_TRUE(WaitUntil([&] { return Names.Asked(label); }, ReplyLimitMs))
         << "no query for " << label;
     ASSERT_TRUE(stepShown(WaitFor(stepShown))) << "the step does not show";
 
@@ -308,6 +419,26 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
     // the area again while the lookup waits.
     EXPECT_TRUE(X.RepaintedAfterCover(Id, CoverColour, stepShown, ReplyLimitMs))
         << "the window was not painted during the lookup";
+
+    if (c.End == TEnd::LateAnswer) {
+        // The URL's request has given up: the failed connect shows the
+        // interface page while the query still waits. The answer that
+        // comes then changes nothing, and a click on the run page's tab is
+        // taken.
+        const auto failedShown = [](const QImage &img) { return FindMarker(img).Pixels == 0; };
+        ASSERT_TRUE(failedShown(WaitFor(failedShown)))
+            << "the failed connect is not shown while the lookup waits";
+        Names.Answer(label);
+        EXPECT_TRUE(X.RepaintedAfterCover(Id, CoverColour, failedShown, ReplyLimitMs))
+            << "the window was not painted after the answer";
+        QElapsedTimer sinceClick;
+        sinceClick.start();
+        XSession::Click(window, RunTab.x(), RunTab.y());
+        const auto sheetShown = [](const QImage &img) { return FindMarker(img).Whole(); };
+        EXPECT_TRUE(sheetShown(WaitFor(sheetShown))) << "the click on the run page was not taken";
+        std::printf("[ %s ] the click was taken within %lld ms\n", c.Name,
+                    static_cast<long long>(sinceClick.elapsed()));
+    }
 
     files.Drain();
     ASSERT_FALSE(files.Any(IN_OPEN, "rec.csv")) << "the lookup was over before the end";
@@ -317,7 +448,8 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
         XSession::Run({"xdotool", "key", "alt+F4"});
     else
         app.Proc.terminate();
-    ASSERT_TRUE(app.Proc.waitForFinished(StartLimitMs)) << "still running after the end";
+    // Far beyond what an end takes, far below the resolver's own timeout.
+    ASSERT_TRUE(app.Proc.waitForFinished(ReplyLimitMs)) << "still running after the end";
     std::printf("[ %s ] ended %lld ms after the %s\n", c.Name,
                 static_cast<long long>(sinceEnd.elapsed()),
                 c.End == TEnd::AltF4 ? "close" : "signal");
@@ -329,5 +461,80 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
 
 INSTANTIATE_TEST_SUITE_P(Cases, XNameLookup, ::testing::ValuesIn(Cases),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+class XLaterNameLookup : public XNameLookupBase
+{
+};
+
+// A URL interface connected to a server named by a host: the name server
+// answers until the connect is shown, then falls silent. The server ends
+// each connection with its answer, so a request needs the name again once
+// the address the connect looked up is a minute old (as long as curl's own
+// name cache keeps it). While that lookup waits, a click on "Trennen" is
+// taken, the window painted, and a SIGTERM ends the program.
+TEST_F(XLaterNameLookup, DisconnectIsTakenWhileALaterRequestsLookupWaits)
+{
+    Program app;
+    const std::string missing = InTheTestsWorld(app);
+    if (!missing.empty())
+        GTEST_SKIP() << missing;
+    TestHttpServer server([](const TestHttpServer::Request &) {
+        TestHttpServer::Response r;
+        r.Close = true;
+        return r;
+    });
+    ASSERT_GT(server.Port(), 0);
+    // The clock's "#7" ten times a second: a POST each.
+    const std::string project = MarkedRecordingProject(NamedUrlSection(server.Port()));
+    ASSERT_TRUE(WriteProjectAndOldFiles(app, project));
+    ASSERT_TRUE(app.Write(QStringLiteral("marke.png"), MarkerPng()));
+    ASSERT_TRUE(app.Start(StartArgs())) << app.Errors();
+    ASSERT_TRUE(X.Connected());
+    const QString window = XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs);
+    ASSERT_FALSE(window.isEmpty()) << app.Errors();
+    Id = window.toULong();
+
+    const std::string label = "dev";
+    const auto connected = [](const QImage &img) {
+        return CountColour(img, ConnectedColour, QRect(0, 0, img.width(), 40)) > ConnectingPixels;
+    };
+    // Every query for the name is answered until the connect shows: the
+    // first at once, within the first request's second.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Names.Answer(label);
+            return Names.Count(label) > 0;
+        },
+        ReplyLimitMs))
+        << "no query for " << label;
+    ASSERT_TRUE(connected(WaitFor([&](const QImage &img) {
+        Names.Answer(label);
+        return connected(img);
+    }))) << "not connected: "
+         << app.Errors();
+    const int answered = Names.Count(label);
+    ASSERT_TRUE(WaitUntil([&] { return server.RequestCount() > 1; }, ReplyLimitMs))
+        << "no POST after the probe";
+    ASSERT_TRUE(WaitUntil([&] { return Names.Count(label) > answered; }, NameKeptMs + ReplyLimitMs))
+        << "the name was not looked up again";
+
+    EXPECT_TRUE(X.RepaintedAfterCover(Id, CoverColour, connected, ReplyLimitMs))
+        << "the window was not painted during the lookup";
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    XSession::Click(window, DisconnectButton.x(), DisconnectButton.y());
+    const auto disconnected = [&](const QImage &img) { return !connected(img); };
+    EXPECT_TRUE(disconnected(WaitFor(disconnected))) << "the click on \"Trennen\" was not taken";
+    std::printf("[ later lookup ] \"Trennen\" was taken within %lld ms\n",
+                static_cast<long long>(sinceClick.elapsed()));
+
+    app.Proc.terminate();
+    ASSERT_TRUE(app.Proc.waitForFinished(ReplyLimitMs)) << "still running after the signal";
+    EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << app.Errors();
+    EXPECT_EQ(app.Proc.exitCode(), 0) << app.Errors();
+    EXPECT_NE(app.Read(QStringLiteral("dashwerk.settings")).find("lastProjectFile \"p.dash\""),
+              std::string::npos)
+        << "the settings are not whole";
+}
 
 } // namespace
