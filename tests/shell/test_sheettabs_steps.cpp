@@ -1,7 +1,8 @@
 // A sheet tab chosen in the main window shows a large sheet in steps with
 // event passes between them. What comes in one of those passes: a sheet
-// selected by the function "sheet" waits for the end of the show (no show
-// runs inside another), and many selections queued at once run as one; a
+// selected by the function "sheet" or a page switch set by code waits for
+// the end of the show (no step runs inside another), and many selections
+// queued at once run as one; a
 // picture hidden by its value stays hidden; an in/out element whose window
 // hid meanwhile is shown with the window and animates its sends.
 
@@ -14,6 +15,7 @@
 #include "instruments/display/uDWInOut.h"
 #include "instruments/display/uDWPicture.h"
 #include "shell/uEventPass.h"
+#include "shell/uRunSheet.h"
 #include "shell/uSheetTabs.h"
 
 #include <QThread>
@@ -213,4 +215,21 @@ TEST_F(SheetTabSteps, AnInOutElementHandedBackWhenTheWindowHidAnimatesAfterItsSh
 
     Frame("#5F1;");
     EXPECT_TRUE(WaitUntil([&] { return animations.Count == 1; }));
+}
+
+TEST_F(SheetTabSteps, APageSwitchSetByCodeDuringTheShowRunsAfterIt)
+{
+    MakeSecondLarge();
+    RunPage();
+    bool runPageInPass = false;
+    InNextShow = [&] {
+        MainTabBar->SetTabIndex(tabConsole);
+        runPageInPass = MainForm->RunSheetForm->isVisible();
+    };
+    ClickSheetTab(1);
+    EXPECT_TRUE(runPageInPass) << "the page switched inside the show's pass";
+    ASSERT_TRUE(WaitUntil([] { return MainForm->ConsoleSheet->isVisible(); }));
+    EXPECT_FALSE(MainForm->RunSheetForm->isVisible());
+    EXPECT_EQ(MainTabBar->TabIndex, tabConsole);
+    EXPECT_EQ(CurrentSheet, SheetList[1]);
 }
