@@ -2,9 +2,9 @@
 // event passes between them. What comes in one of those passes: a sheet
 // selected by the function "sheet" or a page switch set by code waits for
 // the end of the show (no step runs inside another), and many selections
-// queued at once run as one; a
-// picture hidden by its value stays hidden; an in/out element whose window
-// hid meanwhile is shown with the window and animates its sends.
+// queued at once run as one; a picture hidden by its value stays hidden; an
+// in/out element whose window hid meanwhile is shown with the window and
+// animates its sends.
 
 #include "main_form_fixture.h"
 
