@@ -60,22 +60,26 @@ void EnterUnderPointer()
     QCoreApplication::sendEvent(handle, &move);
 }
 
-std::size_t SetVisibleInSteps(const std::vector<QPointer<QWidget>> &widgets, bool visible,
-                              const std::function<bool()> &goesOn)
+namespace
 {
-    if (widgets.empty())
-        return 0;
-    TPointerSearchHeld held;
+
+// Runs `each` for the indexes 0 .. n - 1 in steps of about ShowStepMs with
+// an event pass between them, `held` let go for each pass; stops after a
+// pass when the program is ending or `goesOn` says no. Answers how many
+// indexes were run.
+template <class TEach>
+std::size_t InSteps(std::size_t n, const TEach &each, TPointerSearchHeld &held,
+                    const std::function<bool()> &goesOn)
+{
     QElapsedTimer step;
     std::size_t i = 0;
-    while (i < widgets.size()) {
+    while (i < n) {
         step.start();
         do {
-            if (QWidget *w = widgets[i])
-                w->setVisible(visible);
+            each(i);
             ++i;
-        } while (i < widgets.size() && (i % 64 != 0 || step.elapsed() < ShowStepMs));
-        if (i == widgets.size())
+        } while (i < n && (i % 64 != 0 || step.elapsed() < ShowStepMs));
+        if (i == n)
             break;
         held.Pause();
         HubProcessEvents();
@@ -84,6 +88,55 @@ std::size_t SetVisibleInSteps(const std::vector<QPointer<QWidget>> &widgets, boo
         held.Resume();
     }
     return i;
+}
+
+// Kept back and neither shown nor hidden on its own since.
+bool StillKept(const QWidget *w)
+{
+    return w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+} // namespace
+
+std::size_t SetVisibleInSteps(const std::vector<QPointer<QWidget>> &widgets, bool visible,
+                              const std::function<bool()> &goesOn)
+{
+    if (widgets.empty())
+        return 0;
+    TPointerSearchHeld held;
+    return InSteps(
+        widgets.size(),
+        [&widgets, visible](std::size_t i) {
+            if (QWidget *w = widgets[i])
+                w->setVisible(visible);
+        },
+        held, goesOn);
+}
+
+void KeepBack(const std::vector<QPointer<QWidget>> &widgets)
+{
+    for (const QPointer<QWidget> &w : widgets)
+        if (w) {
+            w->setAttribute(Qt::WA_WState_Hidden, true);
+            w->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+        }
+}
+
+std::size_t ShowKeptBackInSteps(const std::vector<QPointer<QWidget>> &widgets,
+                                const std::function<bool()> &goesOn)
+{
+    if (widgets.empty())
+        return 0;
+    TPointerSearchHeld held;
+    const auto showKept = [&widgets](std::size_t i) {
+        if (QWidget *w = widgets[i]; w && StillKept(w))
+            w->setVisible(true);
+    };
+    const std::size_t done = InSteps(widgets.size(), showKept, held, goesOn);
+    if (done < widgets.size() && !TerminationRequested.load())
+        for (std::size_t i = done; i < widgets.size(); ++i)
+            showKept(i);
+    return done;
 }
 
 void RaiseInOrder(QWidget *parent, const std::vector<QWidget *> &widgets, QWidget *top)

@@ -18,6 +18,12 @@
 // step, and the rest, at once. The grab is let go for each pass: a message
 // box that comes up in one takes the user's clicks.
 //
+// KeepBack and ShowKeptBackInSteps show the children of a widget after it,
+// in steps: a show of the parent leaves the kept back out, and they follow in
+// steps. A widget's own show or hide in one of the passes (a picture hidden
+// by its value) wins over the steps, and what a stopped step hands back gets
+// the show it was kept from.
+//
 // RaiseInOrder raises a list of widgets in order as one step: Qt moves each
 // raised widget to the end of its parent's child list, a move of the whole
 // list per raise, so raising n instruments one by one costs the square of n
@@ -72,6 +78,23 @@ void EnterUnderPointer();
 // widgets of the list were handled: all of them unless it stopped.
 [[nodiscard]] std::size_t SetVisibleInSteps(const std::vector<QPointer<QWidget>> &widgets,
                                             bool visible, const std::function<bool()> &goesOn = {});
+
+// Marks each of `widgets` (shown ones) hidden without a hide: the flags Qt's
+// show of a parent reads (hidden, and never shown or hidden on its own), set
+// without telling the widget, so that their parent's show leaves them out.
+// A show or hide the widget makes of its own afterwards goes through as for
+// any hidden widget and is seen by ShowKeptBackInSteps.
+void KeepBack(const std::vector<QPointer<QWidget>> &widgets);
+
+// Shows the widgets kept back as SetVisibleInSteps does, passing over each
+// that was shown or hidden on its own since: its own state wins. When it
+// stops before the end (with the program not ending), the rest is handed
+// back: each still kept gets a show, which, with their parent no longer
+// shown then (what `goesOn` should tell), only marks it shown and tells it
+// so, and Qt shows it with its parent's next show. Answers how many were
+// shown in steps.
+[[nodiscard]] std::size_t ShowKeptBackInSteps(const std::vector<QPointer<QWidget>> &widgets,
+                                              const std::function<bool()> &goesOn);
 
 // Leaves the children of `parent` as raising each of `widgets` in turn, then
 // `top`, leaves them: the other children below in their order, the widgets in

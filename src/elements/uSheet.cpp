@@ -813,9 +813,11 @@ void TSheet::ShowInSteps(TSheet *sheet)
     }
     // What Qt's show would show with the sheet: the instruments on the
     // surface and the handles on the edit panel, those not hidden on their
-    // own. They are marked hidden (the flag Qt's show of children reads,
-    // set without a hide: no widget is told of it), so the sheet and the
-    // panel are shown alone, and then shown in steps.
+    // own. They are kept back (marked hidden without a hide: no widget is
+    // told of it), so the sheet and the panel are shown alone, and then
+    // shown in steps. What one of them shows or hides of its own in a pass
+    // between the steps (a picture hidden by its value, a handle fitted to
+    // the view) stays as it made it.
     std::vector<QPointer<QWidget>> later;
     QWidget *panel = sheet->EditPanel;
     const auto keepBack = [&later, panel](const QWidget *parent) {
@@ -830,22 +832,18 @@ void TSheet::ShowInSteps(TSheet *sheet)
     keepBack(sheet->FSurface);
     if (panel && panel->parentWidget() == sheet->FSurface && !panel->isHidden())
         keepBack(panel);
-    for (const QPointer<QWidget> &w : later)
-        w->setAttribute(Qt::WA_WState_Hidden, true);
+    KeepBack(later);
     // The surface's updates stay held until the last step is shown; then
     // its view is repainted once.
     const QPointer<TSheet> shown(sheet);
     sheet->FShowingInSteps = true;
     sheet->show();
-    // A pass between the steps may hide the sheet again (another sheet
-    // chosen meanwhile): the rest is then shown with its next show.
-    const std::size_t done =
-        SetVisibleInSteps(later, true, [&shown] { return shown && shown->isVisible(); });
+    // A pass between the steps may hide the sheet (the window hidden, the
+    // sheet deleted): the rest is handed back and shown with the sheet's
+    // next show.
+    (void)ShowKeptBackInSteps(later, [&shown] { return shown && shown->isVisible(); });
     if (!shown || TerminationRequested.load())
         return; // the program is ending: what is left unshown does not matter
-    for (std::size_t i = done; i < later.size(); ++i)
-        if (later[i])
-            later[i]->setAttribute(Qt::WA_WState_Hidden, false);
     shown->FShowingInSteps = false;
     if (shown->FHeldUntilShown && shown->isVisible())
         shown->QueueResume();

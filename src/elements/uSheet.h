@@ -317,10 +317,12 @@ private:
     // Shows `sheet` as the load's end and a sheet tab do: the sheet first,
     // then its instruments and handles in steps of a few dozen milliseconds
     // with a pass of the event loop (input left out) between them
-    // (SetVisibleInSteps: Qt looks for the widget under the pointer once, not
-    // at each), its updates held until the last step; a request to end the
-    // program stops it. A pass that hides the sheet again (another sheet
-    // chosen) leaves the rest to the sheet's next show.
+    // (ShowKeptBackInSteps: Qt looks for the widget under the pointer once,
+    // not at each), its updates held until the last step; a request to end
+    // the program stops it. An instrument or handle shown or hidden on its
+    // own in a pass stays so. A pass that hides the sheet again (its window
+    // hidden) hands the rest back, shown with the sheet's next show. A sheet
+    // chosen in a pass is shown after the step (the tab strip keeps it).
     static void ShowInSteps(TSheet *sheet);
 
     TSheetSurface *FSurface;

@@ -21,6 +21,7 @@
 
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,9 @@ struct TKeptShortcut {
     bool Ambiguous = false;
 };
 std::vector<TKeptShortcut> KeptShortcuts;
+
+// The requests kept in this pass, one slot per kind (TKeptRequest).
+std::array<std::function<void()>, 2> KeptRequests;
 
 // The modal window that was up when the pass began, if any.
 QPointer<QWidget> ModalAtStart;
@@ -277,14 +281,33 @@ void PassEventsWithoutInput()
     // program is ending by then.
     std::vector<TKeptShortcut> kept;
     kept.swap(KeptShortcuts);
+    std::array<std::function<void()>, 2> requests;
+    requests.swap(KeptRequests);
     if (TerminationRequested.load())
         return;
     for (const TKeptShortcut &k : kept)
         if (k.Receiver)
             QCoreApplication::postEvent(k.Receiver, new QShortcutEvent(k.Key, k.Id, k.Ambiguous));
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (requests[i])
+            QMetaObject::invokeMethod(
+                app,
+                [kind = TKeptRequest(i), run = std::move(requests[i])] {
+                    if (!TerminationRequested.load() && !KeptForAfterStep(kind, run))
+                        run();
+                },
+                Qt::QueuedConnection);
 }
 
 bool InEventPassWithoutInput()
 {
     return PassRunning;
+}
+
+bool KeptForAfterStep(TKeptRequest kind, const std::function<void()> &run)
+{
+    if (!PassRunning)
+        return false;
+    KeptRequests[static_cast<std::size_t>(kind)] = run;
+    return true;
 }

@@ -33,6 +33,16 @@
 // outside a pass it drops only the moves and the release that belong to a
 // mouse press it dropped. A pass asked for while one runs
 // does nothing.
+//
+// No step runs inside another step's pass: a request that comes in a pass
+// and would start a step of its own (a sheet selected by the sheet function,
+// a page switch set by code) is kept, as the shortcuts are, and runs once the
+// step that made the pass is over; of each kind only the last one kept runs.
+
+#include <functional>
+
+// The kinds of request a pass keeps for after its step.
+enum class TKeptRequest { SheetSelection, PageSwitch };
 
 // One pass as described above. Returns at once without an application or
 // off the GUI thread.
@@ -40,3 +50,12 @@ void PassEventsWithoutInput();
 
 // A pass of this kind runs now.
 [[nodiscard]] bool InEventPassWithoutInput();
+
+// In a pass: keeps `run` as the request of its kind, in place of one kept
+// before, and answers true; it is posted after the pass (kept again by each
+// further pass of the same step), so it runs after the step, unless the
+// program is ending by then. Outside a pass: keeps nothing and answers
+// false; the caller carries out its request now. `run` should act on the
+// latest state of its kind (the index asked for last), as a request kept
+// earlier may run in its place.
+[[nodiscard]] bool KeptForAfterStep(TKeptRequest kind, const std::function<void()> &run);

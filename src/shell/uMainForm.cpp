@@ -15,6 +15,7 @@
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
 #include "shell/uEmbeddedModal.h"
+#include "shell/uEventPass.h"
 #include "shell/uMainCommands.h"
 #include "shell/uRibbonGlyphs.h"
 #include "shell/uRunSheet.h"
@@ -839,6 +840,13 @@ void TMainForm::closeEvent(QCloseEvent *e)
 void TSheetSelect::TabBarChange(TTabBar *bar)
 {
     if (!bar || !MainForm)
+        return;
+    // Set by code in an event pass of a step: the switch runs after the
+    // step, to the page the bar marks then.
+    if (KeptForAfterStep(TKeptRequest::PageSwitch, [bar = QPointer<TTabBar>(bar)] {
+            if (bar && SheetSelect)
+                SheetSelect->TabBarChange(bar);
+        }))
         return;
     const int index = bar->TabIndex;
     if (index >= 0 && index < MainForm->MenueBar->count())

@@ -7,6 +7,7 @@
 #include "elements/uEditMode.h"
 #include "elements/uLangText.h"
 #include "expression/uBuiltinFunctions.h"
+#include "shell/uEventPass.h"
 #include "shell/uRunSheet.h"
 
 #include <QAction>
@@ -30,6 +31,24 @@ namespace
 // The number of the shown tab, for the expression function "sheet" on
 // receiving threads.
 std::atomic<int> ShownNumber{1};
+
+// The selection the function "sheet" asked for last, and whether one is
+// queued to the GUI thread and not yet taken there: requests that come
+// faster than the GUI thread takes them are carried out once, with the
+// index asked for last. Any thread.
+std::atomic<int> SheetAskedFor{0};
+std::atomic<bool> SheetSelectionQueued{false};
+
+// A selection asked for in an event pass of a step (the index asked for
+// last), carried out after the step; -1 when none waits. GUI thread.
+int KeptSelection = -1;
+
+void SelectKept()
+{
+    const int index = KeptSelection;
+    if (SheetTabs && index >= 0)
+        SheetTabs->SelectTab(index);
+}
 
 constexpr int StripHeight = 20;
 constexpr int StripGap = 21; // from the host's bottom edge to the strip's top
@@ -513,6 +532,14 @@ void TSheetTabs::StartCapClick()
 
 void TSheetTabs::SelectTab(int index)
 {
+    // Asked for in an event pass of a step (the show of another sheet, a
+    // load, a connect attempt): carried out after the step, so that no
+    // show runs inside another one; the last selection asked for counts.
+    if (KeptForAfterStep(TKeptRequest::SheetSelection, SelectKept)) {
+        KeptSelection = index;
+        return;
+    }
+    KeptSelection = -1; // a selection kept before is outdone by this one
     const int n = static_cast<int>(Tabs.size());
     if (index == ActiveIndex || index < 0 || index > n - 1)
         return;
@@ -785,16 +812,26 @@ TSheetTabs *CreateSheetTabs(QWidget *host)
     TSheet::UpdateTabColor();
 
     // "sheet" runs wherever an input is evaluated; the selection is queued
-    // to the GUI thread with a copy of the index and finds the strip there.
+    // to the GUI thread and finds the strip there. At most one is queued at
+    // a time: it takes the index asked for last when it runs.
     SheetSelectHook = [](int index) {
+        SheetAskedFor.store(index);
+        if (SheetSelectionQueued.exchange(true))
+            return;
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app,
-                [index] {
+                [] {
+                    // Cleared before the index is read: a request that comes
+                    // after the read queues another selection.
+                    SheetSelectionQueued.store(false);
+                    const int asked = SheetAskedFor.load();
                     if (SheetTabs)
-                        SheetTabs->SelectTab(index);
+                        SheetTabs->SelectTab(asked);
                 },
                 Qt::QueuedConnection);
+        else
+            SheetSelectionQueued.store(false);
     };
     SheetCurrentHook = [] { return TSheetTabs::ShownSheetNumber(); };
     return strip;

@@ -11,7 +11,10 @@
 //   ConnectEditMode(RunSheet);               // menus, keys, clipboard
 // CreateSheetTabs also makes the strip the target of the expression
 // function "sheet", whose requests arrive from receiving threads and are
-// carried out on the GUI thread.
+// carried out on the GUI thread: at most one is queued at a time (two
+// atomics in the unit), and it selects the sheet asked for last. A selection
+// asked for in an event pass of a step is kept and carried out after the
+// step (KeptForAfterStep); everything else here is GUI thread only.
 
 #include "core/uTypes.h"
 #include "elements/uSheet.h"
@@ -159,6 +162,9 @@ public:
     // ---- TSheetTabsLink ---------------------------------------------------------
     // "Neues Blatt": a new last tab (not selected), then OnNewSheet.
     void AddTab() override;
+    // Selects tab `index` and then calls OnSheetChange; in an event pass of
+    // a step (PassEventsWithoutInput) the selection is kept for after the
+    // step instead, and of those kept the last one counts.
     void SelectTab(int index) override;
     // The caption of tab i; "-" when out of range.
     std::string GetTabCaption(int index) const override;

@@ -176,9 +176,10 @@ TEST_F(ManyShown, ASheetTabShowsALargeSheetInStepsAndItsInstrumentUnderThePointe
     const QPoint onLast = instruments.back()->geometry().center();
     ASSERT_TRUE(PointAt(first->viewport(), onLast));
 
-    // Another sheet chosen in one of the passes (as the sheet function does;
-    // shown in one call, the large sheet would make no pass and stay): the
-    // large sheet goes, and shows whole when it is chosen again.
+    // Another sheet shown in one of the passes (shown in one call, the large
+    // sheet would make no pass and stay): the large sheet goes, the rest of
+    // its instruments is handed back, and it shows whole when it is chosen
+    // again.
     InFirstPass([] { TSheet::SheetChange(0); });
     TSheet::SheetChange(1);
     EXPECT_EQ(CurrentSheet, first);
