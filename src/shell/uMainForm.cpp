@@ -906,14 +906,20 @@ void TSheetSelect::ShowRunPage()
 {
     EndPropertyEdit();
     HideChannelTable();
-    ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr);
-    TSheet::SheetsToRunMode();
-    // The compile state shows the instruments hidden in run mode: they are
-    // hidden only when it will not be shown, not hidden and shown again.
-    if (!TDWElement::CompileStateShows())
-        TDynaFunctionManager::SetHiddenElementsVisible(false);
-    CompileInputs();
-    TDWElement::ShowCompileStateAll();
+    // One change of the sheets with their updates held, then one repaint.
+    // The sheet host is shown last: from another page the instruments then
+    // change while out of sight, and the sheet is painted as it ends.
+    TSheet::ChangeMany([this] {
+        TSheet::SheetsToRunMode();
+        // The compile state shows the instruments hidden in run mode: they
+        // are hidden only when it will not be shown, not hidden and shown
+        // again.
+        if (!TDWElement::CompileStateShows())
+            TDynaFunctionManager::SetHiddenElementsVisible(false);
+        CompileInputs();
+        TDWElement::ShowCompileStateAll();
+        ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr);
+    });
     HideTileStatus();
     if (PageHooks.SheetTabsEditMode)
         PageHooks.SheetTabsEditMode(false);
@@ -922,10 +928,15 @@ void TSheetSelect::ShowRunPage()
 void TSheetSelect::ShowEditPage()
 {
     Terminal.Disconnect();
-    TDWElement::HideCompileStateAll();
-    ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr);
-    TDynaFunctionManager::SetHiddenElementsVisible(true);
-    TSheet::SheetsToEditMode();
+    // As the run page: one held change, the sheet host shown last. The
+    // instruments hidden in run mode that the compile state showed stay
+    // shown; only those hidden are shown.
+    TSheet::ChangeMany([this] {
+        TDWElement::HideCompileStateAll(TDWElement::THiddenInRun::StayShown);
+        TDynaFunctionManager::SetHiddenElementsVisible(true);
+        ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr);
+        TSheet::SheetsToEditMode();
+    });
     HideTileStatus();
     if (PageHooks.SheetTabsEditMode)
         PageHooks.SheetTabsEditMode(true);
