@@ -17,7 +17,6 @@
 #include "bench_main_window.h"
 
 #include "elements/uDWControls.h"
-#include "elements/uManyShown.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
 #include "shell/uProjectCommands.h"
@@ -61,26 +60,26 @@ void Settle()
     QApplication::processEvents();
 }
 
-// The project shown on `page` with the compile state on or off; false when
+// The project shown on `page`, hidden in run mode as the first argument
+// says, with the compile state on or off; false, the benchmark skipped, when
 // it did not load whole.
-bool ShowInOutProject(bool hiddenInRun, bool compileState, int page)
+bool Started(benchmark::State &state, bool compileState, int page)
 {
+    const bool hiddenInRun = state.range(0) != 0;
+    state.SetLabel(std::string(hiddenInRun ? "hidden in run" : "shown in run") +
+                   (compileState ? ", compile state on" : ", compile state off"));
     StartMainWindow();
     FileHandling->NewProject();
     if (!FileHandling->LoadProjectFile(WriteInOutProject(hiddenInRun)) ||
-        TSheet::CountAllElements() != Leds + 2 * InOuts) // each in/out with its output part
+        TSheet::CountAllElements() != Leds + 2 * InOuts) { // each in/out with its output part
+        state.SkipWithError("the project did not load whole");
         return false;
+    }
     FileHandling->ShowLoadedProject();
     MainForm->CheckBoxCompileState->setChecked(compileState);
     MainTabBar->SetTabIndex(page);
     Settle();
     return true;
-}
-
-void SetLabel(benchmark::State &state)
-{
-    state.SetLabel(std::string(state.range(0) ? "hidden in run" : "shown in run") +
-                   (state.range(1) ? ", compile state on" : ", compile state off"));
 }
 
 void Finish(benchmark::State &state)
@@ -95,11 +94,8 @@ void Finish(benchmark::State &state)
 // From `from` to `to` each iteration, the way back outside the time.
 void PageSwitch(benchmark::State &state, int from, int to)
 {
-    SetLabel(state);
-    if (!ShowInOutProject(state.range(0) != 0, state.range(1) != 0, from)) {
-        state.SkipWithError("the project did not load whole");
+    if (!Started(state, state.range(1) != 0, from))
         return;
-    }
     for (auto _ : state) {
         MainTabBar->SetTabIndex(to);
         Settle();
@@ -125,11 +121,8 @@ void BM_EditToRunInOutAmongLeds(benchmark::State &state)
 
 void BM_CompileStateOffAndOnInOutAmongLeds(benchmark::State &state)
 {
-    SetLabel(state);
-    if (!ShowInOutProject(state.range(0) != 0, true, tabRun)) {
-        state.SkipWithError("the project did not load whole");
+    if (!Started(state, true, tabRun))
         return;
-    }
     for (auto _ : state) {
         MainForm->CheckBoxCompileState->setChecked(false);
         Settle();
@@ -143,15 +136,10 @@ void BM_CompileStateOffAndOnInOutAmongLeds(benchmark::State &state)
 
 void BM_InstrumentsToFrontInOutAmongLeds(benchmark::State &state)
 {
-    SetLabel(state);
-    if (!ShowInOutProject(state.range(0) != 0, false, tabEdit)) {
-        state.SkipWithError("the project did not load whole");
+    if (!Started(state, false, tabEdit))
         return;
-    }
-    const std::vector<QWidget *> elements(CurrentSheet->Elements.begin(),
-                                          CurrentSheet->Elements.end());
     for (auto _ : state) {
-        RaiseInOrder(CurrentSheet->Surface(), elements, CurrentSheet->EditPanel);
+        InstrumentsToFront();
         QApplication::processEvents();
     }
     Finish(state);

@@ -291,6 +291,10 @@ TEST(RaiseInOrder, TheListStandsInOrderAboveTheOtherChildrenAndTheTopAboveAll)
             w->setObjectName(QString(QChar(*n)));
             byName[*n] = w;
         }
+        // As an instrument on a shown sheet with its hidden embedded part.
+        byName.at('o')->hide();
+        other.setAttribute(Qt::WA_DontShowOnScreen);
+        other.show();
         TRaises raises;
         std::vector<QWidget *> list;
         for (const char *n = c.List; *n; ++n) {

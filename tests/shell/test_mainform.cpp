@@ -113,6 +113,24 @@ public:
     std::thread Worker;
 };
 
+// Counts the events of one type of the objects it watches.
+class TEventCount : public QObject
+{
+public:
+    explicit TEventCount(QEvent::Type type) : FType(type) {}
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *ev) override
+    {
+        Count += ev->type() == FType;
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
+};
+
 class MainFormTest : public StartedMainForm
 {
 protected:
@@ -507,14 +525,7 @@ TEST_F(MainFormTest, HiddenInstrumentsHideOnTheRunPageUnlessMarksAreShown)
     EXPECT_TRUE(e->isVisible());
     // The run page chosen with the marks on: it stays shown throughout, no
     // pass of the switch shows the sheet without it.
-    struct THides : QObject {
-        int Count = 0;
-        bool eventFilter(QObject *, QEvent *ev) override
-        {
-            Count += ev->type() == QEvent::HideToParent;
-            return false;
-        }
-    } hides;
+    TEventCount hides(QEvent::HideToParent);
     e->installEventFilter(&hides);
     ClickTab(tabRun);
     EXPECT_EQ(MainTabBar->TabIndex, tabRun);
@@ -951,14 +962,7 @@ TEST_F(MainFormTest, InstrumentsToFrontLeaveInOutElementsInOrderAlone)
     const std::vector<QWidget *> elements(CurrentSheet->Elements.begin(),
                                           CurrentSheet->Elements.end());
     ASSERT_GT(elements.size(), 4u); // the parts are listed too
-    struct TRaises : QObject {
-        int Count = 0;
-        bool eventFilter(QObject *, QEvent *ev) override
-        {
-            Count += ev->type() == QEvent::ZOrderChange;
-            return false;
-        }
-    } raises;
+    TEventCount raises(QEvent::ZOrderChange);
     for (QWidget *w : elements)
         w->installEventFilter(&raises);
     RaiseInOrder(CurrentSheet->Surface(), elements, CurrentSheet->EditPanel);
