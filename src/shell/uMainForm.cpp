@@ -928,9 +928,10 @@ void TSheetSelect::ShowRunPage()
 void TSheetSelect::ShowEditPage()
 {
     Terminal.Disconnect();
-    // As the run page: one held change, the sheet host shown last. The
-    // instruments hidden in run mode that the compile state showed stay
-    // shown; only those hidden are shown.
+    // As the run page: one held change, the sheet host shown once the
+    // instruments have changed, then the edit panels. The instruments hidden
+    // in run mode that the compile state showed stay shown; only those
+    // hidden are shown.
     TSheet::ChangeMany([this] {
         TDWElement::HideCompileStateAll(TDWElement::THiddenInRun::StayShown);
         TDynaFunctionManager::SetHiddenElementsVisible(true);
