@@ -6,6 +6,8 @@
 
 #include "bench_app.h"
 
+#include "elements/uManyShown.h"
+#include "elements/uSheet.h"
 #include "files/uGlobalSettings.h"
 #include "interfaces/uDWPort.h"
 #include "shell/uMainForm.h"
@@ -17,6 +19,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 inline QTemporaryDir &BenchDir()
 {
@@ -42,6 +45,15 @@ inline void StartMainWindow()
         return true;
     }();
     (void)started;
+}
+
+// The start-up's last step on the current sheet: every instrument brought
+// to the front in list order, then the edit overlay.
+inline void InstrumentsToFront()
+{
+    const std::vector<QWidget *> elements(CurrentSheet->Elements.begin(),
+                                          CurrentSheet->Elements.end());
+    RaiseInOrder(CurrentSheet->Surface(), elements, CurrentSheet->EditPanel);
 }
 
 // How the LEDs lie on a sheet.

@@ -25,7 +25,6 @@
 
 #include "core/uTerminal.h"
 #include "elements/uDWControls.h"
-#include "elements/uManyShown.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
 #include "files/uFileLoad.h"
@@ -238,10 +237,8 @@ void BM_InstrumentsToFrontLedsSideBySide(benchmark::State &state)
         state.SkipWithError("the project was not loaded whole");
         return;
     }
-    const std::vector<QWidget *> elements(CurrentSheet->Elements.begin(),
-                                          CurrentSheet->Elements.end());
     for (auto _ : state) {
-        RaiseInOrder(CurrentSheet->Surface(), elements, CurrentSheet->EditPanel);
+        InstrumentsToFront();
         QApplication::processEvents();
     }
     FileHandling->NewProject();

@@ -546,16 +546,17 @@ void TDWElement::ShowCompileStateAll()
     });
 }
 
-void TDWElement::HideCompileStateAll()
+void TDWElement::HideCompileStateAll(THiddenInRun hidden)
 {
     if (!CompileStateShown)
         return;
     CompileStateShown = false;
-    TSheet::ChangeMany([] {
+    TSheet::ChangeMany([hidden] {
         for (TSheet *sheet : SheetList)
             for (TDWElement *e : sheet->Elements)
                 e->HideCompileState();
-        TDynaFunctionManager::SetHiddenElementsVisible(false);
+        if (hidden == THiddenInRun::Hide)
+            TDynaFunctionManager::SetHiddenElementsVisible(false);
     });
 }
 

@@ -217,7 +217,11 @@ public:
     // Shows the compile state when CompileStateShows says so, with the
     // instruments hidden in run mode.
     static void ShowCompileStateAll();
-    static void HideCompileStateAll();
+    // What becomes of the instruments hidden in run mode when the compile
+    // state goes: hidden with it, or left shown for the edit page that
+    // shows them anyway (no hide and show again).
+    enum class THiddenInRun { Hide, StayShown };
+    static void HideCompileStateAll(THiddenInRun hidden = THiddenInRun::Hide);
     // The option is on, no interface is connected and edit mode is off.
     [[nodiscard]] static bool CompileStateShows();
     static const std::vector<TDWElement *> &RefreshList();

@@ -197,7 +197,20 @@ void TDynaFunctionManager::SetHiddenElementsVisible(bool visible)
         for (TDWElement *e : sheet->Elements)
             if (!e->Embedded && (e->HiddenInRun || e->Disabled) && e->isHidden() == visible)
                 change.emplace_back(e);
-    (void)SetVisibleInSteps(change, visible, [call] { return call == calls; });
+    if (change.empty())
+        return;
+    const auto step = [&change, visible, call] {
+        (void)SetVisibleInSteps(change, visible, [call] { return call == calls; });
+    };
+    // With the updates of the shown sheets held, each then repainted once:
+    // otherwise Qt checks each instrument hidden, or shown and asking for
+    // its repaint, against every instrument stacked above it. A show's
+    // requests come after the step (Qt posts them): ShowMany holds until
+    // they have found the updates held.
+    if (visible)
+        TSheet::ShowMany(step);
+    else
+        TSheet::ChangeMany(step);
 }
 
 void TDynaFunctionManager::RegisterLookupTables()

@@ -39,9 +39,10 @@ public:
     // one plain channel, receives the channel's text. Under the receive lock.
     static void PassString(TDWElement *element);
     // Shows or hides every instrument (not the parts) that is hidden in run
-    // mode or disabled, in steps with event passes between them
-    // (SetVisibleInSteps); a call made in one of those passes stops the
-    // one that made it. GUI thread.
+    // mode or disabled and not yet so, in steps with event passes between
+    // them (SetVisibleInSteps), with the updates of the shown sheets held
+    // until each repaints once; a call made in one of those passes stops
+    // the one that made it. GUI thread.
     static void SetHiddenElementsVisible(bool visible);
     // Registers the valid lookup tables as functions; clashing names are
     // not registered and their tables are marked as not compiled.

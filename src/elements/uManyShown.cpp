@@ -141,42 +141,55 @@ std::size_t ShowKeptBackInSteps(const std::vector<QPointer<QWidget>> &widgets,
 
 void RaiseInOrder(QWidget *parent, const std::vector<QWidget *> &widgets, QWidget *top)
 {
-    // The place of each listed child of the parent in its child list, and
-    // the place of the last other child (the top one aside: it is raised
-    // last anyway).
-    std::unordered_map<const QObject *, qsizetype> place;
-    for (QWidget *w : widgets)
-        if (w && w->parentWidget() == parent)
-            place.emplace(w, -1);
-    qsizetype lastOther = -1;
-    if (parent) {
-        const QObjectList &children = parent->children();
-        for (qsizetype i = 0; i < children.size(); ++i) {
-            QObject *o = children.at(i);
-            if (!o->isWidgetType() || o == top)
-                continue;
-            if (const auto it = place.find(o); it != place.end())
-                it->second = i;
-            else
-                lastOther = i;
-        }
-    }
-    // The listed children in order above every other child, from the first
-    // of the list on, stay; from the first one out of order on, each is
-    // raised.
-    std::size_t first = 0;
-    for (qsizetype previous = lastOther; first < widgets.size(); ++first) {
-        QWidget *w = widgets[first];
-        if (!w || w->parentWidget() != parent)
+    // The listed widgets by parent, in list order; their parents in the
+    // order first met. An instrument's embedded part lies in that
+    // instrument, not in the sheet: it keeps its place there, and raising
+    // it would have Qt walk every instrument stacked above its own.
+    std::vector<QWidget *> parents;
+    std::unordered_map<const QWidget *, std::vector<QWidget *>> listedIn;
+    for (QWidget *w : widgets) {
+        if (!w)
             continue;
-        const qsizetype at = place.at(w);
-        if (at <= previous)
-            break;
-        previous = at;
+        QWidget *p = w->parentWidget();
+        auto [it, added] = listedIn.try_emplace(p);
+        if (added)
+            parents.push_back(p);
+        it->second.push_back(w);
     }
-    for (std::size_t i = 0; i < widgets.size(); ++i)
-        if (QWidget *w = widgets[i]; w && (i >= first || w->parentWidget() != parent))
-            w->raise();
+    for (QWidget *p : parents) {
+        const std::vector<QWidget *> &listed = listedIn.at(p);
+        // The place of each listed child in its parent's child list, and
+        // the place of the last other child (the top one aside: it is
+        // raised last anyway). A widget without a parent has no place.
+        std::unordered_map<const QObject *, qsizetype> place;
+        for (QWidget *w : listed)
+            place.emplace(w, -1);
+        qsizetype lastOther = -1;
+        if (p) {
+            const QObjectList &children = p->children();
+            for (qsizetype i = 0; i < children.size(); ++i) {
+                QObject *o = children.at(i);
+                if (!o->isWidgetType() || (p == parent && o == top))
+                    continue;
+                if (const auto at = place.find(o); at != place.end())
+                    at->second = i;
+                else
+                    lastOther = i;
+            }
+        }
+        // The listed children in order above every other child, from the
+        // first of the list on, stay; from the first one out of order on,
+        // each is raised.
+        std::size_t first = 0;
+        for (qsizetype previous = lastOther; first < listed.size(); ++first) {
+            const qsizetype at = place.at(listed[first]);
+            if (at <= previous)
+                break;
+            previous = at;
+        }
+        for (std::size_t i = first; i < listed.size(); ++i)
+            listed[i]->raise();
+    }
     if (top)
         top->raise();
 }

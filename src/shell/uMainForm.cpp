@@ -914,14 +914,20 @@ void TSheetSelect::ShowRunPage()
 {
     EndPropertyEdit();
     HideChannelTable();
-    ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr);
-    TSheet::SheetsToRunMode();
-    // The compile state shows the instruments hidden in run mode: they are
-    // hidden only when it will not be shown, not hidden and shown again.
-    if (!TDWElement::CompileStateShows())
-        TDynaFunctionManager::SetHiddenElementsVisible(false);
-    CompileInputs();
-    TDWElement::ShowCompileStateAll();
+    // One change of the sheets with their updates held, then one repaint.
+    // The sheet host is shown last: from another page the instruments then
+    // change while out of sight, and the sheet is painted as it ends.
+    TSheet::ChangeMany([this] {
+        TSheet::SheetsToRunMode();
+        // The compile state shows the instruments hidden in run mode: they
+        // are hidden only when it will not be shown, not hidden and shown
+        // again.
+        if (!TDWElement::CompileStateShows())
+            TDynaFunctionManager::SetHiddenElementsVisible(false);
+        CompileInputs();
+        TDWElement::ShowCompileStateAll();
+        ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr);
+    });
     HideTileStatus();
     if (PageHooks.SheetTabsEditMode)
         PageHooks.SheetTabsEditMode(false);
@@ -930,10 +936,16 @@ void TSheetSelect::ShowRunPage()
 void TSheetSelect::ShowEditPage()
 {
     Terminal.Disconnect();
-    TDWElement::HideCompileStateAll();
-    ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr);
-    TDynaFunctionManager::SetHiddenElementsVisible(true);
-    TSheet::SheetsToEditMode();
+    // As the run page: one held change, the sheet host shown once the
+    // instruments have changed, then the edit panels. The instruments hidden
+    // in run mode that the compile state showed stay shown; only those
+    // hidden are shown.
+    TSheet::ChangeMany([this] {
+        TDWElement::HideCompileStateAll(TDWElement::THiddenInRun::StayShown);
+        TDynaFunctionManager::SetHiddenElementsVisible(true);
+        ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr);
+        TSheet::SheetsToEditMode();
+    });
     HideTileStatus();
     if (PageHooks.SheetTabsEditMode)
         PageHooks.SheetTabsEditMode(true);

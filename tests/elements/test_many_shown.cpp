@@ -258,6 +258,9 @@ struct TRaiseCase {
     const char *Before; // the children in order; 'T' is the top one
     const char *List;   // the widgets raised in order; 'o' is of another parent
     const char *After;
+    // The children of the other parent, 'o' listed, before and after.
+    const char *OtherBefore = "ox";
+    const char *OtherAfter = "ox";
 };
 
 } // namespace
@@ -271,21 +274,28 @@ TEST(RaiseInOrder, TheListStandsInOrderAboveTheOtherChildrenAndTheTopAboveAll)
         {"another child above the list", "aXbcT", "abc", "XabcT"},
         {"the top at the bottom", "TabX", "ab", "XabT"},
         {"no top", "ba", "ab", "ab"},
-        {"a widget of another parent in the list", "baT", "aob", "abT"},
+        {"a widget of another parent in the list", "baT", "aob", "abT", "ox", "xo"},
+        {"a widget of another parent already in place there", "abT", "aob", "abT", "xo", "xo"},
     };
     for (const TRaiseCase &c : cases) {
         SCOPED_TRACE(c.Name);
         QWidget parent;
         QWidget other;
-        auto *ofOther = new QWidget(&other);
-        ofOther->setObjectName(QStringLiteral("o"));
-        new QWidget(&other);
-        std::map<char, QWidget *> byName{{'o', ofOther}};
+        std::map<char, QWidget *> byName;
+        for (const char *n = c.OtherBefore; *n; ++n) {
+            auto *w = new QWidget(&other);
+            w->setObjectName(QString(QChar(*n)));
+            byName[*n] = w;
+        }
         for (const char *n = c.Before; *n; ++n) {
             auto *w = new QWidget(&parent);
             w->setObjectName(QString(QChar(*n)));
             byName[*n] = w;
         }
+        // As an instrument on a shown sheet with its hidden embedded part.
+        byName.at('o')->hide();
+        other.setAttribute(Qt::WA_DontShowOnScreen);
+        other.show();
         TRaises raises;
         std::vector<QWidget *> list;
         for (const char *n = c.List; *n; ++n) {
@@ -298,10 +308,9 @@ TEST(RaiseInOrder, TheListStandsInOrderAboveTheOtherChildrenAndTheTopAboveAll)
 
         EXPECT_EQ(Order(parent), c.After);
         // A widget of another parent is raised within that parent.
-        EXPECT_EQ(other.children().constLast() == ofOther,
-                  std::string(c.List).find('o') != std::string::npos);
+        EXPECT_EQ(Order(other), c.OtherAfter);
         // Widgets already in place are not moved.
-        if (std::string(c.Before) == c.After)
+        if (std::string(c.Before) == c.After && std::string(c.OtherBefore) == c.OtherAfter)
             EXPECT_EQ(raises.Count, 0);
     }
 }

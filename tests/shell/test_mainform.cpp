@@ -11,6 +11,7 @@
 #include "elements/uDWControls.h"
 #include "elements/uEditMode.h"
 #include "elements/uIconButton.h"
+#include "elements/uManyShown.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uRibbonButton.h"
 #include "elements/uSendAnimation.h"
@@ -41,7 +42,9 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -108,6 +111,24 @@ public:
     std::atomic<bool> Stop{false};
     std::atomic<bool> Running{false};
     std::thread Worker;
+};
+
+// Counts the events of one type of the objects it watches.
+class TEventCount : public QObject
+{
+public:
+    explicit TEventCount(QEvent::Type type) : FType(type) {}
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *ev) override
+    {
+        Count += ev->type() == FType;
+        return false;
+    }
+
+private:
+    QEvent::Type FType;
 };
 
 class MainFormTest : public StartedMainForm
@@ -504,20 +525,69 @@ TEST_F(MainFormTest, HiddenInstrumentsHideOnTheRunPageUnlessMarksAreShown)
     EXPECT_TRUE(e->isVisible());
     // The run page chosen with the marks on: it stays shown throughout, no
     // pass of the switch shows the sheet without it.
-    struct THides : QObject {
-        int Count = 0;
-        bool eventFilter(QObject *, QEvent *ev) override
-        {
-            Count += ev->type() == QEvent::HideToParent;
-            return false;
-        }
-    } hides;
+    TEventCount hides(QEvent::HideToParent);
     e->installEventFilter(&hides);
     ClickTab(tabRun);
     EXPECT_EQ(MainTabBar->TabIndex, tabRun);
     EXPECT_TRUE(e->isVisible());
     EXPECT_EQ(hides.Count, 0);
     e->removeEventFilter(&hides);
+}
+
+// Every way between the run and edit pages, and the compile state ticked on
+// and off, changes only the instruments hidden in run mode that change, never
+// hides and shows one again, and does it with the sheet's updates held: a
+// hide, a show and the repaint request a show makes Qt post all find them
+// held (otherwise Qt checks each against every instrument above it).
+TEST_F(MainFormTest, PageSwitchesChangeTheHiddenInstrumentsOnlyAsNeededAndHeld)
+{
+    auto *hidden = new TProbeElement(CurrentSheet);
+    hidden->HiddenInRun = true;
+    hidden->show(); // as the edit page shows it
+    (new TProbeElement(CurrentSheet))->show();
+    struct TLog : QObject {
+        std::vector<std::string> Events;
+        bool eventFilter(QObject *o, QEvent *ev) override
+        {
+            const char *what = ev->type() == QEvent::Show          ? "show"
+                               : ev->type() == QEvent::Hide        ? "hide"
+                               : ev->type() == QEvent::UpdateLater ? "repaint request"
+                                                                   : nullptr;
+            if (what)
+                Events.push_back(std::string(what) +
+                                 (static_cast<QWidget *>(o)->updatesEnabled() ? "" : " held"));
+            return false;
+        }
+    } log;
+    const auto tick = [] { Tick(MainForm->CheckBoxCompileState); };
+    using TEvents = std::vector<std::string>;
+    const TEvents none, hides{"hide held"}, shows{"show held", "repaint request held"};
+    const struct {
+        const char *Name;
+        std::function<void()> Action;
+        TEvents Expected;
+        bool Visible;
+    } steps[] = {
+        {"to the run page, compile state shown", [] { ClickTab(tabRun); }, none, true},
+        {"back to the edit page", [] { ClickTab(tabEdit); }, none, true},
+        {"the run page again", [] { ClickTab(tabRun); }, none, true},
+        {"compile state ticked off", tick, hides, false},
+        {"back to the edit page, compile state off", [] { ClickTab(tabEdit); }, shows, true},
+        {"to the run page, compile state off", [] { ClickTab(tabRun); }, hides, false},
+        {"compile state ticked on", tick, shows, true},
+    };
+    QApplication::processEvents();
+    hidden->installEventFilter(&log);
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Name);
+        log.Events.clear();
+        step.Action();
+        ASSERT_TRUE(WaitUntil([] { return CurrentSheet->Surface()->updatesEnabled(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(log.Events, step.Expected);
+        EXPECT_EQ(hidden->isVisible(), step.Visible);
+    }
+    hidden->removeEventFilter(&log);
 }
 
 TEST_F(MainFormTest, ConnectWithoutInterfacesCountsAsConnectedAndLocksTheEditTabAndSheetDelete)
@@ -875,6 +945,30 @@ TEST_F(MainFormTest, PageSwitchesAndProjectCommandsHideThePropertyEditor)
     ASSERT_NO_FATAL_FAILURE(showPage());
     FileHandling->NewProject(); // Open begins with it as well
     EXPECT_TRUE(TPropertyEditor::Panel()->isHidden());
+}
+
+// Bringing the instruments to the front in list order, as the start-up's
+// last step does, leaves in/out elements and their embedded output parts
+// alone when they already stand in that order: no stacking change at all
+// (each raise of a part walks every instrument above its element).
+TEST_F(MainFormTest, InstrumentsToFrontLeaveInOutElementsInOrderAlone)
+{
+    TDWElementClass *inOut = FindElementClass("TDWInOut");
+    TDWElementClass *led = FindElementClass("TDWled");
+    ASSERT_NE(inOut, nullptr);
+    ASSERT_NE(led, nullptr);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NE(ElemCreate(i % 2 ? *inOut : *led), nullptr);
+    const std::vector<QWidget *> elements(CurrentSheet->Elements.begin(),
+                                          CurrentSheet->Elements.end());
+    ASSERT_GT(elements.size(), 4u); // the parts are listed too
+    TEventCount raises(QEvent::ZOrderChange);
+    for (QWidget *w : elements)
+        w->installEventFilter(&raises);
+    RaiseInOrder(CurrentSheet->Surface(), elements, CurrentSheet->EditPanel);
+    EXPECT_EQ(raises.Count, 0);
+    for (QWidget *w : elements)
+        w->removeEventFilter(&raises);
 }
 
 // A new in/out element's handle in edit mode shows it as it is, name
