@@ -635,11 +635,21 @@ void TSheet::ClearElements()
     if (SheetHooks.ClearingElements)
         SheetHooks.ClearingElements(this);
     FClearing = true;
-    for (TDWElement *e : owners)
+    for (TDWElement *e : owners) {
+        // The program is ending (a signal during a new project or an open):
+        // what is left goes with the process.
+        if (TerminationRequested.load())
+            break;
         delete e;
+    }
     FClearing = false;
     if (SheetHooks.ClearingElements)
         SheetHooks.ClearingElements(this); // what is left back in its order
+    if (TerminationRequested.load()) {
+        // The instruments not deleted stay on the sheet, in their order.
+        std::reverse(Elements.begin(), Elements.end());
+        return;
+    }
     // What is left are parts whose instrument is not on this sheet; they no
     // longer belong to it.
     for (TDWElement *e : Elements)
@@ -714,6 +724,8 @@ void TSheet::SheetDelete(int index)
         return;
     TSheet *sheet = SheetList[index];
     sheet->ClearElements();
+    if (TerminationRequested.load())
+        return;   // ending: the sheet and what is left on it go with the process
     delete sheet; // leaves SheetList and, when current, CurrentSheet
 }
 

@@ -15,8 +15,9 @@
 //   LED's `sheet` input, ending on C: the window shows sheet C and the
 //   sheet tabs mark C;
 // - Alt+F4 while connected at rest, and while a large sheet is being shown
-//   after a click on its tab: the program ends soon (bounded CPU time), with
-//   status 0, its settings written and its recordings' files closed.
+//   after a click on its tab, and SIGTERM while "Neu" clears a large
+//   project: the program ends soon (bounded CPU time), with status 0, its
+//   settings written and its recordings' files closed.
 
 #include "x_start.h"
 #include "x_window_places.h"
@@ -260,9 +261,9 @@ std::string SheetsProject(int localPort, int peerPort)
 constexpr long long ShowBegunNs = 20'000'000;
 
 // Waits until the GUI thread has used ShowBegunNs since `before` (ns), or
-// has run and gone back to waiting; false when the program ended or did
-// neither within the limit.
-bool WaitUntilBusyOrDone(pid_t pid, long long before)
+// (when `orDone`) has run and gone back to waiting; false when the program
+// ended or did neither within the limit.
+bool WaitUntilBusyOrDone(pid_t pid, long long before, bool orDone = true)
 {
     QElapsedTimer waited;
     waited.start();
@@ -270,7 +271,7 @@ bool WaitUntilBusyOrDone(pid_t pid, long long before)
         const long long used = GuiThreadNs(pid) - before;
         if (used < 0)
             return false;
-        if (used >= ShowBegunNs || (used > 0 && WaitingIn(pid, pid) >= 0))
+        if (used >= ShowBegunNs || (orDone && used > 0 && WaitingIn(pid, pid) >= 0))
             return true;
         ::usleep(500);
     }
@@ -314,7 +315,7 @@ TEST_F(XSheetBurst, TheWindowShowsAndTheTabsMarkTheLastSheetAskedFor)
     s.app.Stop();
 }
 
-// ---- a close of a connected program ----
+// ---- a close or a signal of a connected program ----
 
 enum class TCloseAt {
     // Connected, the start over.
@@ -322,11 +323,16 @@ enum class TCloseAt {
     // Right after a click on the tab of a large sheet, as soon as the GUI
     // thread has begun to show it.
     SheetTabShow,
+    // "Neu" clicked: once the GUI thread has begun to clear the project.
+    NewProject,
 };
+
+enum class TEnd { AltF4, Sigterm };
 
 struct TCloseRow {
     const char *Name;
     TCloseAt At;
+    TEnd End;
 };
 
 void PrintTo(const TCloseRow &r, std::ostream *os)
@@ -335,14 +341,17 @@ void PrintTo(const TCloseRow &r, std::ostream *os)
 }
 
 const TCloseRow CloseRows[] = {
-    {"connected_at_rest", TCloseAt::Rest},
-    {"during_a_sheet_tab_show", TCloseAt::SheetTabShow},
+    {"connected_at_rest", TCloseAt::Rest, TEnd::AltF4},
+    {"during_a_sheet_tab_show", TCloseAt::SheetTabShow, TEnd::AltF4},
+    {"sigterm_during_a_new_project", TCloseAt::NewProject, TEnd::Sigterm},
 };
 
 constexpr int CloseLeds = 40000;
+// The file button "Neu" at the window's top left.
+const QPoint NewButton(15, 15);
 
 // The CPU time the program may use from the moment it goes on with the
-// close queued to its end: generous for a sanitizer build.
+// close or signal queued to its end: generous for a sanitizer build.
 constexpr double EndCpuSeconds = 2.5;
 class XCloseConnected : public ::testing::TestWithParam<TCloseRow>
 {
@@ -350,13 +359,14 @@ protected:
     void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
 };
 
-TEST_P(XCloseConnected, AltF4EndsTheProgramSoonWithEverythingClosed)
+TEST_P(XCloseConnected, ACloseOrSignalEndsTheProgramSoonWithEverythingClosed)
 {
     const TCloseRow &r = GetParam();
     const std::string leds = Instruments({CloseLeds, 0, false});
     TStart s([&](int localPort, int peerPort) {
         const std::string start = StartProject(localPort, peerPort, 0);
-        return r.At == TCloseAt::Rest ? start + leds : start + "DWSHEET\nname \"B\"\n" + leds;
+        return r.At == TCloseAt::SheetTabShow ? start + "DWSHEET\nname \"B\"\n" + leds
+                                              : start + leds;
     });
     ASSERT_TRUE(s.Start(TPointer::OverTheSheet));
     ASSERT_TRUE(s.HoldAt(TMoment::FirstFrame));
@@ -373,8 +383,16 @@ TEST_P(XCloseConnected, AltF4EndsTheProgramSoonWithEverythingClosed)
         Click(s, SecondSheetTab);
         ASSERT_TRUE(WaitUntilBusyOrDone(s.Pid(), before)) << s.app.Errors();
     }
+    if (r.At == TCloseAt::NewProject) {
+        const long long before = GuiThreadNs(s.Pid());
+        Click(s, NewButton);
+        ASSERT_TRUE(WaitUntilBusyOrDone(s.Pid(), before, false)) << s.app.Errors();
+    }
     ASSERT_TRUE(HoldStill(s.Pid(), ReplyLimitMs));
-    XSession::Run({"xdotool", "key", "alt+F4"});
+    if (r.End == TEnd::AltF4)
+        XSession::Run({"xdotool", "key", "alt+F4"});
+    else
+        ::kill(s.Pid(), SIGTERM);
     s.Files().Drain();
     const std::size_t seenBefore = s.Files().Seen.size();
     const double endedBefore = EndedChildrenCpuSeconds();
@@ -385,20 +403,23 @@ TEST_P(XCloseConnected, AltF4EndsTheProgramSoonWithEverythingClosed)
     ASSERT_TRUE(s.app.Proc.waitForFinished(StartLimitMs)) << "still running after the close";
     const double cpu = EndedChildrenCpuSeconds() - endedBefore - Seconds(ticksBefore);
     std::printf("[ %s ] CPU from the close to the end: %.2f s\n", r.Name, cpu);
-    EXPECT_LE(cpu, EndCpuSeconds) << "the close took the slow way";
+    EXPECT_LE(cpu, EndCpuSeconds) << "the end waited for the step";
     const std::string err = s.app.Errors();
     EXPECT_EQ(s.app.Proc.exitStatus(), QProcess::NormalExit) << err;
     EXPECT_EQ(s.app.Proc.exitCode(), 0) << err;
     s.Files().Drain();
-    const auto after = [&](std::uint32_t mask, const std::string &name) {
-        for (std::size_t i = seenBefore; i < s.Files().Seen.size(); ++i)
-            if ((s.Files().Seen[i].Mask & mask) && s.Files().Seen[i].Name == name)
-                return true;
-        return false;
+    const auto &seen = s.Files().Seen;
+    const auto last = [&seen](std::uint32_t mask, const std::string &name) {
+        for (std::size_t i = seen.size(); i-- > 0;)
+            if ((seen[i].Mask & mask) && seen[i].Name == name)
+                return static_cast<long>(i);
+        return -1L;
     };
-    EXPECT_TRUE(after(IN_MOVED_TO, "dashwerk.settings")) << "no settings written";
-    EXPECT_TRUE(after(IN_CLOSE_WRITE, "rec.csv")) << "the recorder's file was not closed";
-    EXPECT_TRUE(after(IN_CLOSE_WRITE, "cons.txt")) << "the console's file was not closed";
+    EXPECT_GE(last(IN_MOVED_TO, "dashwerk.settings"), static_cast<long>(seenBefore))
+        << "no settings written";
+    // Each recording's file closed after its last open.
+    for (const char *file : {"rec.csv", "cons.txt"})
+        EXPECT_GT(last(IN_CLOSE_WRITE, file), last(IN_OPEN, file)) << file << " left open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, XCloseConnected, ::testing::ValuesIn(CloseRows),
