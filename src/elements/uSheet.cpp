@@ -616,7 +616,7 @@ void TSheet::resizeEvent(QResizeEvent *e)
     ApplyExtent();
 }
 
-void TSheet::ClearElements()
+void TSheet::ClearElements(bool stopWhenEnding)
 {
     std::vector<TDWElement *> owners;
     for (TDWElement *e : Elements)
@@ -635,17 +635,18 @@ void TSheet::ClearElements()
     if (SheetHooks.ClearingElements)
         SheetHooks.ClearingElements(this);
     FClearing = true;
+    bool stopped = false;
     for (TDWElement *e : owners) {
-        // The program is ending (a signal during a new project or an open):
-        // what is left goes with the process.
-        if (TerminationRequested.load())
+        if (stopWhenEnding && TerminationRequested.load()) {
+            stopped = true;
             break;
+        }
         delete e;
     }
     FClearing = false;
     if (SheetHooks.ClearingElements)
         SheetHooks.ClearingElements(this); // what is left back in its order
-    if (TerminationRequested.load()) {
+    if (stopped) {
         // The instruments not deleted stay on the sheet, in their order.
         std::reverse(Elements.begin(), Elements.end());
         return;
