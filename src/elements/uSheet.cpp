@@ -616,7 +616,7 @@ void TSheet::resizeEvent(QResizeEvent *e)
     ApplyExtent();
 }
 
-void TSheet::ClearElements()
+void TSheet::ClearElements(bool stopWhenEnding)
 {
     std::vector<TDWElement *> owners;
     for (TDWElement *e : Elements)
@@ -635,11 +635,22 @@ void TSheet::ClearElements()
     if (SheetHooks.ClearingElements)
         SheetHooks.ClearingElements(this);
     FClearing = true;
-    for (TDWElement *e : owners)
+    bool stopped = false;
+    for (TDWElement *e : owners) {
+        if (stopWhenEnding && TerminationRequested.load()) {
+            stopped = true;
+            break;
+        }
         delete e;
+    }
     FClearing = false;
     if (SheetHooks.ClearingElements)
         SheetHooks.ClearingElements(this); // what is left back in its order
+    if (stopped) {
+        // The instruments not deleted stay on the sheet, in their order.
+        std::reverse(Elements.begin(), Elements.end());
+        return;
+    }
     // What is left are parts whose instrument is not on this sheet; they no
     // longer belong to it.
     for (TDWElement *e : Elements)
@@ -714,6 +725,8 @@ void TSheet::SheetDelete(int index)
         return;
     TSheet *sheet = SheetList[index];
     sheet->ClearElements();
+    if (TerminationRequested.load())
+        return;   // ending: the sheet and what is left on it go with the process
     delete sheet; // leaves SheetList and, when current, CurrentSheet
 }
 

@@ -209,8 +209,11 @@ public:
     int Index() const;
 
     // Destroys the instruments from the last to the first (parts go with
-    // their instruments), then empties the list.
-    void ClearElements();
+    // their instruments), then empties the list. With `stopWhenEnding`
+    // (a new project or an open) it stops once the program is to end
+    // (TerminationRequested): the instruments not destroyed stay on the
+    // sheet in their order and go with the process.
+    void ClearElements(bool stopWhenEnding = false);
 
     // Key accessors of the DWSHEET section.
     std::string GetName() const;

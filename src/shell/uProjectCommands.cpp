@@ -292,11 +292,19 @@ void TFileHandling::NewProject()
     if (CurrentSheet)
         CurrentSheet->hide();
     TDWPort::FreeAll();
-    for (int i = static_cast<int>(SheetList.size()) - 1; i >= 1; --i)
+    // A signal meanwhile ends the program: the sheets and instruments not
+    // yet freed go with the process (freeing many takes seconds).
+    for (int i = static_cast<int>(SheetList.size()) - 1; i >= 1; --i) {
+        SheetList[static_cast<std::size_t>(i)]->ClearElements(true);
+        if (TerminationRequested.load())
+            return;
         TSheet::SheetDelete(i);
+    }
     TSheet *first = SheetList.empty() ? nullptr : SheetList.front();
     if (first) {
-        first->ClearElements();
+        first->ClearElements(true);
+        if (TerminationRequested.load())
+            return;
         if (Hooks.ClearSheetTabs)
             Hooks.ClearSheetTabs();
         else

@@ -35,27 +35,14 @@
 // system call its GUI thread sleeps in, its file events, its datagrams) and
 // the program is held still (SIGSTOP) there; nothing waits on a clock.
 
-#include "e2e_folder_events.h"
-#include "e2e_program.h"
-#include "e2e_start_project.h"
-#include "test_loopback.h"
-#include "x_pixels.h"
-#include "x_progress_bar.h"
-#include "x_session.h"
-
-#include <QElapsedTimer>
-#include <QRect>
-#include <QRegularExpression>
+#include "x_start.h"
 
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <optional>
 #include <string>
 
 namespace
@@ -69,18 +56,6 @@ struct TShape {
     bool SmallSheetAfter = false;
 };
 
-// Where the instruments lie on the sheet: all on one spot out of the
-// sheet's view, so that a repaint of the view draws none of them and the
-// load's end takes no pictures of their handles. The pointer is put on the
-// sheet beside them (below the progress window of the load, in the empty
-// part of the view), where Qt's search for the widget under it goes
-// through all of them.
-constexpr int PileX = 2000;
-constexpr int PileY = 2000;
-// The pointer's place in the window, over the sheet.
-constexpr int SheetX = 100;
-constexpr int SheetY = 470;
-
 // The start project (a UDP interface to the test's peer, a clock, a
 // recorder, console recording, a lookup table read by the compile) with
 // the LEDs (each on a channel) and the in/out elements hidden in run mode
@@ -89,8 +64,7 @@ constexpr int SheetY = 470;
 std::string Project(int localPort, int peerPort, const TShape &s)
 {
     std::string text = StartProject(localPort, peerPort, 0);
-    const std::string place = "position x=" + std::to_string(PileX) +
-                              " y=" + std::to_string(PileY) + "\nsize x=30 y=30\n";
+    const std::string place = PilePlace();
     for (int i = 0; i < s.Leds; ++i)
         text += "DWLED\nsource \"#" + std::to_string(1 + i % 900) + "\"\n" + place;
     for (int i = 0; i < s.Hidden; ++i)
@@ -100,214 +74,6 @@ std::string Project(int localPort, int peerPort, const TShape &s)
         text += "DWSHEET\nname \"B\"\nDWLED\nsource \"#1\"\n" + place;
     return text;
 }
-
-enum class TPointer { Outside, OverTheSheet };
-
-// The numbers of xdotool's "--shell" output by name; -1 when missing.
-int ShellValue(const QString &out, const char *name)
-{
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(name)),
-                           QRegularExpression::MultilineOption)
-            .match(out);
-    return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-// The pointer lies inside the window on the screen.
-bool PointerOver(const QString &window)
-{
-    const QString pointer = XSession::Run({"xdotool", "getmouselocation", "--shell"});
-    const QString place = XSession::Run({"xdotool", "getwindowgeometry", "--shell", window});
-    const QRect box(ShellValue(place, "X"), ShellValue(place, "Y"), ShellValue(place, "WIDTH"),
-                    ShellValue(place, "HEIGHT"));
-    return box.isValid() && box.contains(ShellValue(pointer, "X"), ShellValue(pointer, "Y"));
-}
-
-// Puts the pointer where the row wants it once the program's window has
-// come up: over the sheet, moved there in two steps so that the window
-// gets motion events, or in the screen's corner, which the window does not
-// cover. True when the pointer then lies where it should.
-bool PlacePointer(TPointer where, const QString &window)
-{
-    if (where == TPointer::Outside) {
-        XSession::Run({"xdotool", "mousemove", QString::number(XSession::ScreenWidth - 1),
-                       QString::number(XSession::ScreenHeight - 1)});
-        return !PointerOver(window);
-    }
-    for (int dx : {-2, 0})
-        XSession::Run({"xdotool", "mousemove", "--window", window, QString::number(SheetX + dx),
-                       QString::number(SheetY)});
-    return PointerOver(window);
-}
-
-double Seconds(long long ticks)
-{
-    return double(ticks) / double(::sysconf(_SC_CLK_TCK));
-}
-
-// The system call the thread waits in; -1 while it runs.
-long WaitingIn(pid_t pid, pid_t tid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall");
-    std::string first;
-    if (!(in >> first) || first == "running")
-        return -1;
-    try {
-        return std::stol(first);
-    } catch (...) {
-        return -1;
-    }
-}
-
-// The program's GUI thread sleeps.
-bool GuiThreadSleeps(pid_t pid)
-{
-    const long call = WaitingIn(pid, pid);
-    return call == SYS_clock_nanosleep || call == SYS_nanosleep;
-}
-
-// The moments of a start at which the program is held.
-enum class TMoment {
-    // The load's progress bar shows its last step before the full bar (the
-    // last sections are read; the loaded sheet is shown next).
-    BarLastStep,
-    // The GUI thread sleeps in the closing pause of the progress window
-    // (the full bar stays a moment) at the end of the load: the only sleep
-    // of that thread between the read of the file and the compile.
-    ClosingPause,
-    // The run page's compile opens the lookup table's file.
-    Compile,
-    // The first frame of the clock reached the peer.
-    FirstFrame,
-};
-
-// The program started on the start project of a shape under the X server,
-// with what the test sees of it.
-class TStart
-{
-public:
-    explicit TStart(const TShape &shape)
-    {
-        app.Platform = QStringLiteral("xcb");
-        // The leak check at the end takes time by the size of the heap.
-        app.Env.emplace_back(QStringLiteral("ASAN_OPTIONS"),
-                             QStringLiteral("detect_leaks=0:abort_on_error=0"));
-        // The start files, the project replaced by the shape's; then the
-        // folder is watched.
-        const int localPort = FreeLoopbackPort(SOCK_DGRAM);
-        FWritten = peer.Port() > 0 && localPort > 0 && app.Dir.isValid() &&
-                   WriteStartFiles(app, localPort, peer.Port(), 0) &&
-                   app.Write(QStringLiteral("p.dash"), Project(localPort, peer.Port(), shape));
-        FFiles.emplace(app.Dir.path());
-    }
-
-    // Starts it with the pointer where the row wants it; the window is
-    // known then and has the focus (its title is "Dashwerk" while the load
-    // runs).
-    ::testing::AssertionResult Start(TPointer where)
-    {
-        if (!FWritten || !Files().Valid())
-            return ::testing::AssertionFailure() << "no start files";
-        if (!app.Start(StartArgs()))
-            return ::testing::AssertionFailure() << "not started: " << app.Errors();
-        Window = XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs,
-                                                QStringLiteral("Dashwerk$"));
-        if (Window.isEmpty())
-            return ::testing::AssertionFailure() << "no window: " << app.Errors();
-        if (!PlacePointer(where, Window))
-            return ::testing::AssertionFailure() << "the pointer is not where the row wants it";
-        return ::testing::AssertionSuccess();
-    }
-
-    pid_t Pid() const { return static_cast<pid_t>(app.Proc.processId()); }
-
-    // Waits for the moment and holds the program still there.
-    ::testing::AssertionResult HoldAt(TMoment m)
-    {
-        bool held = false;
-        switch (m) {
-        case TMoment::BarLastStep:
-            held = HoldAtBarLastStep();
-            break;
-        case TMoment::ClosingPause:
-            held = HoldInClosingPause();
-            break;
-        case TMoment::Compile:
-            held = Files().WaitFor(IN_OPEN, "t.lut", LongLimitMs) && HoldStill(Pid(), ReplyLimitMs);
-            break;
-        case TMoment::FirstFrame: {
-            std::string frame;
-            held = peer.Receive(frame, LongLimitMs) && frame.rfind("#7", 0) == 0 &&
-                   HoldStill(Pid(), ReplyLimitMs);
-            break;
-        }
-        }
-        if (!held)
-            return ::testing::AssertionFailure()
-                   << "the program was not held at moment " << int(m) << ": " << app.Errors();
-        Files().Drain();
-        return ::testing::AssertionSuccess();
-    }
-
-    // Limit of a wait for a moment of a large project's start in a
-    // sanitizer build on a busy machine.
-    static constexpr int LongLimitMs = StartLimitMs * 3;
-
-    // What the program does with the files of its folder from its start.
-    FolderEvents &Files() { return *FFiles; }
-
-    UdpPeer peer;
-    Program app;
-    QString Window;
-
-private:
-    bool HoldAtBarLastStep()
-    {
-        XPixels x(XSession::Display());
-        QElapsedTimer waited;
-        waited.start();
-        while (x.Connected() && app.Running() && waited.elapsed() < LongLimitMs) {
-            const TBar bar = ReadBar(x.Grab(Window.toULong()));
-            if (bar.Full())
-                return false;
-            if (!bar.AtLastStep())
-                continue;
-            if (!HoldStill(Pid(), ReplyLimitMs))
-                return false;
-            // Held: the bar may have moved on meanwhile.
-            if (ReadBar(x.Grab(Window.toULong())).AtLastStep())
-                return true;
-            Resume(Pid());
-        }
-        return false;
-    }
-
-    bool HoldInClosingPause()
-    {
-        if (!Files().WaitFor(IN_CLOSE_NOWRITE, "p.dash", LongLimitMs))
-            return false;
-        QElapsedTimer waited;
-        waited.start();
-        while (app.Running() && waited.elapsed() < LongLimitMs) {
-            if (!GuiThreadSleeps(Pid())) {
-                ::usleep(500);
-                continue;
-            }
-            if (!HoldStill(Pid(), ReplyLimitMs))
-                return false;
-            Files().Drain();
-            if (Files().Any(IN_OPEN, "t.lut"))
-                return false;
-            if (GuiThreadSleeps(Pid()))
-                return true;
-            Resume(Pid());
-        }
-        return false;
-    }
-
-    bool FWritten = false;
-    std::optional<FolderEvents> FFiles;
-};
 
 // ---- what a step of a start costs, pointer outside and over the sheet ----
 
@@ -342,7 +108,7 @@ constexpr double CostSlackSeconds = 0.3;
 // seconds; -1 when a moment did not come.
 double StepCpu(const TCostRow &r, TPointer where)
 {
-    TStart s(r.Shape);
+    TStart s([&r](int localPort, int peerPort) { return Project(localPort, peerPort, r.Shape); });
     const auto fail = [&s](const ::testing::AssertionResult &why) {
         ADD_FAILURE() << why.message();
         return -1.0;
@@ -420,7 +186,7 @@ protected:
 TEST_P(XCloseDuringShow, ACloseOrSignalEndsTheStartSoonWithNothingStartedAfterIt)
 {
     const TCloseRow &r = GetParam();
-    TStart s(r.Shape);
+    TStart s([&r](int localPort, int peerPort) { return Project(localPort, peerPort, r.Shape); });
     ASSERT_TRUE(s.Start(TPointer::OverTheSheet));
     ASSERT_TRUE(s.HoldAt(r.Moment));
     if (r.Moment == TMoment::ClosingPause) {

@@ -1,0 +1,428 @@
+// What the user's actions cost on a large project, in the real program
+// under a real X server with openbox, the pointer where the user leaves it.
+//
+// Each row takes the CPU time the program uses between two moments of its
+// own state (at rest, its frames at the test's peer, held still with
+// SIGSTOP), or what the window shows once the program is at rest; none
+// decides on a clock's gap. Rows:
+// - back to the edit page ("Ausführen", then "Bearbeiten" clicked) with
+//   in/out elements hidden in run mode: the step costs what it costs on
+//   plain LEDs of the same count;
+// - a start on the run page with the connect ("-runmode -connect") with
+//   in/out elements among the LEDs: the clock's next frames after its first
+//   cost what they cost on plain LEDs of the same count;
+// - a burst of frames that select sheet B and sheet C in turn through an
+//   LED's `sheet` input, ending on C: the window shows sheet C and the
+//   sheet tabs mark C;
+// - Alt+F4 while connected at rest, and while a large sheet is being shown
+//   after a click on its tab, and SIGTERM while "Neu" clears a large
+//   project: the program ends soon (bounded CPU time), with status 0, its
+//   settings written and its recordings' files closed.
+
+#include "x_start.h"
+#include "x_window_places.h"
+
+#include <QImage>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+// The margin of a step against the same step on plain LEDs: the noise of
+// two runs on a busy machine.
+constexpr double CostFactor = 1.5;
+constexpr double CostSlackSeconds = 0.3;
+
+// The instruments of the first sheet: `Leds` LEDs, and `InOuts` in/out
+// elements (hidden in run mode when `Hidden`) after every `Leds / InOuts`
+// LEDs, all piled out of the view.
+struct TShape {
+    int Leds = 0;
+    int InOuts = 0;
+    bool Hidden = false;
+};
+
+std::string Instruments(const TShape &s)
+{
+    const std::string place = PilePlace();
+    const int every = s.InOuts > 0 ? std::max(1, s.Leds / s.InOuts) : 0;
+    std::string text;
+    int inOuts = 0;
+    for (int i = 0; i < s.Leds || inOuts < s.InOuts; ++i) {
+        if (i < s.Leds)
+            text += "DWLED\nsource \"#" + std::to_string(1 + i % 900) + "\"\n" + place;
+        if (inOuts < s.InOuts && (i + 1) % every == 0) {
+            text += "DWINOUT\ninSource \"#" + std::to_string(901 + inOuts % 90) + "\"\n" + place +
+                    (s.Hidden ? "hideInRun true\n" : "");
+            ++inOuts;
+        }
+    }
+    return text;
+}
+
+// The same count of plain LEDs.
+TShape PlainLeds(const TShape &s)
+{
+    return {s.Leds + s.InOuts, 0, false};
+}
+
+// The start project with the shape's instruments on its first sheet.
+TProjectText OnFirstSheet(const TShape &s)
+{
+    return [s](int localPort, int peerPort) {
+        return StartProject(localPort, peerPort, 0) + Instruments(s);
+    };
+}
+
+// CPU time the GUI thread has used, in nanoseconds; -1 when gone.
+long long GuiThreadNs(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                     "/schedstat");
+    long long ns = -1;
+    return in >> ns ? ns : -1;
+}
+
+// Waits until the program is at rest (ComesToRest) and gives its CPU time
+// in clock ticks; -1 when it does not come to rest.
+long long TicksAtRest(TStart &s)
+{
+    return ComesToRest(s.app, LargeProjectCpuSeconds) ? CpuTicks(s.Pid()) : -1;
+}
+
+void Click(const TStart &s, QPoint at)
+{
+    XSession::Click(s.Window, at.x(), at.y());
+}
+
+// ---- steps that cost what they cost on plain LEDs ----
+
+enum class TStep {
+    // From the edit page at rest: "Ausführen" clicked and the run page
+    // come to rest (the moment from), then "Bearbeiten" clicked and the
+    // edit page come to rest (the moment to).
+    BackToEditPage,
+    // A start with the connect: the most CPU time the program uses from
+    // one frame of the clock at the peer to the next, over its first ten
+    // frames (the program held still at each).
+    ClockAfterStart,
+};
+
+struct TStepRow {
+    const char *Name;
+    TShape Shape;
+    TStep Step;
+};
+
+void PrintTo(const TStepRow &r, std::ostream *os)
+{
+    *os << r.Name;
+}
+
+const TStepRow StepRows[] = {
+    {"back_to_edit_page_hidden_in_run", {16000, 4000, true}, TStep::BackToEditPage},
+    {"clock_after_runmode_connect_start", {16000, 4000, false}, TStep::ClockAfterStart},
+};
+
+// The clock's frames counted after its first one: a second of the clock.
+constexpr int ClockFrames = 10;
+
+// The ribbon's picture (the page shown), or a null picture.
+QImage Ribbon(TStart &s)
+{
+    XPixels x(XSession::Display());
+    const QImage img = x.Grab(s.Window.toULong());
+    return img.isNull() ? img : img.copy(0, 30, img.width(), 90);
+}
+
+// The CPU time of the row's step on the shape, in seconds; -1 when a moment
+// did not come.
+double StepCpu(const TStepRow &r, const TShape &shape)
+{
+    TStart s(OnFirstSheet(shape));
+    const auto fail = [&s](const char *why) {
+        ADD_FAILURE() << why << ": " << s.app.Errors();
+        return -1.0;
+    };
+    long long from = -1;
+    long long to = -1;
+    switch (r.Step) {
+    case TStep::BackToEditPage: {
+        if (!s.Start(TPointer::OverTheSheet, {QStringLiteral("p.dash")}) || TicksAtRest(s) < 0)
+            return fail("the edit page did not come to rest");
+        Click(s, RunTab);
+        if (!s.Files().WaitFor(IN_OPEN, "t.lut", TStart::LongLimitMs))
+            return fail("the run page did not compile");
+        // The pointer back over the sheet, where the user moves it.
+        PlacePointer(TPointer::OverTheSheet, s.Window);
+        from = TicksAtRest(s);
+        const QImage runRibbon = Ribbon(s);
+        Click(s, EditTab);
+        to = TicksAtRest(s);
+        if (from < 0 || to < 0)
+            return fail("a page did not come to rest");
+        EXPECT_NE(Ribbon(s), runRibbon) << "the edit page is not shown";
+        break;
+    }
+    case TStep::ClockAfterStart: {
+        if (!s.Start(TPointer::OverTheSheet) || !s.HoldAt(TMoment::FirstFrame))
+            return fail("no first frame");
+        long long previous = CpuTicks(s.Pid());
+        long long most = 0;
+        std::string frame;
+        for (int i = 0; i < ClockFrames; ++i) {
+            Resume(s.Pid());
+            if (!s.peer.Receive(frame, TStart::LongLimitMs) || frame.rfind("#7", 0) != 0)
+                return fail("the clock's frames stopped");
+            if (!HoldStill(s.Pid(), ReplyLimitMs))
+                return fail("not held");
+            const long long now = CpuTicks(s.Pid());
+            most = std::max(most, now - previous);
+            previous = now;
+        }
+        Resume(s.Pid());
+        from = 0;
+        to = most;
+        break;
+    }
+    }
+    s.app.Stop();
+    return from < 0 || to < 0 ? -1 : Seconds(to - from);
+}
+
+class XLargeStep : public ::testing::TestWithParam<TStepRow>
+{
+protected:
+    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
+};
+
+TEST_P(XLargeStep, TheStepCostsWhatItCostsOnPlainLedsOfTheSameCount)
+{
+    const TStepRow &r = GetParam();
+    const double plain = StepCpu(r, PlainLeds(r.Shape));
+    ASSERT_GE(plain, 0);
+    const double shape = StepCpu(r, r.Shape);
+    ASSERT_GE(shape, 0);
+    std::printf("[ %s ] CPU of the step: plain LEDs %.2f s, the shape %.2f s\n", r.Name, plain,
+                shape);
+    EXPECT_LE(shape, plain * CostFactor + CostSlackSeconds)
+        << "the step costs more than on plain LEDs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, XLargeStep, ::testing::ValuesIn(StepRows),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// ---- sheets selected by frames ----
+
+// Sheets B (red) and C (blue), each of many LEDs, after the start sheet A,
+// whose LED reads `sheet(#30)`; A and B have an in/out element in view.
+constexpr int SheetLeds = 10000;
+constexpr QRgb ColourB = qRgb(0xFF, 0x00, 0x00);
+constexpr QRgb ColourC = qRgb(0x00, 0x00, 0xFF);
+// Selections in the burst, B and C in turn, the last one C.
+constexpr int BurstFrames = 40;
+// The sheet's view in run mode, below the ribbon and above the tabs, and
+// the tabs of B and C at the bottom of the 524 pixels high window: each
+// tab is 80 wide from x = 41, and the marked one reaches 10 more to the
+// left.
+const QRect SheetView(200, TopPanel + 40, 300, 250);
+const QRect TabB(131, 505, 60, 14);
+const QPoint SecondSheetTab(160, 513);
+const QRect TabC(211, 505, 60, 14);
+
+// An in/out element in view, where sheet C shows only its colour.
+std::string InOutInView(int x, int y)
+{
+    return "DWINOUT\ninSource \"#1\"\nposition x=" + std::to_string(x) + " y=" + std::to_string(y) +
+           "\nsize x=100 y=40\n";
+}
+
+std::string SheetsProject(int localPort, int peerPort)
+{
+    std::string text = StartProject(localPort, peerPort, 0) +
+                       "DWLED\nsource \"sheet(#30)\"\nposition x=0 y=0\nsize x=30 y=30\n" +
+                       InOutInView(250, 100);
+    const std::string leds = Instruments({SheetLeds, 0, false});
+    text += "DWSHEET\nname \"B\"\nbckColor $000000FF\n" + leds + InOutInView(300, 160);
+    text += "DWSHEET\nname \"C\"\nbckColor $00FF0000\n" + leds;
+    return text;
+}
+
+// CPU time of the GUI thread that shows it has begun to show a sheet.
+constexpr long long ShowBegunNs = 20'000'000;
+
+// Waits until the GUI thread has used ShowBegunNs since `before` (ns), or
+// (when `orDone`) has run and gone back to waiting; false when the program
+// ended or did neither within the limit.
+bool WaitUntilBusyOrDone(pid_t pid, long long before, bool orDone = true)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < TStart::LongLimitMs) {
+        const long long used = GuiThreadNs(pid) - before;
+        if (used < 0)
+            return false;
+        if (used >= ShowBegunNs || (orDone && used > 0 && WaitingIn(pid, pid) >= 0))
+            return true;
+        ::usleep(500);
+    }
+    return false;
+}
+
+class XSheetBurst : public ::testing::Test
+{
+protected:
+    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
+};
+
+TEST_F(XSheetBurst, TheWindowShowsAndTheTabsMarkTheLastSheetAskedFor)
+{
+    TStart s(&SheetsProject);
+    ASSERT_TRUE(s.Start(TPointer::OverTheSheet));
+    ASSERT_TRUE(s.HoldAt(TMoment::FirstFrame));
+    Resume(s.Pid());
+    // Sheet B's tab clicked; while B is being shown, the burst.
+    const long long before = GuiThreadNs(s.Pid());
+    Click(s, SecondSheetTab);
+    ASSERT_TRUE(WaitUntilBusyOrDone(s.Pid(), before)) << s.app.Errors();
+    for (int i = 0; i < BurstFrames; ++i)
+        ASSERT_TRUE(s.peer.SendTo(s.Port(), i % 2 == 0 ? "#30F3;" : "#30F2;"));
+    ASSERT_TRUE(s.peer.SendTo(s.Port(), "#30F3;"));
+    ASSERT_GE(TicksAtRest(s), 0) << s.app.Errors();
+
+    XPixels x(XSession::Display());
+    const QImage shown = WaitForPicture([&] { return x.Grab(s.Window.toULong()); },
+                                        [](const QImage &img) {
+                                            return CountColour(img, ColourC, SheetView) ==
+                                                   SheetView.width() * SheetView.height();
+                                        },
+                                        ReplyLimitMs);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(CountColour(shown, ColourC, SheetView), SheetView.width() * SheetView.height())
+        << "the window does not show sheet C";
+    EXPECT_GT(CountColour(shown, ColourC, TabC), TabC.width() * TabC.height() / 2)
+        << "the tabs do not mark sheet C";
+    EXPECT_EQ(CountColour(shown, ColourB, TabB), 0) << "the tabs mark sheet B";
+    s.app.Stop();
+}
+
+// ---- a close or a signal of a connected program ----
+
+enum class TCloseAt {
+    // Connected, the start over.
+    Rest,
+    // Right after a click on the tab of a large sheet, as soon as the GUI
+    // thread has begun to show it.
+    SheetTabShow,
+    // "Neu" clicked: once the GUI thread has begun to clear the project.
+    NewProject,
+};
+
+enum class TEnd { AltF4, Sigterm };
+
+struct TCloseRow {
+    const char *Name;
+    TCloseAt At;
+    TEnd End;
+};
+
+void PrintTo(const TCloseRow &r, std::ostream *os)
+{
+    *os << r.Name;
+}
+
+const TCloseRow CloseRows[] = {
+    {"connected_at_rest", TCloseAt::Rest, TEnd::AltF4},
+    {"during_a_sheet_tab_show", TCloseAt::SheetTabShow, TEnd::AltF4},
+    {"sigterm_during_a_new_project", TCloseAt::NewProject, TEnd::Sigterm},
+};
+
+constexpr int CloseLeds = 40000;
+// The file button "Neu" at the window's top left.
+const QPoint NewButton(15, 15);
+
+// The CPU time the program may use from the moment it goes on with the
+// close or signal queued to its end: generous for a sanitizer build.
+constexpr double EndCpuSeconds = 2.5;
+class XCloseConnected : public ::testing::TestWithParam<TCloseRow>
+{
+protected:
+    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
+};
+
+TEST_P(XCloseConnected, ACloseOrSignalEndsTheProgramSoonWithEverythingClosed)
+{
+    const TCloseRow &r = GetParam();
+    const std::string leds = Instruments({CloseLeds, 0, false});
+    TStart s([&](int localPort, int peerPort) {
+        const std::string start = StartProject(localPort, peerPort, 0);
+        return r.At == TCloseAt::SheetTabShow ? start + "DWSHEET\nname \"B\"\n" + leds
+                                              : start + leds;
+    });
+    ASSERT_TRUE(s.Start(TPointer::OverTheSheet));
+    ASSERT_TRUE(s.HoldAt(TMoment::FirstFrame));
+    Resume(s.Pid());
+    // The start is over once the clock's frames keep coming.
+    std::string frame;
+    for (int i = 0; i < ClockFrames; ++i)
+        ASSERT_TRUE(s.peer.Receive(frame, TStart::LongLimitMs));
+    ASSERT_TRUE(s.Files().Any(IN_OPEN, "rec.csv")) << "the recorder did not start";
+
+    if (r.At == TCloseAt::SheetTabShow) {
+        // Held as soon as the show has begun (or is over, if it is quick).
+        const long long before = GuiThreadNs(s.Pid());
+        Click(s, SecondSheetTab);
+        ASSERT_TRUE(WaitUntilBusyOrDone(s.Pid(), before)) << s.app.Errors();
+    }
+    if (r.At == TCloseAt::NewProject) {
+        const long long before = GuiThreadNs(s.Pid());
+        Click(s, NewButton);
+        ASSERT_TRUE(WaitUntilBusyOrDone(s.Pid(), before, false)) << s.app.Errors();
+    }
+    ASSERT_TRUE(HoldStill(s.Pid(), ReplyLimitMs));
+    if (r.End == TEnd::AltF4)
+        XSession::Run({"xdotool", "key", "alt+F4"});
+    else
+        ::kill(s.Pid(), SIGTERM);
+    s.Files().Drain();
+    const std::size_t seenBefore = s.Files().Seen.size();
+    const double endedBefore = EndedChildrenCpuSeconds();
+    const long long ticksBefore = CpuTicks(s.Pid());
+    ASSERT_GE(ticksBefore, 0);
+    ASSERT_TRUE(Resume(s.Pid()));
+
+    ASSERT_TRUE(s.app.Proc.waitForFinished(StartLimitMs)) << "still running after the close";
+    const double cpu = EndedChildrenCpuSeconds() - endedBefore - Seconds(ticksBefore);
+    std::printf("[ %s ] CPU from the close to the end: %.2f s\n", r.Name, cpu);
+    EXPECT_LE(cpu, EndCpuSeconds) << "the end waited for the step";
+    const std::string err = s.app.Errors();
+    EXPECT_EQ(s.app.Proc.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(s.app.Proc.exitCode(), 0) << err;
+    s.Files().Drain();
+    const auto &seen = s.Files().Seen;
+    const auto last = [&seen](std::uint32_t mask, const std::string &name) {
+        for (std::size_t i = seen.size(); i-- > 0;)
+            if ((seen[i].Mask & mask) && seen[i].Name == name)
+                return static_cast<long>(i);
+        return -1L;
+    };
+    EXPECT_GE(last(IN_MOVED_TO, "dashwerk.settings"), static_cast<long>(seenBefore))
+        << "no settings written";
+    // Each recording's file closed after its last open.
+    for (const char *file : {"rec.csv", "cons.txt"})
+        EXPECT_GT(last(IN_CLOSE_WRITE, file), last(IN_OPEN, file)) << file << " left open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, XCloseConnected, ::testing::ValuesIn(CloseRows),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+} // namespace
