@@ -300,7 +300,8 @@ TEST(RaiseInOrder, TheListStandsInOrderAboveTheOtherChildrenAndTheTopAboveAll)
         EXPECT_EQ(other.children().constLast() == ofOther,
                   std::string(c.List).find('o') != std::string::npos);
         // Widgets already in place are not moved.
-        if (std::string(c.Before) == c.After)
+        if (std::string(c.Before) == c.After) {
             EXPECT_EQ(raises.Count, 0);
+        }
     }
 }
