@@ -21,8 +21,9 @@
 // the picture file of the project's last instrument: the command line's load
 // at the start, and Ctrl+O of a project of 2,000 LEDs after it. Started with
 // "-windowmaximized", the window manager maximises the window after the
-// progress window came up: it stands in the middle of the whole window, on
-// the whole sheet paled.
+// progress window came up (the program is held still at the start of the
+// load until it has): the progress window stands in the middle of the whole
+// window, on the whole sheet paled.
 
 #include "e2e_folder_events.h"
 #include "e2e_program.h"
@@ -412,6 +413,24 @@ protected:
         return img;
     }
 
+    // Holds the program still once the load opened the sheet's picture, at
+    // its start, until the window manager has maximised the window, so that
+    // the program takes the new size during the rest of the load.
+    void MaximisedEarlyInLoad(Program &app, FolderEvents &opens)
+    {
+        const auto pid = static_cast<pid_t>(app.Proc.processId());
+        ASSERT_TRUE(opens.WaitFor(IN_OPEN, "marke.png", StartLimitMs))
+            << "the load did not open the sheet's picture: " << app.Errors();
+        ASSERT_TRUE(HoldStill(pid, ReplyLimitMs)) << app.Errors();
+        const QString window = XSession::FindWindow(pid, QStringLiteral("Dashwerk$"));
+        const bool maximised = !window.isEmpty() && WaitUntil([&] {
+            const QSize size = X.WindowSize(window.toULong());
+            return size.width() > NormalWindow.width() && size.height() > NormalWindow.height();
+        });
+        ASSERT_TRUE(Resume(pid));
+        ASSERT_TRUE(maximised) << "the window manager did not maximise the window";
+    }
+
     // A load's progress window shows in `held`, and everywhere else on the
     // sheet (its top left corner at `corner`) lies the empty sheet of the
     // edit page paled, as the new project has it: the default colour with
@@ -426,7 +445,8 @@ protected:
         const int top = (held.height() - ProgressSize.height()) / 2;
         const QRect title(left, top - TitleHeight, ProgressSize.width(), TitleHeight);
         ASSERT_GT(CountColour(held, BarColour, title), title.width() * title.height() / 2)
-            << "the progress window does not show: the load ended before the program was held";
+            << "no progress window in the middle of the window (or the load ended before the "
+               "program was held)";
         const QRegion dialog(
             title.united(QRect(QPoint(left, top), ProgressSize)).adjusted(-1, -1, 1, 1));
         const auto paled = [](QPoint s) {
@@ -513,6 +533,8 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
     ASSERT_TRUE(opens.Valid());
     ASSERT_TRUE(app.Start(args)) << app.Errors();
     ASSERT_TRUE(X.Connected());
+    if (c.Step == TStep::MaximisedLoad)
+        ASSERT_NO_FATAL_FAILURE(MaximisedEarlyInLoad(app, opens));
     const bool heldInCmdLineLoad = c.Step == TStep::OpenKey || c.Step == TStep::MaximisedLoad;
     const QImage cmdLineLoad =
         heldInCmdLineLoad ? HeldInLoad(app, opens, FirstPicture, "cmdline_load") : QImage();
