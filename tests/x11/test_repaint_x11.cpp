@@ -533,8 +533,9 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
     ASSERT_TRUE(opens.Valid());
     ASSERT_TRUE(app.Start(args)) << app.Errors();
     ASSERT_TRUE(X.Connected());
-    if (c.Step == TStep::MaximisedLoad)
+    if (c.Step == TStep::MaximisedLoad) {
         ASSERT_NO_FATAL_FAILURE(MaximisedEarlyInLoad(app, opens));
+    }
     const bool heldInCmdLineLoad = c.Step == TStep::OpenKey || c.Step == TStep::MaximisedLoad;
     const QImage cmdLineLoad =
         heldInCmdLineLoad ? HeldInLoad(app, opens, FirstPicture, "cmdline_load") : QImage();
