@@ -32,8 +32,9 @@
 namespace
 {
 
-// LEDs on the second sheet: enough that their show takes several steps.
-constexpr int SecondSheetLeds = 3000;
+// LEDs on the second sheet: enough that their show takes several steps
+// (a step lasts about 25 ms) on any machine.
+constexpr int SecondSheetLeds = 12000;
 
 class CloseAtOnce : public StartedWithSettingsDir
 {
