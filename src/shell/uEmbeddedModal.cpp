@@ -269,20 +269,44 @@ QRgb TEmbeddedModalFormManager::PalePixel(QRgb c)
     return qRgb(int(r2 >> 8), int(g2 >> 8), int(b2 >> 8));
 }
 
-void TEmbeddedModalFormManager::TakeSnapshot()
+QImage TEmbeddedModalFormManager::OwnerPicture(bool withoutParts) const
+{
+    // The window as it is, also where updates are held: a sheet just shown
+    // holds its surface's until its one repaint, which waits for the next
+    // pass of the event loop. Qt draws nothing of a held widget, not even
+    // into a picture, and the opaque surface leaves what the picture's
+    // memory held. Only what is in view is lifted.
+    const TUpdatesLifted lifted(Owner, Owner->rect());
+    if (!withoutParts)
+        return Owner->grab(Owner->rect()).toImage().convertToFormat(QImage::Format_RGB32);
+    // The window's own ground, then each of its shown parts but this one,
+    // from the lowest up, as a grab of the whole window draws them.
+    const qreal ratio = Owner->devicePixelRatioF();
+    QImage img(Owner->size() * ratio, QImage::Format_RGB32);
+    img.setDevicePixelRatio(ratio);
+    img.fill(Owner->palette().color(QPalette::Window));
+    QPainter p(&img);
+    Owner->render(&p, QPoint(), QRegion(Owner->rect()), QWidget::DrawWindowBackground);
+    for (QObject *o : Owner->children()) {
+        auto *w = qobject_cast<QWidget *>(o);
+        if (!w || w == this || w->isWindow() || w->isHidden())
+            continue;
+        w->render(&p, w->pos(), QRegion(w->rect()),
+                  QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    return img;
+}
+
+void TEmbeddedModalFormManager::TakeSnapshot(bool withoutParts)
 {
     if (Owner) {
+        // A sheet shown just now shows or hides its scroll bars, and repaints
+        // its instruments once, on calls queued for the next pass of the
+        // event loop; the picture is of the window once they ran.
+        if (CurrentSheet && CurrentSheet->isVisible())
+            QCoreApplication::sendPostedEvents(CurrentSheet, QEvent::MetaCall);
         setGeometry(Owner->rect());
-        QImage img;
-        {
-            // The window as it is, also where updates are held: a sheet just
-            // shown holds its surface's until its one repaint, which waits
-            // for the next pass of the event loop. Qt draws nothing of a held
-            // widget, not even into a picture, and the opaque surface leaves
-            // what the picture's memory held. Only what is in view is lifted.
-            const TUpdatesLifted lifted(Owner, Owner->rect());
-            img = Owner->grab(Owner->rect()).toImage().convertToFormat(QImage::Format_RGB32);
-        }
+        QImage img = OwnerPicture(withoutParts);
         for (int y = 0; y < img.height(); ++y) {
             auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
             for (int x = 0; x < img.width(); ++x)
@@ -546,11 +570,32 @@ void TEmbeddedModalFormManager::ShowMessageBox(const QString &text)
 void TEmbeddedModalFormManager::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    // The snapshot no longer fits: a waiting dialog is cancelled.
-    if (!isHidden() && !IsDone) {
+    if (isHidden())
+        return;
+    if (!IsDone) {
+        // The snapshot no longer fits: a waiting dialog is cancelled.
         EndLoop(false);
         HideParts();
+        return;
     }
+    // A dialog that does not wait (a load's progress window) stays, on the
+    // window at its new size: the window lays out its parts for that size
+    // after this event (the manager follows the window's resize before the
+    // window itself does), so the backdrop is taken anew once that is done.
+    if (!RefitPending) {
+        RefitPending = true;
+        QMetaObject::invokeMethod(
+            this, [this] { Refit(); }, Qt::QueuedConnection);
+    }
+}
+
+void TEmbeddedModalFormManager::Refit()
+{
+    RefitPending = false;
+    if (isHidden() || !IsDone || !Current || Current == MessageItem)
+        return;
+    TakeSnapshot(true);
+    PlaceParts(Current->FormWidth, Current->FormHeight);
 }
 
 void TEmbeddedModalFormManager::showEvent(QShowEvent *e)

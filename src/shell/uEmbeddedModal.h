@@ -4,7 +4,10 @@
 // form docked into it once at start or a plain text, with a title bar above
 // and a bar with OK and Close buttons below. A modal show runs a local event
 // loop until the user confirms or cancels; the rest of the program keeps
-// running meanwhile.
+// running meanwhile. When the window changes its size (the window manager
+// maximises it), a waiting dialog is cancelled; one that does not wait (a
+// load's progress window) stays, on the window's picture taken anew at the
+// new size, centred again. GUI thread only.
 
 #include "core/uTypes.h"
 
@@ -122,7 +125,14 @@ protected:
 private:
     friend class TEmbeddedModalFormItem;
     void DockForm(TEmbeddedModalFormItem *item);
-    void TakeSnapshot();
+    // The paled picture of the window behind the dialog; `withoutParts`
+    // leaves out the dialog shown now (the window's picture at a new size
+    // behind the same dialog).
+    void TakeSnapshot(bool withoutParts = false);
+    [[nodiscard]] QImage OwnerPicture(bool withoutParts) const;
+    // After a resize of the window: a dialog that does not wait gets the
+    // backdrop at the new size and stands in its middle again.
+    void Refit();
     void PlaceParts(int w, int h);
     void ApplyItemTexts();
     bool RunModalLoop();
@@ -145,6 +155,7 @@ private:
     bool ModalResult = false;
     bool OwnerHooked = false;
     bool KeyFilterOn = false;
+    bool RefitPending = false; // a Refit is posted
     QEventLoop *Loop = nullptr;
     QPointer<QWidget> FocusBefore;
 };

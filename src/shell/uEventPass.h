@@ -15,8 +15,8 @@
 // ends its wait inside the pass.
 // A close request from the window system (the title bar's close button,
 // Alt+F4, the window manager's close) is not user input here: it reaches the
-// main window, whose close handling ends the program at once while such a
-// step runs (see CloseEndsAtOnce in uStartup.h). Each pass first takes all
+// main window, whose close handling ends the program at once (see
+// EndAtOnce in uStartup.h). Each pass first takes all
 // that the window system sent until then (a mark sent to one of the
 // program's windows through the X server, waited for until Qt's reading
 // thread hands it over: one round trip), so a close that came before the

@@ -822,17 +822,10 @@ void TMainForm::ShowStatus(TColor brush, const QString &caption, bool aliveVisib
 void TMainForm::closeEvent(QCloseEvent *e)
 {
     // Closing is always allowed; the project is not saved and nothing is
-    // asked.
-    if (CloseEndsAtOnce()) {
-        // During the start-up or a long step (a load, a connect attempt):
-        // the step stops, nothing after it runs, and the process ends with
-        // the window as it is.
-        e->ignore();
-        EndAtOnce();
-        return;
-    }
-    GlobalClose();
-    e->accept();
+    // asked. The program ends at once, whatever runs: a step stops, nothing
+    // after it runs, and the process ends with the window as it is.
+    e->ignore();
+    EndAtOnce();
 }
 
 // ---- TSheetSelect --------------------------------------------------------------------

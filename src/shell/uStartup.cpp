@@ -479,8 +479,8 @@ void RunSteps(TStartupPhase phase)
 // otherwise stop whichever thread the signal interrupted, and the one byte
 // already waiting is enough.
 int SignalPipe[2] = {-1, -1};
-// The close steps ran for an end at once (a signal, or a close during the
-// start-up or a long step).
+// The close steps ran for an end at once (a signal or a close of the main
+// window).
 bool EndedAtOnce = false;
 
 extern "C" void OnTerminationSignal(int)
@@ -597,17 +597,14 @@ void GlobalDone()
     SheetSelect = nullptr;
     FormAbout = nullptr; // went with the dialog manager
     Terminal.Destroy();
+    // Nothing of this start-up is left to end.
+    EndedAtOnce = false;
+    TerminationRequested.store(false);
 }
 
 bool EndedBySignal()
 {
     return EndedAtOnce;
-}
-
-bool CloseEndsAtOnce()
-{
-    return TGlobal::SecondInitPending() || TGlobal::SecondInitRunning() || ProjectLoading ||
-           ProjectSaving || Terminal.Busy() || TerminationRequested.load();
 }
 
 void EndAtOnce()

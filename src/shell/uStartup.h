@@ -49,12 +49,16 @@ void GlobalInit();
 // connecting, 2 connected.
 int ShownHubStatus();
 
-// Close handling of the main window: disconnects the hub (and runs the
-// other close steps). Closing is always allowed; the project is not saved.
+// The close steps: disconnects the hub (every recording file closed with
+// it) and writes the settings file. Closing is always allowed; the project
+// is not saved and nothing is asked. EndAtOnce runs them once.
 void GlobalClose();
 
-// After the event loop: the main window with its sheets, instruments and
-// pages goes first (every thread joined before), the channel hub last.
+// Takes a start-up apart (a start-up in a test, or an event loop that
+// ended without EndAtOnce): the main window with its sheets, instruments
+// and pages goes first (every thread joined before), the channel hub last.
+// Afterwards the process is no longer ending: a later GlobalInit starts
+// afresh.
 void GlobalDone();
 
 // Quits the program cleanly on SIGTERM, SIGINT and SIGHUP: the close steps
@@ -62,8 +66,7 @@ void GlobalDone();
 // settings) and the event loop ends. Call once, after GlobalInit.
 void InstallTerminationHandler();
 
-// The event loop ended because of such a signal, or of a close that ended
-// the program at once (EndAtOnce).
+// The event loop ended through EndAtOnce (a close or a termination signal).
 [[nodiscard]] bool EndedBySignal();
 
 // Ends the program at once: sets TerminationRequested (from then on every
@@ -71,17 +74,12 @@ void InstallTerminationHandler();
 // connects, no recording starts, no project is saved), runs the close steps
 // once (disconnect, write the settings) without hiding the window, and ends
 // the event loop; main then calls EndAfterSignal. A termination signal
-// comes here, and so does a close of the main window while CloseEndsAtOnce.
+// comes here, and so does every close of the main window (its close button,
+// Alt+F4, the window manager, the tray's quit), at any moment: during the
+// start-up, a load or a save, a connect attempt, a sheet's stepped show,
+// connected or at rest. Taking the window apart after a close would cost
+// seconds on a large project and write nothing more.
 void EndAtOnce();
-
-// A close of the main window (its close button, Alt+F4, the window manager,
-// the tray's quit) ends the program at once rather than as usual: the
-// start-up is still to run or runs (the settings, the automatic load, the
-// command line with its load and connect), a project is being loaded (the
-// open command) or saved, or a connect attempt or connection test runs.
-// Each of these lets events run, and a close taken there must stop what
-// would follow. At any other time a close takes its usual course.
-[[nodiscard]] bool CloseEndsAtOnce();
 
 // In place of GlobalDone after EndAtOnce: closes the interfaces and ends the
 // process at once with status 0. The window, its sheets and instruments are

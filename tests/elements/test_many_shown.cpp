@@ -310,7 +310,8 @@ TEST(RaiseInOrder, TheListStandsInOrderAboveTheOtherChildrenAndTheTopAboveAll)
         // A widget of another parent is raised within that parent.
         EXPECT_EQ(Order(other), c.OtherAfter);
         // Widgets already in place are not moved.
-        if (std::string(c.Before) == c.After && std::string(c.OtherBefore) == c.OtherAfter)
+        if (std::string(c.Before) == c.After && std::string(c.OtherBefore) == c.OtherAfter) {
             EXPECT_EQ(raises.Count, 0);
+        }
     }
 }

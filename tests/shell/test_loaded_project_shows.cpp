@@ -262,7 +262,12 @@ TEST_F(LoadedProjectShows, OnTheEditPageAtOnceAtTheSheetsCorner)
             EXPECT_EQ(sheet->verticalScrollBar()->value(), 0) << sheet->GetName();
         }
 
-        // What the window shows of each display in view.
+        // What the window shows of each display in view once the pass of the
+        // event loop that follows the load has run: the shown sheet holds its
+        // updates until its one repaint, queued for that pass, and a picture
+        // of a held widget holds whatever its memory held.
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(CurrentSheet->widget()->updatesEnabled()) << "the sheet is still held";
         const auto [inView, bare] = BareInView();
         for (const std::string &at : bare)
             ADD_FAILURE() << "the bare sheet where the display at " << at << " lies";

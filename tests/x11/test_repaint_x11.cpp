@@ -19,7 +19,11 @@
 // colour and the edit page's grid, paled. It is looked at on the screen while
 // the program is held still (SIGSTOP) inside the load, once the load opened
 // the picture file of the project's last instrument: the command line's load
-// at the start, and Ctrl+O of a project of 2,000 LEDs after it.
+// at the start, and Ctrl+O of a project of 2,000 LEDs after it. Started with
+// "-windowmaximized", the window manager maximises the window after the
+// progress window came up (the program is held still at the start of the
+// load until it has): the progress window stands in the middle of the whole
+// window, on the whole sheet paled.
 
 #include "e2e_folder_events.h"
 #include "e2e_program.h"
@@ -56,8 +60,15 @@ namespace
 // the property editor at the window's right; the sheet tabs at the bottom
 // of the 524 pixels high window.
 const QPoint NameField(768, 179);
-// The property editor: hidden by the page switch of the full repaint.
-constexpr int PropertyEditorLeft = 554;
+// The window's size unless maximised.
+const QSize NormalWindow(954, 524);
+// The property editor, the window's right 400 pixels (from 554 on in the
+// window of 954): hidden by the page switch of the full repaint.
+constexpr int PropertyEditorWidth = 400;
+int PropertyEditorLeft(int windowWidth)
+{
+    return windowWidth - PropertyEditorWidth;
+}
 const QPoint FirstSheetTab(70, 513);
 const QPoint SecondSheetTab(160, 513);
 // The full-window bar: 90 x 29 at the window's top right, three buttons
@@ -148,6 +159,10 @@ enum class TStep {
     // Ctrl+O of the other project, its name typed into the open dialog; the
     // progress windows of the command line's load and of this one looked at
     OpenKey,
+    // Started with "-windowmaximized": the window manager maximises the
+    // window while the command line's load shows its progress window, which
+    // is looked at; then nothing (the first show after the load)
+    MaximisedLoad,
 };
 
 struct TCase {
@@ -299,6 +314,13 @@ const TCase Cases[] = {
      "",
      StackedPairs + LedsBesidePairs() + LastPicture(FirstPicture),
      {}},
+    {"edit_maximised_load",
+     "de",
+     false,
+     TStep::MaximisedLoad,
+     "",
+     StackedPairs + LedsBesidePairs() + LastPicture(FirstPicture),
+     {}},
 };
 
 bool OnEditPage(const TCase &c)
@@ -391,6 +413,24 @@ protected:
         return img;
     }
 
+    // Holds the program still once the load opened the sheet's picture, at
+    // its start, until the window manager has maximised the window, so that
+    // the program takes the new size during the rest of the load.
+    void MaximisedEarlyInLoad(Program &app, FolderEvents &opens)
+    {
+        const auto pid = static_cast<pid_t>(app.Proc.processId());
+        ASSERT_TRUE(opens.WaitFor(IN_OPEN, "marke.png", StartLimitMs))
+            << "the load did not open the sheet's picture: " << app.Errors();
+        ASSERT_TRUE(HoldStill(pid, ReplyLimitMs)) << app.Errors();
+        const QString window = XSession::FindWindow(pid, QStringLiteral("Dashwerk$"));
+        const bool maximised = !window.isEmpty() && WaitUntil([&] {
+            const QSize size = X.WindowSize(window.toULong());
+            return size.width() > NormalWindow.width() && size.height() > NormalWindow.height();
+        });
+        ASSERT_TRUE(Resume(pid));
+        ASSERT_TRUE(maximised) << "the window manager did not maximise the window";
+    }
+
     // A load's progress window shows in `held`, and everywhere else on the
     // sheet (its top left corner at `corner`) lies the empty sheet of the
     // edit page paled, as the new project has it: the default colour with
@@ -405,7 +445,8 @@ protected:
         const int top = (held.height() - ProgressSize.height()) / 2;
         const QRect title(left, top - TitleHeight, ProgressSize.width(), TitleHeight);
         ASSERT_GT(CountColour(held, BarColour, title), title.width() * title.height() / 2)
-            << "the progress window does not show: the load ended before the program was held";
+            << "no progress window in the middle of the window (or the load ended before the "
+               "program was held)";
         const QRegion dialog(
             title.united(QRect(QPoint(left, top), ProgressSize)).adjusted(-1, -1, 1, 1));
         const auto paled = [](QPoint s) {
@@ -416,7 +457,8 @@ protected:
                 c = s.y() % GridMajorStep == 0 ? clGridMajor : clGridMinor;
             return TEmbeddedModalFormManager::PalePixel(Rgb(c));
         };
-        const QRect sheet(corner, QPoint(PropertyEditorLeft - 1, held.height() - SheetBelow));
+        const QRect sheet(corner,
+                          QPoint(PropertyEditorLeft(held.width()) - 1, held.height() - SheetBelow));
         TDiff d;
         int gridMajor = 0;
         for (int y = sheet.top(); y <= sheet.bottom(); ++y)
@@ -474,6 +516,8 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
         args << QStringLiteral("-runmode");
     if (c.Connected)
         args << QStringLiteral("-connect");
+    if (c.Step == TStep::MaximisedLoad)
+        args << QStringLiteral("-windowmaximized");
     const Program::TFiles files{
         {QStringLiteral("dashwerk.settings"), PointSettings},
         {QStringLiteral("p.dash"), project},
@@ -489,8 +533,12 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
     ASSERT_TRUE(opens.Valid());
     ASSERT_TRUE(app.Start(args)) << app.Errors();
     ASSERT_TRUE(X.Connected());
+    if (c.Step == TStep::MaximisedLoad) {
+        ASSERT_NO_FATAL_FAILURE(MaximisedEarlyInLoad(app, opens));
+    }
+    const bool heldInCmdLineLoad = c.Step == TStep::OpenKey || c.Step == TStep::MaximisedLoad;
     const QImage cmdLineLoad =
-        c.Step == TStep::OpenKey ? HeldInLoad(app, opens, FirstPicture, "cmdline_load") : QImage();
+        heldInCmdLineLoad ? HeldInLoad(app, opens, FirstPicture, "cmdline_load") : QImage();
     Window = XSession::WaitForWindow(app.Proc.processId(), StartLimitMs);
     ASSERT_FALSE(Window.isEmpty()) << app.Errors();
     Id = Window.toULong();
@@ -501,7 +549,11 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
     QPoint corner;
     QImage before = WaitForSheet(false, corner);
     ASSERT_TRUE(FindMarker(before).Whole()) << "the sheet is not shown: " << app.Errors();
-    if (c.Step == TStep::OpenKey)
+    if (c.Step == TStep::MaximisedLoad) {
+        EXPECT_GT(cmdLineLoad.width(), NormalWindow.width()) << "not maximised during the load";
+        EXPECT_GT(cmdLineLoad.height(), NormalWindow.height()) << "not maximised during the load";
+    }
+    if (heldInCmdLineLoad)
         ExpectPaledEmptySheet(cmdLineLoad, corner, "the command line's load");
     const QRect work(0, TopPanel, before.width(), before.height() - TopPanel);
     if (c.Step == TStep::Connect || c.Step == TStep::UntickCompile) {
@@ -577,6 +629,7 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
         ASSERT_GT(CountColour(after, GridMajor, work), 3000) << "no grid of the edit page";
         break;
     case TStep::Shown:
+    case TStep::MaximisedLoad:
         after = before;
         break;
     case TStep::SelectUpper:
@@ -661,7 +714,7 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
     QRegion skip = fullWindow ? QRegion(after.width() - BarWidth + 22, 2, 4, 4)
                               : QRegion(0, 0, after.width(), TopPanel);
     if (OnEditPage(c))
-        skip += QRect(PropertyEditorLeft, 0, after.width(), after.height());
+        skip += QRect(PropertyEditorLeft(after.width()), 0, after.width(), after.height());
     Save(after, "after");
 
     // The full repaint: away and back as the user goes.
