@@ -57,12 +57,14 @@ TEST(XTrayStart, MinimisedStartInTrayModeLeavesOnlyTheTrayIconAndItsClickShowsTh
         SCOPED_TRACE(lastProject ? "last project loaded first" : "no settings file");
         Program app;
         app.Platform = QStringLiteral("xcb");
-        Program::TFiles files{{QStringLiteral("p.dash"), TrayProject}};
+        Program::TFiles files;
+        files.reserve(2);
+        files.emplace_back(QStringLiteral("p.dash"), TrayProject);
         if (lastProject)
-            files.push_back({QStringLiteral("dashwerk.settings"),
-                             "DWGLOBALGENERAL\nlastProjectFile \"" +
-                                 app.Path(QStringLiteral("p.dash")).toStdString() +
-                                 "\"\nautoLoadProject true\n"});
+            files.emplace_back(QStringLiteral("dashwerk.settings"),
+                               "DWGLOBALGENERAL\nlastProjectFile \"" +
+                                   app.Path(QStringLiteral("p.dash")).toStdString() +
+                                   "\"\nautoLoadProject true\n");
         ASSERT_TRUE(
             app.Start({QStringLiteral("p.dash"), QStringLiteral("-windowminimized")}, files))
             << app.Errors();
