@@ -142,13 +142,15 @@ std::size_t ShowKeptBackInSteps(const std::vector<QPointer<QWidget>> &widgets,
 void RaiseInOrder(QWidget *parent, const std::vector<QWidget *> &widgets, QWidget *top)
 {
     // The listed widgets by parent, in list order; their parents in the
-    // order first met. An instrument's embedded part lies in that
-    // instrument, not in the sheet: it keeps its place there, and raising
-    // it would have Qt walk every instrument stacked above its own.
+    // order first met. Qt's raise of a widget within an instrument walks
+    // every instrument stacked above its own.
     std::vector<QWidget *> parents;
     std::unordered_map<const QWidget *, std::vector<QWidget *>> listedIn;
     for (QWidget *w : widgets) {
-        if (!w)
+        // A hidden widget of another parent (an instrument's hidden part)
+        // keeps its place: its stacking shows nowhere, and Qt's raise of it
+        // would still walk the sheet (gauges make labels after their part).
+        if (!w || (w->parentWidget() != parent && w->isHidden()))
             continue;
         QWidget *p = w->parentWidget();
         auto [it, added] = listedIn.try_emplace(p);

@@ -101,7 +101,8 @@ void KeepBack(const std::vector<QPointer<QWidget>> &widgets);
 // list order above them, `top` above all. The widgets that already stand in
 // list order above every other child are left where they are (no move, no
 // repaint), so a parent already in that order costs one pass over its
-// children. Listed widgets of another parent (an instrument's embedded part)
-// are judged the same way within their own parent: raised there only from
-// the first one out of order on, one pass over its children.
+// children. Shown widgets of another parent are judged the same way within
+// their own parent: raised there only from the first one out of order on,
+// one pass over its children. A hidden widget of another parent (an
+// instrument's hidden embedded part) is left where it is.
 void RaiseInOrder(QWidget *parent, const std::vector<QWidget *> &widgets, QWidget *top);

@@ -261,6 +261,8 @@ struct TRaiseCase {
     // The children of the other parent, 'o' listed, before and after.
     const char *OtherBefore = "ox";
     const char *OtherAfter = "ox";
+    // 'o' is shown (by default hidden, as an instrument's embedded part).
+    bool OtherShown = false;
 };
 
 } // namespace
@@ -274,8 +276,11 @@ TEST(RaiseInOrder, TheListStandsInOrderAboveTheOtherChildrenAndTheTopAboveAll)
         {"another child above the list", "aXbcT", "abc", "XabcT"},
         {"the top at the bottom", "TabX", "ab", "XabT"},
         {"no top", "ba", "ab", "ab"},
-        {"a widget of another parent in the list", "baT", "aob", "abT", "ox", "xo"},
-        {"a widget of another parent already in place there", "abT", "aob", "abT", "xo", "xo"},
+        {"a hidden widget of another parent out of place there", "baT", "aob", "abT", "ox", "ox"},
+        {"a hidden widget of another parent already in place there", "abT", "aob", "abT", "xo",
+         "xo"},
+        {"a shown widget of another parent out of place there", "baT", "aob", "abT", "ox", "xo",
+         true},
     };
     for (const TRaiseCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -293,7 +298,8 @@ TEST(RaiseInOrder, TheListStandsInOrderAboveTheOtherChildrenAndTheTopAboveAll)
             byName[*n] = w;
         }
         // As an instrument on a shown sheet with its hidden embedded part.
-        byName.at('o')->hide();
+        if (!c.OtherShown)
+            byName.at('o')->hide();
         other.setAttribute(Qt::WA_DontShowOnScreen);
         other.show();
         TRaises raises;
@@ -307,7 +313,7 @@ TEST(RaiseInOrder, TheListStandsInOrderAboveTheOtherChildrenAndTheTopAboveAll)
         RaiseInOrder(&parent, list, top == byName.end() ? nullptr : top->second);
 
         EXPECT_EQ(Order(parent), c.After);
-        // A widget of another parent is raised within that parent.
+        // A shown widget of another parent is raised within that parent.
         EXPECT_EQ(Order(other), c.OtherAfter);
         // Widgets already in place are not moved.
         if (std::string(c.Before) == c.After && std::string(c.OtherBefore) == c.OtherAfter) {

@@ -951,24 +951,31 @@ TEST_F(MainFormTest, PageSwitchesAndProjectCommandsHideThePropertyEditor)
 // last step does, leaves in/out elements and their embedded output parts
 // alone when they already stand in that order: no stacking change at all
 // (each raise of a part walks every instrument above its element).
-TEST_F(MainFormTest, InstrumentsToFrontLeaveInOutElementsInOrderAlone)
+TEST_F(MainFormTest, InstrumentsToFrontLeaveInstrumentsWithPartsInOrderAlone)
 {
-    TDWElementClass *inOut = FindElementClass("TDWInOut");
+    // Each class with a hidden embedded part, among LEDs: bringing the
+    // sheet's instruments to the front as the start-up does changes no
+    // stacking, whatever place the part has within its instrument.
     TDWElementClass *led = FindElementClass("TDWled");
-    ASSERT_NE(inOut, nullptr);
     ASSERT_NE(led, nullptr);
-    for (int i = 0; i < 4; ++i)
-        ASSERT_NE(ElemCreate(i % 2 ? *inOut : *led), nullptr);
-    const std::vector<QWidget *> elements(CurrentSheet->Elements.begin(),
-                                          CurrentSheet->Elements.end());
-    ASSERT_GT(elements.size(), 4u); // the parts are listed too
-    TEventCount raises(QEvent::ZOrderChange);
-    for (QWidget *w : elements)
-        w->installEventFilter(&raises);
-    RaiseInOrder(CurrentSheet->Surface(), elements, CurrentSheet->EditPanel);
-    EXPECT_EQ(raises.Count, 0);
-    for (QWidget *w : elements)
-        w->removeEventFilter(&raises);
+    for (const char *name : {"TDWInOut", "TDWAnalogDisp", "TDWBargraph", "TDWTrayIcon"}) {
+        SCOPED_TRACE(name);
+        TDWElementClass *withPart = FindElementClass(name);
+        ASSERT_NE(withPart, nullptr);
+        const std::size_t before = CurrentSheet->Elements.size();
+        for (int i = 0; i < 4; ++i)
+            ASSERT_NE(ElemCreate(i % 2 ? *withPart : *led), nullptr);
+        const std::vector<QWidget *> elements(CurrentSheet->Elements.begin(),
+                                              CurrentSheet->Elements.end());
+        ASSERT_GT(elements.size(), before + 4); // the parts are listed too
+        TEventCount raises(QEvent::ZOrderChange);
+        for (QWidget *w : elements)
+            w->installEventFilter(&raises);
+        RaiseInOrder(CurrentSheet->Surface(), elements, CurrentSheet->EditPanel);
+        EXPECT_EQ(raises.Count, 0);
+        for (QWidget *w : elements)
+            w->removeEventFilter(&raises);
+    }
 }
 
 // A new in/out element's handle in edit mode shows it as it is, name

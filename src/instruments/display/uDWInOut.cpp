@@ -37,6 +37,8 @@ TDWInOut::TDWInOut(QWidget *owner) : TDWElement(owner)
     WantsRefresh = false;
     HiddenInRun = false;
 
+    OutputPart = CreateOutputPart(this, "DWInOutLineOut");
+
     NameLabel = NewPlainLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
     InputLabel = NewPlainLabel(this);
@@ -56,10 +58,6 @@ TDWInOut::TDWInOut(QWidget *owner) : TDWElement(owner)
     Icon->setGeometry(6, 27, 20, 28);
     Icon->setPixmap(QPixmap::fromImage(ForwardPicture()));
     Icon->show();
-    // The hidden output part last, above the element's own controls: the
-    // place that bringing the sheet's instruments to the front in list order
-    // asks of it, so the start-up leaves it where it is.
-    OutputPart = CreateOutputPart(this, "DWInOutLineOut");
 
     InstallResizeHandler();
     CreateEditComp();
