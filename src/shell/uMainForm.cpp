@@ -44,6 +44,10 @@ TPageHooks PageHooks;
 namespace
 {
 
+// A page switch set by code in an event pass waits for the step's end
+// (TSheetSelect::TabBarChange). GUI thread only.
+bool PageSwitchKept = false;
+
 constexpr int akLeft = TMainForm::akLeft, akTop = TMainForm::akTop, akRight = TMainForm::akRight,
               akBottom = TMainForm::akBottom;
 
@@ -835,12 +839,16 @@ void TSheetSelect::TabBarChange(TTabBar *bar)
     if (!bar || !MainForm)
         return;
     // Set by code in an event pass of a step: the switch runs after the
-    // step, to the page the bar marks then.
+    // step, to the page the bar marks then, unless a switch made outside a
+    // pass came first and did it.
     if (KeptForAfterStep(TKeptRequest::PageSwitch, [bar = QPointer<TTabBar>(bar)] {
-            if (bar && SheetSelect)
+            if (PageSwitchKept && bar && SheetSelect)
                 SheetSelect->TabBarChange(bar);
-        }))
+        })) {
+        PageSwitchKept = true;
         return;
+    }
+    PageSwitchKept = false;
     const int index = bar->TabIndex;
     if (index >= 0 && index < MainForm->MenueBar->count())
         MainForm->MenueBar->setCurrentIndex(index);

@@ -233,3 +233,28 @@ TEST_F(SheetTabSteps, APageSwitchSetByCodeDuringTheShowRunsAfterIt)
     EXPECT_EQ(MainTabBar->TabIndex, tabConsole);
     EXPECT_EQ(CurrentSheet, SheetList[1]);
 }
+
+// A switch kept in a pass is outdone by one the user or the code makes
+// outside a pass before the kept one runs: that page is not switched to
+// again.
+TEST_F(SheetTabSteps, APageSwitchKeptInAPassIsOutdoneByALaterOne)
+{
+    MakeSecondLarge();
+    RunPage();
+    InNextShow = [] { MainTabBar->SetTabIndex(tabTerminal); };
+    ClickSheetTab(1);
+    int consoleShown = 0;
+    const auto shown = PageHooks.ConsolePageShown;
+    PageHooks.ConsolePageShown = [&consoleShown, shown] {
+        ++consoleShown;
+        if (shown)
+            shown();
+    };
+    MainTabBar->SetTabIndex(tabConsole);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    PageHooks.ConsolePageShown = shown;
+    EXPECT_EQ(consoleShown, 1);
+    EXPECT_TRUE(MainForm->ConsoleSheet->isVisible());
+    EXPECT_FALSE(MainForm->TerminalSheet->isVisible());
+}
