@@ -14,10 +14,11 @@
 // - a burst of frames that select sheet B and sheet C in turn through an
 //   LED's `sheet` input, ending on C: the window shows sheet C and the
 //   sheet tabs mark C;
-// - Alt+F4 while connected at rest, and while a large sheet is being shown
-//   after a click on its tab, and SIGTERM while "Neu" clears a large
-//   project: the program ends soon (bounded CPU time), with status 0, its
-//   settings written and its recordings' files closed.
+// - a close (the window manager's close request, as Alt+F4 and the title
+//   bar's button send it) while connected at rest, and while a large sheet
+//   is being shown after a click on its tab, and SIGTERM while "Neu" clears
+//   a large project: the program ends soon (bounded CPU time), with status
+//   0, its settings written and its recordings' files closed.
 
 #include "x_start.h"
 #include "x_window_places.h"
@@ -327,7 +328,7 @@ enum class TCloseAt {
     NewProject,
 };
 
-enum class TEnd { AltF4, Sigterm };
+enum class TEnd { Close, Sigterm };
 
 struct TCloseRow {
     const char *Name;
@@ -341,8 +342,8 @@ void PrintTo(const TCloseRow &r, std::ostream *os)
 }
 
 const TCloseRow CloseRows[] = {
-    {"connected_at_rest", TCloseAt::Rest, TEnd::AltF4},
-    {"during_a_sheet_tab_show", TCloseAt::SheetTabShow, TEnd::AltF4},
+    {"connected_at_rest", TCloseAt::Rest, TEnd::Close},
+    {"during_a_sheet_tab_show", TCloseAt::SheetTabShow, TEnd::Close},
     {"sigterm_during_a_new_project", TCloseAt::NewProject, TEnd::Sigterm},
 };
 
@@ -389,10 +390,16 @@ TEST_P(XCloseConnected, ACloseOrSignalEndsTheProgramSoonWithEverythingClosed)
         ASSERT_TRUE(WaitUntilBusyOrDone(s.Pid(), before, false)) << s.app.Errors();
     }
     ASSERT_TRUE(HoldStill(s.Pid(), ReplyLimitMs));
-    if (r.End == TEnd::AltF4)
-        XSession::Run({"xdotool", "key", "alt+F4"});
-    else
+    if (r.End == TEnd::Close) {
+        // The request openbox sends on Alt+F4, sent to the window directly:
+        // on a loaded machine openbox's grab of Alt+F4 now and then let the
+        // keys through to the focused window, which then got Alt and F4 as
+        // plain keys and no close request at all.
+        XPixels x(XSession::Display());
+        ASSERT_TRUE(x.SendClose(s.Window.toULong()));
+    } else {
         ::kill(s.Pid(), SIGTERM);
+    }
     s.Files().Drain();
     const std::size_t seenBefore = s.Files().Seen.size();
     const double endedBefore = EndedChildrenCpuSeconds();
