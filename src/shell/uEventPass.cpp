@@ -44,7 +44,9 @@ struct TKeptShortcut {
 std::vector<TKeptShortcut> KeptShortcuts;
 
 // The requests kept in this pass, one slot per kind (TKeptRequest).
-std::array<std::function<void()>, 2> KeptRequests;
+using TKeptSlots =
+    std::array<std::function<void()>, static_cast<std::size_t>(TKeptRequest::PageSwitch) + 1>;
+TKeptSlots KeptRequests;
 
 // The modal window that was up when the pass began, if any.
 QPointer<QWidget> ModalAtStart;
@@ -281,7 +283,7 @@ void PassEventsWithoutInput()
     // program is ending by then.
     std::vector<TKeptShortcut> kept;
     kept.swap(KeptShortcuts);
-    std::array<std::function<void()>, 2> requests;
+    TKeptSlots requests;
     requests.swap(KeptRequests);
     if (TerminationRequested.load())
         return;

@@ -41,7 +41,8 @@
 
 #include <functional>
 
-// The kinds of request a pass keeps for after its step.
+// The kinds of request a pass keeps for after its step (PageSwitch last:
+// it counts the slots).
 enum class TKeptRequest { SheetSelection, PageSwitch };
 
 // One pass as described above. Returns at once without an application or
