@@ -85,7 +85,7 @@ TEST(XCloseFirstShow, AltF4DuringTheFirstShowOfTheCommandLineProjectEndsAtOnce)
     ASSERT_FALSE(files.Any(IN_OPEN, "t.lut")) << "the run page compiled before the close";
     ASSERT_TRUE(peer.Got.empty());
 
-    XSession::Run({"xdotool", "key", "alt+F4"});
+    ASSERT_TRUE(x.SendClose(window.toULong()));
     const double endedBefore = EndedChildrenCpuSeconds();
     const long long ticksBefore = CpuTicks(pid);
     ASSERT_GE(ticksBefore, 0);

@@ -54,7 +54,7 @@ TEST(XCloseStart, AltF4DuringTheLoadOfTheCommandLineStopsEverythingAfterIt)
         << "the load ended before the window had the focus; the test needs a larger project";
     ASSERT_TRUE(peer.Got.empty());
 
-    XSession::Run({"xdotool", "key", "alt+F4"});
+    ASSERT_TRUE(XSession::Close(window));
 
     ASSERT_TRUE(app.Proc.waitForFinished(StartLimitMs)) << "still running after Alt+F4";
     ExpectNothingStartedAfterTheEnd(app, files, peer);

@@ -372,7 +372,7 @@ TEST_P(XConnectAttempt, TheWindowIsPaintedInputIsDroppedAndACloseEndsItAtOnce)
     sinceAction.start();
     switch (c.Action) {
     case TAction::AltF4:
-        XSession::Run({"xdotool", "key", "alt+F4"});
+        ASSERT_TRUE(X.SendClose(Id));
         break;
     case TAction::Sigterm:
         app.Proc.terminate();

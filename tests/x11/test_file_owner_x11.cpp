@@ -124,11 +124,11 @@ TEST(XFileOwner, ClosingTheWindowWritesOnlySettingsThatWereReadOrMissing)
         }
         StartedProgram started(app);
         ASSERT_TRUE(started.StartAndWait()) << app.Errors();
-        ASSERT_FALSE(XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs).isEmpty())
-            << "no focused window: " << app.Errors();
+        const QString window = XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs);
+        ASSERT_FALSE(window.isEmpty()) << "no focused window: " << app.Errors();
         const std::string before = NameState(path);
 
-        XSession::Run({"xdotool", "key", "alt+F4"});
+        ASSERT_TRUE(XSession::Close(window));
         ASSERT_TRUE(app.Proc.waitForFinished(120000)) << "the window did not close";
         const std::string errors = app.Errors();
         EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << errors;

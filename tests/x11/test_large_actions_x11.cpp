@@ -391,12 +391,7 @@ TEST_P(XCloseConnected, ACloseOrSignalEndsTheProgramSoonWithEverythingClosed)
     }
     ASSERT_TRUE(HoldStill(s.Pid(), ReplyLimitMs));
     if (r.End == TEnd::Close) {
-        // The request openbox sends on Alt+F4, sent to the window directly:
-        // on a loaded machine openbox's grab of Alt+F4 now and then let the
-        // keys through to the focused window, which then got Alt and F4 as
-        // plain keys and no close request at all.
-        XPixels x(XSession::Display());
-        ASSERT_TRUE(x.SendClose(s.Window.toULong()));
+        ASSERT_TRUE(XSession::Close(s.Window));
     } else {
         ::kill(s.Pid(), SIGTERM);
     }

@@ -445,7 +445,7 @@ TEST_P(XNameLookup, TheWindowIsPaintedAndACloseOrSignalEndsItAtOnce)
     QElapsedTimer sinceEnd;
     sinceEnd.start();
     if (c.End == TEnd::AltF4)
-        XSession::Run({"xdotool", "key", "alt+F4"});
+        ASSERT_TRUE(X.SendClose(Id));
     else
         app.Proc.terminate();
     // Far beyond what an end takes, far below the resolver's own timeout.

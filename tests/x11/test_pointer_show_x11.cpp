@@ -201,7 +201,7 @@ TEST_P(XCloseDuringShow, ACloseOrSignalEndsTheStartSoonWithNothingStartedAfterIt
 
     switch (r.End) {
     case TEnd::AltF4:
-        XSession::Run({"xdotool", "key", "alt+F4"});
+        ASSERT_TRUE(XSession::Close(s.Window));
         break;
     case TEnd::Sigterm:
         ::kill(s.Pid(), SIGTERM);

@@ -1,6 +1,7 @@
 #include "x_session.h"
 
 #include "test_wait.h"
+#include "x_pixels.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -265,6 +266,12 @@ QString WaitForFocusedWindow(qint64 pid, int ms, const QString &name)
         },
         ms);
     return window;
+}
+
+bool Close(const QString &window)
+{
+    XPixels x(Display());
+    return x.Connected() && x.SendClose(window.toULong());
 }
 
 } // namespace XSession

@@ -69,6 +69,12 @@ QString WaitForWindow(qint64 pid, int ms, const QString &name = QStringLiteral("
 QString WaitForFocusedWindow(qint64 pid, int ms,
                              const QString &name = QStringLiteral(" - Dashwerk$"));
 
+// Closes the window as the desktop does on Alt+F4: sends it the window
+// manager's close request (XPixels::SendClose) and returns once the X server
+// has taken it. Alt+F4 is not typed: openbox under load now and then lets
+// the keys through to the window as plain keys and asks nothing to close.
+bool Close(const QString &window);
+
 } // namespace XSession
 
 // Skips the test (from its body or SetUp) when the session has no X server.
