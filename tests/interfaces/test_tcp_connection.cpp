@@ -249,11 +249,14 @@ TEST_F(TcpConnectionTest, FloodInWhileSending)
     for (std::size_t pos = 0; pos < all.size(); pos += 997)
         ASSERT_TRUE(srv.Send(all.substr(pos, 997)));
     const bool allIn = WaitUntil([&] { return r5.Count >= 100000; }, 60000);
+    // On a busy machine the flood may not have sent a frame yet: it goes on
+    // until the peer has some of it.
+    const bool someSent = WaitUntil([&] { return srv.GotSize() > 0; });
     flood.Stop();
 
     EXPECT_TRUE(allIn);
     EXPECT_EQ(r5.Count, 100000);
-    EXPECT_GT(srv.GotSize(), 0u);
+    EXPECT_TRUE(someSent);
     ExpectSendLossAndBoundedMemory(rssBefore);
 }
 

@@ -153,11 +153,14 @@ TEST_F(TcpServerTest, FloodInWhileSending)
     });
     const bool all_in = WaitUntil([&] { return r5.Count >= 100000; }, 60000);
     writer.join();
+    // On a busy machine the flood may not have sent a frame yet: it goes on
+    // until the client has some of it.
+    const bool someSent = WaitUntil([&] { return a.GotSize() > 0; });
     flood.Stop();
 
     EXPECT_TRUE(all_in);
     EXPECT_EQ(r5.Count, 100000);
-    EXPECT_GT(a.GotSize(), 0u);
+    EXPECT_TRUE(someSent);
     ExpectSendLossAndBoundedMemory(rssBefore);
     EXPECT_EQ(Server->ClientCount(), 1);
 }
