@@ -38,11 +38,6 @@
 namespace
 {
 
-// The margin of a step against the same step on plain LEDs: the noise of
-// two runs on a busy machine.
-constexpr double CostFactor = 1.5;
-constexpr double CostSlackSeconds = 0.3;
-
 // The instruments of the first sheet: `Leds` LEDs, and `InOuts` in/out
 // elements (hidden in run mode when `Hidden`) after every `Leds / InOuts`
 // LEDs, all piled out of the view.
@@ -215,8 +210,7 @@ TEST_P(XLargeStep, TheStepCostsWhatItCostsOnPlainLedsOfTheSameCount)
     ASSERT_GE(shape, 0);
     std::printf("[ %s ] CPU of the step: plain LEDs %.2f s, the shape %.2f s\n", r.Name, plain,
                 shape);
-    EXPECT_LE(shape, plain * CostFactor + CostSlackSeconds)
-        << "the step costs more than on plain LEDs";
+    EXPECT_TRUE(CostsAbout(shape, plain)) << "the step costs more than on plain LEDs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, XLargeStep, ::testing::ValuesIn(StepRows),

@@ -97,13 +97,6 @@ const TCostRow CostRows[] = {
      TMoment::FirstFrame},
 };
 
-// How much more CPU time the step may take with the pointer over the sheet
-// than with it outside: the program's work does not depend on the pointer;
-// the margin is for the noise of two runs on a busy machine (which slows a
-// process's work itself, not only its turns on a processor).
-constexpr double CostFactor = 1.5;
-constexpr double CostSlackSeconds = 0.3;
-
 // The CPU time the program used between the two moments of the row, in
 // seconds; -1 when a moment did not come.
 double StepCpu(const TCostRow &r, TPointer where)
@@ -144,8 +137,7 @@ TEST_P(XPointerCost, AStepCostsWithThePointerOverTheSheetWhatItCostsWithThePoint
     ASSERT_GE(over, 0);
     std::printf("[ %s ] CPU of the step: pointer outside %.2f s, over the sheet %.2f s\n", r.Name,
                 outside, over);
-    EXPECT_LE(over, outside * CostFactor + CostSlackSeconds)
-        << "the step costs more with the pointer over the sheet";
+    EXPECT_TRUE(CostsAbout(over, outside)) << "the step costs more with the pointer over the sheet";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, XPointerCost, ::testing::ValuesIn(CostRows),

@@ -93,6 +93,17 @@ inline double Seconds(long long ticks)
     return double(ticks) / double(::sysconf(_SC_CLK_TCK));
 }
 
+// A step's CPU time, in seconds, is about what the same step costs in the
+// case it is held against (the pointer outside, plain LEDs): the margin is
+// for the noise of two runs on a busy machine, which slows a process's work
+// itself, not only its turns on a processor.
+inline bool CostsAbout(double cost, double against)
+{
+    constexpr double CostFactor = 1.5;
+    constexpr double CostSlackSeconds = 0.3;
+    return cost <= against * CostFactor + CostSlackSeconds;
+}
+
 // The system call the thread waits in; -1 while it runs.
 inline long WaitingIn(pid_t pid, pid_t tid)
 {
