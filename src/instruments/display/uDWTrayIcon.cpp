@@ -13,7 +13,6 @@
 #include "instruments/control/uControlBase.h"
 #include "instruments/uInstrumentHelpers.h"
 
-#include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -189,9 +188,10 @@ int TDWTrayIcon::Send()
 
 void TDWTrayIcon::CloseClick()
 {
-    QWidget *main = window();
-    if (main && main != this && main->close())
-        QCoreApplication::exit(0); // also when the window was hidden in the tray
+    // The main window's close ends the program, also while the window is
+    // hidden in the tray.
+    if (QWidget *main = window(); main && main != this)
+        (void)main->close();
 }
 
 void TDWTrayIcon::ShowCompileState()

@@ -71,7 +71,7 @@ public:
     void TrayClick();
     // Sends 1 on the output channel and shows the result; returns it.
     int Send();
-    // The menu item: closes the main window.
+    // The menu item: closes the main window, which ends the program.
     void CloseClick();
 
     // The built-in pictures: the tray symbol on the sheet (24 x 20), the
