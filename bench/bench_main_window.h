@@ -6,6 +6,7 @@
 
 #include "bench_app.h"
 
+#include "elements/uDWControls.h"
 #include "elements/uManyShown.h"
 #include "elements/uSheet.h"
 #include "files/uGlobalSettings.h"

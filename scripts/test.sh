@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs the whole test suite.
+# UndefinedBehaviorSanitizer, the benchmarks too (built, not run: a broken
+# one fails here), and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 build=${DW_TEST_BUILD_DIR:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDW_SANITIZE=address,undefined
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDW_SANITIZE=address,undefined \
+    -DDW_BUILD_BENCH=ON
 cmake --build "$build"
 export QT_QPA_PLATFORM=offscreen
 # One UTF-8 locale whatever the caller's (none at all from a bare shell):

@@ -1,5 +1,5 @@
 #pragma once
-// A small HTTP/1.1 server on 127.0.0.1 for the URL interface's tests and
+// A small HTTP/1.1 server on 127.0.0.1 (or ::1) for the URL interface's tests and
 // benchmark: it keeps connections open, records every request and answers
 // each one through a handler that may also delay the answer. Every wait is
 // bounded and ends at once when the server stops.
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -34,20 +35,28 @@ public:
     };
     using Handler = std::function<Response(const Request &)>;
 
-    explicit TestHttpServer(Handler handler = {}) : FHandler(std::move(handler))
+    // On 127.0.0.1, or on ::1 when ipv6 is set; at the port given, or at a
+    // free one (Port() is 0 when the server could not be started).
+    explicit TestHttpServer(Handler handler = {}, bool ipv6 = false, int port = 0)
+        : FHandler(std::move(handler)), FIPv6(ipv6)
     {
-        FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        FListen = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         int one = 1;
         ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
-            ::listen(FListen, 16) != 0 ||
-            ::getsockname(FListen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        sockaddr_in6 a6{};
+        a6.sin6_family = AF_INET6;
+        a6.sin6_addr = in6addr_loopback;
+        a6.sin6_port = a.sin_port;
+        auto *at = ipv6 ? reinterpret_cast<sockaddr *>(&a6) : reinterpret_cast<sockaddr *>(&a);
+        socklen_t len = ipv6 ? sizeof a6 : sizeof a;
+        if (::bind(FListen, at, len) != 0 || ::listen(FListen, 16) != 0 ||
+            ::getsockname(FListen, at, &len) != 0)
             return;
-        FPort = ntohs(a.sin_port);
+        FPort = ntohs(ipv6 ? a6.sin6_port : a.sin_port);
         FAccept = std::thread([this] { AcceptLoop(); });
     }
     ~TestHttpServer() { Stop(); }
@@ -57,7 +66,8 @@ public:
     int Port() const { return FPort; }
     std::string Url(const std::string &path = "/dw") const
     {
-        return "http://127.0.0.1:" + std::to_string(FPort) + path;
+        return std::string(FIPv6 ? "http://[::1]:" : "http://127.0.0.1:") + std::to_string(FPort) +
+               path;
     }
 
     void SetHandler(Handler h)
@@ -193,6 +203,7 @@ private:
     }
 
     Handler FHandler;
+    bool FIPv6 = false;
     int FListen = -1;
     int FPort = 0;
     std::atomic<bool> FStop{false};

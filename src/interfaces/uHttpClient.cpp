@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,30 @@ bool HostAndPort(const std::string &url, std::string &host, std::string &port)
     curl_free(h);
     curl_free(p);
     return ok && !host.empty();
+}
+
+// Names curl answers itself, with both loopback addresses: "localhost" and
+// the names under it.
+bool IsLocalHostName(std::string_view host)
+{
+    constexpr std::string_view local = "localhost";
+    std::string lower(host);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == local ||
+           (lower.size() > local.size() + 1 &&
+            lower.compare(lower.size() - local.size() - 1, std::string::npos, ".localhost") == 0);
+}
+
+// The addresses as curl takes them in a list: IPv6 in brackets.
+std::vector<std::string> AddressTexts(const std::vector<TNetAddress> &addresses)
+{
+    std::vector<std::string> texts;
+    for (const TNetAddress &a : addresses) {
+        const std::string text = AddressToStr(a);
+        texts.push_back(a.Any.sa_family == AF_INET6 ? '[' + text + ']' : text);
+    }
+    return texts;
 }
 
 bool IsTrimmed(unsigned char c)
@@ -268,32 +293,91 @@ bool THttpClient::Aborted(std::uint64_t id) const
            FAbortId.load(std::memory_order_acquire) == id;
 }
 
-bool THttpClient::GiveAddress(const std::string &url, std::uint64_t id)
+bool THttpClient::Hand(std::vector<std::string> addresses)
 {
-    if (url == FGivenUrl && NowMs() - FGivenAtMs < NameKeptMs)
+    if (addresses == FAddresses && FResolve != nullptr)
         return true;
+    std::string list;
+    for (const std::string &a : addresses)
+        list += (list.empty() ? "" : ",") + a;
+    // curl takes the list into its name cache at the next transfer's start
+    // and never lets it expire; the entry it had for the host goes first.
+    curl_slist *entries = curl_slist_append(nullptr, ('-' + FHostPort).c_str());
+    curl_slist *more =
+        entries ? curl_slist_append(entries, (FHostPort + ':' + list).c_str()) : nullptr;
+    if (more == nullptr) {
+        curl_slist_free_all(entries);
+        return false;
+    }
+    curl_easy_setopt(FEasy, CURLOPT_RESOLVE, more);
+    curl_slist_free_all(static_cast<curl_slist *>(FResolve));
+    FResolve = more;
+    FAddresses = std::move(addresses);
+    return true;
+}
+
+void THttpClient::TakeRefresh(std::int64_t nowMs)
+{
+    if (!FRefresh || !FRefresh->WaitFor(0))
+        return;
+    const std::vector<std::string> found =
+        FRefresh->Error() == 0 ? AddressTexts(FRefresh->Addresses()) : std::vector<std::string>();
+    FRefresh.reset();
+    // A failed lookup leaves the addresses in use, as does a list curl
+    // cannot be given.
+    FLastFailed = found.empty() || !Hand(found);
+    (FLastFailed ? FFailedAtMs : FAnsweredAtMs) = nowMs;
+}
+
+bool THttpClient::GiveAddresses(const std::string &url, std::uint64_t id)
+{
     std::string host, port;
     if (!HostAndPort(url, host, port))
         return false;
     FLiteralHost = host.front() == '[';
-    if (!FLiteralHost) {
-        // Off this thread; on the GUI thread in slices with an event pass
-        // after each. A wait given up leaves the lookup to finish alone.
-        sockaddr_in address{};
-        if (ResolveIPv4(host, port, false, address, [this, id] { return Aborted(id); }) != 0)
-            return false;
-        curl_slist *entry = curl_slist_append(
-            nullptr, (host + ':' + port + ':' + IPv4ToStr(address.sin_addr)).c_str());
-        if (entry == nullptr)
-            return false;
-        // curl takes the entry into its name cache at the transfer's start,
-        // in place of the one it had for the name, and never lets it expire.
-        curl_easy_setopt(FEasy, CURLOPT_RESOLVE, entry);
-        curl_slist_free_all(static_cast<curl_slist *>(FResolve));
-        FResolve = entry;
+    if (FLiteralHost)
+        return true;
+    if (host + ':' + port != FHostPort) {
+        // Another server: nothing of the last one's addresses holds.
+        FHostPort = host + ':' + port;
+        FAddresses.clear();
+        FRefresh.reset();
+        FFixed = false;
     }
-    FGivenUrl = url;
-    FGivenAtMs = NowMs();
+    const std::int64_t now = NowMs();
+    if (FAddresses.empty()) {
+        std::vector<std::string> found;
+        FFixed = IsLocalHostName(host);
+        if (FFixed) {
+            found = {"127.0.0.1", "[::1]"};
+        } else {
+            // Off this thread; on the GUI thread in slices with an event pass
+            // after each. A wait given up leaves the lookup to finish alone.
+            std::vector<TNetAddress> addresses;
+            if (ResolveAllAddresses(host, port, addresses, [this, id] { return Aborted(id); }) != 0)
+                return false;
+            found = AddressTexts(addresses);
+            // A dotted address is one already.
+            FFixed = found.size() == 1 && found.front() == host;
+        }
+        FAnsweredAtMs = now;
+        FLastFailed = false;
+        return Hand(std::move(found));
+    }
+    if (FFixed)
+        return true;
+    // Known addresses: the request goes on with them; a new lookup runs
+    // in the background once they are old or a failed one's pause is over.
+    TakeRefresh(now);
+    const bool due =
+        FLastFailed ? now - FFailedAtMs >= NameRetryMs : now - FAnsweredAtMs >= NameKeptMs;
+    if (!FRefresh && due) {
+        FRefresh = TNameLookup::Start(host, port, AF_UNSPEC, 0, SOCK_STREAM);
+        if (!FRefresh) {
+            FLastFailed = true;
+            FFailedAtMs = now;
+        }
+    }
     return true;
 }
 
@@ -302,7 +386,7 @@ bool THttpClient::Perform(const std::string &url, bool get, std::string_view req
 {
     const std::uint64_t id = ++FLastId;
     body.clear();
-    if (!FEasy || !FMulti || !IsHttpUrl(url) || !GiveAddress(url, id))
+    if (!FEasy || !FMulti || !IsHttpUrl(url) || !GiveAddresses(url, id))
         return false;
 
     // Clear what the previous request set.

@@ -4,32 +4,47 @@
 // connection. Plain http only; redirects are not followed, and no proxy is
 // used.
 //
-// Names: curl never looks a host name up itself. A request first looks the
-// URL's host up on a lookup thread of its own (ResolveIPv4, TNameLookup in
-// uSockets) and hands curl the address (CURLOPT_RESOLVE); curl's resolver
-// start is refused, so a name curl was not given fails the request instead
-// of starting curl's resolver thread, which curl would wait for when a
-// transfer ends. The request's wait for the lookup is given up as its wait
-// for the server is (an abort, the program's end); the lookup then runs on
-// alone and nothing waits for it. An address is used for NameKeptMs, as long
-// as curl's own name cache would keep it, then the name is looked up again.
-// A literal address needs no lookup: a dotted one is handed over as it
-// stands, a bracketed IPv6 one is left to curl, which parses it.
+// Names: curl never looks a host name up itself. The URL's host is looked up
+// for its IPv6 and IPv4 addresses on a lookup thread of its own
+// (ResolveAllAddresses, TNameLookup in uSockets), and curl is handed every
+// address (CURLOPT_RESOLVE), so it tries the next when one refuses; curl's
+// resolver start is refused, so a name curl was not given fails the request
+// instead of starting curl's resolver thread, which curl would wait for when
+// a transfer ends. What curl's own lookup gave is kept:
+// - a request on curl's open connection needs no address at all;
+// - the first request waits for the lookup (the probe: given up as its wait
+//   for the server is, on an abort or the program's end; the lookup then
+//   runs on alone and nothing waits for it);
+// - once addresses are known, no request waits for a name again: after
+//   NameKeptMs (as long as curl's name cache kept an answer) the name is
+//   looked up anew in the background, and its answer is taken by the first
+//   request after it is in. A lookup that fails or never ends leaves the
+//   last addresses in use; a failed one is asked again after NameRetryMs at
+//   the earliest, one lookup at a time;
+// - "localhost" and names ending in ".localhost" are 127.0.0.1 and ::1,
+//   without a lookup;
+// - a literal address needs no lookup: a dotted one is handed over as it
+//   stands, a bracketed IPv6 one is left to curl, which parses it.
 //
 // Threads: Get and Post run on one thread at a time (the GUI thread for the
 // probe before the URL thread starts, the URL thread afterwards); that
-// thread alone touches the curl handles, the request settings, the address
-// it handed curl and NameKeptMs. Abort and AbortAll may be called from any
-// thread: they only set atomics and wake the request's wait
-// (curl_multi_wakeup is safe from any thread). The probe on the GUI thread
-// waits, for the name and for the server, in slices with an event pass after
-// each (HubWaitSlice in core/uHubHooks.h) and ends, failed, once the program
-// is ending.
+// thread alone touches the curl handles, the request settings, the
+// addresses it handed curl, the background lookup's share, NameKeptMs and
+// NameRetryMs. The background lookup's thread touches nothing but its
+// TNameLookup job. Abort and AbortAll may be called from any thread: they
+// only set atomics and wake the request's wait (curl_multi_wakeup is safe
+// from any thread). The probe on the GUI thread waits, for the name and
+// for the server, in slices with an event pass after each (HubWaitSlice in
+// core/uHubHooks.h) and ends, failed, once the program is ending.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class TNameLookup;
 
 typedef void CURL;
 typedef void CURLM;
@@ -42,6 +57,8 @@ public:
     // How long a looked-up address is used, in ms: curl's own name cache
     // keeps an answer as long.
     static constexpr int DefaultNameKeptMs = 60000;
+    // How long after a failed lookup the name is asked again, in ms.
+    static constexpr int DefaultNameRetryMs = 10000;
 
     THttpClient();
     ~THttpClient();
@@ -67,9 +84,13 @@ public:
     // Any thread: ends the running request and every later one.
     void AbortAll();
 
-    // How long the address of a name is used before the next request looks
-    // it up again (request thread; 0: every request looks it up).
+    // How long the addresses of a name are used before a request starts
+    // looking it up again in the background (request thread; 0: each
+    // request starts a lookup when none runs).
     int NameKeptMs = DefaultNameKeptMs;
+    // How long after a failed lookup a request starts the next one
+    // (request thread).
+    int NameRetryMs = DefaultNameRetryMs;
 
     // The url to request for a user's text: trimmed, "http://" added when
     // it names no scheme. Empty when the text is empty.
@@ -83,16 +104,34 @@ private:
     static int ResolverStart(void *resolverState, void *reserved, void *client);
     // Request id has been aborted (or all are).
     bool Aborted(std::uint64_t id) const;
-    // Hands curl the address of the url's host (looked up unless it was
-    // within NameKeptMs); false when there is none or the wait was given up.
-    bool GiveAddress(const std::string &url, std::uint64_t id);
+    // Hands curl the addresses of the url's host: those it knows, or,
+    // when it knows none, those of a lookup it waits for. False when there
+    // are none or the wait was given up.
+    bool GiveAddresses(const std::string &url, std::uint64_t id);
+    // Takes the answer of the background lookup once it is in (nowMs: the
+    // time now).
+    void TakeRefresh(std::int64_t nowMs);
+    // Makes addresses ("127.0.0.1", "[::1]") those of the current host for
+    // curl; false when curl's list cannot be made.
+    bool Hand(std::vector<std::string> addresses);
 
     CURLM *FMulti = nullptr;
     CURL *FEasy = nullptr;
     void *FHeaders = nullptr; // curl_slist of the request headers
-    void *FResolve = nullptr; // curl_slist: "host:port:address" handed to curl
-    std::string FGivenUrl;    // the url whose host that address is, empty: none
-    std::int64_t FGivenAtMs = 0;
+    void *FResolve = nullptr; // curl_slist: "host:port:address,..." handed to curl
+    // The host and port ("host:port") the addresses below are of; empty:
+    // none.
+    std::string FHostPort;
+    std::vector<std::string> FAddresses; // as handed to curl; empty: none
+    // The addresses are fixed (a literal, localhost): never looked up again.
+    bool FFixed = false;
+    // When the addresses in use were looked up, and when the last lookup
+    // failed, when it did (FLastFailed).
+    std::int64_t FAnsweredAtMs = 0;
+    std::int64_t FFailedAtMs = 0;
+    bool FLastFailed = false;
+    // The background lookup, while it runs (null: none).
+    std::shared_ptr<TNameLookup> FRefresh;
     // The request's host is an IPv6 literal: curl's resolver start, which
     // turns it into an address without a lookup, is let through.
     bool FLiteralHost = false;

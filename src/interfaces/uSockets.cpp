@@ -63,13 +63,14 @@ void SendWithoutDelay(int fd)
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
 }
 
-// getaddrinfo's IPv4 answers; its own code (0, EAI_NONAME, ...).
-int GetAddrInfo(const std::string &host, const std::string &port, int aiFlags, int sockType,
-                std::vector<sockaddr_in> &out)
+// getaddrinfo's IPv4 and IPv6 answers of the family asked for, without
+// repeats; its own code (0, EAI_NONAME, ...).
+int GetAddrInfo(const std::string &host, const std::string &port, int family, int aiFlags,
+                int sockType, std::vector<TNetAddress> &out)
 {
     out.clear();
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = family;
     hints.ai_socktype = sockType;
     hints.ai_flags = aiFlags;
     addrinfo *res = nullptr;
@@ -78,11 +79,18 @@ int GetAddrInfo(const std::string &host, const std::string &port, int aiFlags, i
     if (rc != 0)
         return rc;
     for (addrinfo *ai = res; ai != nullptr; ai = ai->ai_next) {
-        if (ai->ai_family != AF_INET || ai->ai_addrlen < sizeof(sockaddr_in))
+        TNetAddress a;
+        std::memset(&a, 0, sizeof(a)); // compared whole below
+        if (ai->ai_family == AF_INET && ai->ai_addrlen >= sizeof(sockaddr_in))
+            std::memcpy(&a.V4, ai->ai_addr, sizeof(a.V4));
+        else if (ai->ai_family == AF_INET6 && ai->ai_addrlen >= sizeof(sockaddr_in6))
+            std::memcpy(&a.V6, ai->ai_addr, sizeof(a.V6));
+        else
             continue;
-        sockaddr_in sa;
-        std::memcpy(&sa, ai->ai_addr, sizeof(sa));
-        out.push_back(sa);
+        // One answer for each kind of socket when none is asked for.
+        if (std::none_of(out.begin(), out.end(),
+                         [&](const TNetAddress &b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }))
+            out.push_back(a);
     }
     freeaddrinfo(res);
     return 0;
@@ -92,10 +100,10 @@ int GetAddrInfo(const std::string &host, const std::string &port, int aiFlags, i
 
 std::atomic<TNameLookupFn> NameLookup{&SystemNameLookup};
 
-int SystemNameLookup(const std::string &host, const std::string &port, int aiFlags, int sockType,
-                     std::vector<sockaddr_in> &out)
+int SystemNameLookup(const std::string &host, const std::string &port, int family, int aiFlags,
+                     int sockType, std::vector<TNetAddress> &out)
 {
-    const int rc = GetAddrInfo(host, port, aiFlags, sockType, out);
+    const int rc = GetAddrInfo(host, port, family, aiFlags, sockType, out);
     if (rc != 0)
         return ResolveError(rc);
     return out.empty() ? EADDRNOTAVAIL : 0;
@@ -109,6 +117,7 @@ struct TLookupStart {
     std::shared_ptr<TNameLookup> Job;
     std::string Host;
     std::string Port;
+    int Family;
     int Flags;
     int SockType;
     TNameLookupFn Lookup;
@@ -122,8 +131,8 @@ constexpr std::size_t LookupStackSize = 4u * 1024u * 1024u;
 void *TNameLookup::Run(void *start)
 {
     const std::unique_ptr<TLookupStart> s(static_cast<TLookupStart *>(start));
-    std::vector<sockaddr_in> addrs;
-    const int err = s->Lookup(s->Host, s->Port, s->Flags, s->SockType, addrs);
+    std::vector<TNetAddress> addrs;
+    const int err = s->Lookup(s->Host, s->Port, s->Family, s->Flags, s->SockType, addrs);
     TNameLookup &job = *s->Job;
     std::lock_guard<std::mutex> g(job.FLock);
     job.FError = err;
@@ -133,13 +142,14 @@ void *TNameLookup::Run(void *start)
     return nullptr;
 }
 
-std::shared_ptr<TNameLookup> TNameLookup::Start(std::string host, std::string port, int aiFlags,
-                                                int sockType)
+std::shared_ptr<TNameLookup> TNameLookup::Start(std::string host, std::string port, int family,
+                                                int aiFlags, int sockType)
 {
     std::unique_ptr<TLookupStart> start;
     try {
         start.reset(new TLookupStart{std::make_shared<TNameLookup>(), std::move(host),
-                                     std::move(port), aiFlags, sockType, NameLookup.load()});
+                                     std::move(port), family, aiFlags, sockType,
+                                     NameLookup.load()});
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
@@ -171,25 +181,27 @@ int TNameLookup::Error()
     return FError;
 }
 
-std::vector<sockaddr_in> TNameLookup::Addresses()
+std::vector<TNetAddress> TNameLookup::Addresses()
 {
     std::lock_guard<std::mutex> g(FLock);
     return FAddresses;
 }
 
-int ResolveIPv4(std::string_view host, std::string_view port, bool passive, sockaddr_in &out,
-                const std::function<bool()> &giveUp)
+namespace
 {
-    std::memset(&out, 0, sizeof(out));
-    const std::string h(host);
-    const std::string p(port.empty() ? std::string_view("0") : port);
-    const int flags = passive ? AI_PASSIVE : 0;
-    std::vector<sockaddr_in> addrs;
-    // A dotted address (or none) needs no name server: taken at once.
-    const int numeric = GetAddrInfo(h, p, flags | AI_NUMERICHOST, 0, addrs);
+
+// The addresses of the family given for host and port: a literal address
+// (or none) at once, a name looked up on a thread of its own while the
+// caller waits, as ResolveIPv4 describes.
+int Resolve(const std::string &host, const std::string &port, int family, int aiFlags, int sockType,
+            std::vector<TNetAddress> &out, const std::function<bool()> &giveUp)
+{
+    // A literal address (or none) needs no name server: taken at once.
+    const int numeric = GetAddrInfo(host, port, family, aiFlags | AI_NUMERICHOST, sockType, out);
     int err = numeric == 0 ? 0 : ResolveError(numeric);
-    if (numeric == EAI_NONAME && !h.empty()) {
-        const std::shared_ptr<TNameLookup> job = TNameLookup::Start(h, p, flags, 0);
+    if (numeric == EAI_NONAME && !host.empty()) {
+        const std::shared_ptr<TNameLookup> job =
+            TNameLookup::Start(host, port, family, aiFlags, sockType);
         if (!job)
             return EAGAIN;
         // On the GUI thread in slices, each followed by an event pass.
@@ -198,14 +210,35 @@ int ResolveIPv4(std::string_view host, std::string_view port, bool passive, sock
                 return SockErrAborted;
         }
         err = job->Error();
-        addrs = job->Addresses();
+        out = job->Addresses();
     }
-    if (err == 0 && addrs.empty())
+    if (err == 0 && out.empty())
         err = EADDRNOTAVAIL;
+    return err;
+}
+
+} // namespace
+
+int ResolveIPv4(std::string_view host, std::string_view port, bool passive, sockaddr_in &out,
+                const std::function<bool()> &giveUp)
+{
+    std::memset(&out, 0, sizeof(out));
+    std::vector<TNetAddress> addrs;
+    const int err = Resolve(std::string(host), std::string(port.empty() ? "0" : port), AF_INET,
+                            passive ? AI_PASSIVE : 0, 0, addrs, giveUp);
     if (err != 0)
         return err;
-    out = addrs.front();
+    if (addrs.front().Any.sa_family != AF_INET)
+        return EADDRNOTAVAIL;
+    out = addrs.front().V4;
     return 0;
+}
+
+int ResolveAllAddresses(std::string_view host, std::string_view port, std::vector<TNetAddress> &out,
+                        const std::function<bool()> &giveUp)
+{
+    return Resolve(std::string(host), std::string(port.empty() ? "0" : port), AF_UNSPEC, 0,
+                   SOCK_STREAM, out, giveUp);
 }
 
 std::string IPv4ToStr(const in_addr &a)
@@ -213,6 +246,17 @@ std::string IPv4ToStr(const in_addr &a)
     char buf[INET_ADDRSTRLEN] = {};
     if (inet_ntop(AF_INET, &a, buf, sizeof(buf)) == nullptr)
         return "0.0.0.0";
+    return buf;
+}
+
+std::string AddressToStr(const TNetAddress &a)
+{
+    if (a.Any.sa_family == AF_INET)
+        return IPv4ToStr(a.V4.sin_addr);
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (a.Any.sa_family != AF_INET6 ||
+        inet_ntop(AF_INET6, &a.V6.sin6_addr, buf, sizeof(buf)) == nullptr)
+        return "::";
     return buf;
 }
 
@@ -226,15 +270,15 @@ std::string LocalHostName()
 
 std::shared_ptr<TNameLookup> StartLocalIPs()
 {
-    return TNameLookup::Start(LocalHostName(), std::string(), 0, SOCK_DGRAM);
+    return TNameLookup::Start(LocalHostName(), std::string(), AF_INET, 0, SOCK_DGRAM);
 }
 
 std::vector<std::string> LocalIPsOf(const std::shared_ptr<TNameLookup> &lookup)
 {
     std::vector<std::string> list;
     if (lookup && lookup->Error() == 0) {
-        for (const sockaddr_in &sa : lookup->Addresses()) {
-            std::string s = IPv4ToStr(sa.sin_addr);
+        for (const TNetAddress &a : lookup->Addresses()) {
+            std::string s = AddressToStr(a);
             if (std::find(list.begin(), list.end(), s) == list.end())
                 list.push_back(std::move(s));
         }

@@ -1,5 +1,6 @@
 // Small blocking socket layer over POSIX sockets (IPv4), used by the UDP,
-// TCP server and TCP client interfaces.
+// TCP server and TCP client interfaces, and the name lookups they and the
+// URL interface make (that of the URL interface gives IPv6 addresses too).
 //
 // Error codes: 0 is success, every other value is the errno of the failing
 // call. A receive that saw no data within its timeout reports
@@ -39,17 +40,26 @@ constexpr int SockErrTimeout = 110; // ETIMEDOUT
 constexpr int SockErrClosed = 104;  // ECONNRESET
 constexpr int SockErrAborted = 125; // ECANCELED
 
-// How a host name is looked up: the IPv4 addresses of host and the port
-// number of port (getaddrinfo with the flags and socket type given). 0 or an
-// error code. It may take as long as the name servers do, so it runs on a
-// lookup thread of its own (TNameLookup). A stand-in may be put here before
-// the first lookup (tests); a lookup takes the one it finds when it starts.
-using TNameLookupFn = int (*)(const std::string &host, const std::string &port, int aiFlags,
-                              int sockType, std::vector<sockaddr_in> &out);
+// An address a lookup found, with its port: IPv4 (V4) or IPv6 (V6), told
+// apart by Any.sa_family (AF_INET or AF_INET6).
+union TNetAddress {
+    sockaddr Any;
+    sockaddr_in V4;
+    sockaddr_in6 V6;
+};
+
+// How a host name is looked up: the addresses of host of the family given
+// (AF_INET, AF_INET6 or AF_UNSPEC for both) and the port number of port
+// (getaddrinfo with the flags and socket type given). 0 or an error code.
+// It may take as long as the name servers do, so it runs on a lookup thread
+// of its own (TNameLookup). A stand-in may be put here before the first
+// lookup (tests); a lookup takes the one it finds when it starts.
+using TNameLookupFn = int (*)(const std::string &host, const std::string &port, int family,
+                              int aiFlags, int sockType, std::vector<TNetAddress> &out);
 extern std::atomic<TNameLookupFn> NameLookup;
 // The system's lookup (getaddrinfo), NameLookup's value at start.
-int SystemNameLookup(const std::string &host, const std::string &port, int aiFlags, int sockType,
-                     std::vector<sockaddr_in> &out);
+int SystemNameLookup(const std::string &host, const std::string &port, int family, int aiFlags,
+                     int sockType, std::vector<TNetAddress> &out);
 
 // One name lookup on a detached thread of its own (4 MiB stack, as the
 // connection threads). The thread and whoever waits for it share the job: a
@@ -61,12 +71,12 @@ class TNameLookup
 public:
     // Starts the lookup; null when no thread could be made.
     [[nodiscard]] static std::shared_ptr<TNameLookup> Start(std::string host, std::string port,
-                                                            int aiFlags, int sockType);
+                                                            int family, int aiFlags, int sockType);
     // Waits up to ms for the end of the lookup; true once it is over.
     [[nodiscard]] bool WaitFor(int ms);
     // Once WaitFor answered true: the lookup's error code and addresses.
     [[nodiscard]] int Error();
-    [[nodiscard]] std::vector<sockaddr_in> Addresses();
+    [[nodiscard]] std::vector<TNetAddress> Addresses();
 
 private:
     static void *Run(void *start);
@@ -75,7 +85,7 @@ private:
     std::condition_variable FDone;
     bool FFinished = false;
     int FError = 0;
-    std::vector<sockaddr_in> FAddresses;
+    std::vector<TNetAddress> FAddresses;
 };
 
 // Resolves a host name or dotted address and a port name or number to an
@@ -89,8 +99,19 @@ private:
 [[nodiscard]] int ResolveIPv4(std::string_view host, std::string_view port, bool passive,
                               sockaddr_in &out, const std::function<bool()> &giveUp = {});
 
+// Resolves a host name or a literal address (IPv4 or IPv6, without
+// brackets) and a port to every address of the host, IPv6 and IPv4, for
+// stream sockets, in the order the lookup gave them, without repeats. It
+// waits as ResolveIPv4 does. Returns 0 or an error code.
+[[nodiscard]] int ResolveAllAddresses(std::string_view host, std::string_view port,
+                                      std::vector<TNetAddress> &out,
+                                      const std::function<bool()> &giveUp = {});
+
 // Dotted text of an IPv4 address, e.g. "127.0.0.1".
 std::string IPv4ToStr(const in_addr &a);
+// Text of an address without its port: dotted for IPv4, e.g. "::1" for
+// IPv6.
+std::string AddressToStr(const TNetAddress &a);
 
 // Name of the local host ("127.0.0.1" when it has none).
 std::string LocalHostName();

@@ -475,24 +475,130 @@ TEST_F(UrlPortTest, AProbeWhoseNameIsNeverAnsweredFailsWithoutWaitingForTheLooku
     EXPECT_EQ(Port->Thread, nullptr);
 }
 
-TEST_F(UrlPortTest, DisconnectDoesNotWaitForALaterRequestsLookup)
+namespace
 {
-    // The probe's lookup is answered; the POST after it looks the name up
-    // again and is never answered.
+
+// Answers "#5F<n>;" to the POST of "#1F<n>;", and ends each connection with
+// its answer when closing is set: every request then needs the server's
+// address.
+TestHttpServer::Handler Echo(bool closing)
+{
+    return [closing](const TestHttpServer::Request &r) {
+        TestHttpServer::Response resp;
+        if (r.Method == "POST" && r.Body.size() > 3)
+            resp.Body = "#5" + r.Body.substr(2);
+        resp.Close = closing;
+        return resp;
+    };
+}
+
+} // namespace
+
+TEST_F(UrlPortTest, ConnectedByNameTheRequestsGoOnWhateverTheLaterLookupsDo)
+{
+    // The probe's lookup is answered; every later one fails at once, or is
+    // never answered. The requests go on to the address the probe's lookup
+    // gave, none of them waits for a lookup, and a failed lookup is asked
+    // again only after a pause, not for each text. With the addresses kept
+    // for no time at all, each request would look the name up.
+    enum class TLater { Fail, Hang };
+    for (const TLater later : {TLater::Fail, TLater::Hang}) {
+        SCOPED_TRACE(later == TLater::Fail ? "fail" : "hang");
+        Server.SetHandler(Echo(true));
+        const std::size_t before = Server.RequestCount();
+        TSilentNames names(0, 1);
+        LossFlags.SendLoss = false;
+        Port->Url = NamedUrl(Server);
+        Port->Connect();
+        ASSERT_TRUE(Port->Connected.load());
+        Port->Thread->HttpClient.NameKeptMs = 0;
+        if (later == TLater::Fail)
+            names.FailFromNow();
+        Port->StartReceive();
+        constexpr int texts = 20;
+        for (int i = 1; i <= texts; ++i) {
+            Port->Send("#1F" + std::to_string(i) + ";");
+            ASSERT_TRUE(WaitUntil([&] { return StoredValue(5) == i; })) << "text " << i;
+        }
+        EXPECT_EQ(Server.RequestCount() - before, std::size_t{texts + 1});
+        EXPECT_FALSE(LossFlags.SendLoss.load()) << "a text was lost";
+        // The probe's lookup and one more; another only once the pause after
+        // a failed one is over.
+        EXPECT_LE(names.AskedCount(), 3);
+        EXPECT_GE(names.AskedCount(), 2) << "the name was not looked up again";
+
+        Port->Disconnect();
+        EXPECT_EQ(Port->Thread, nullptr);
+        if (later == TLater::Hang)
+            EXPECT_EQ(names.ReturnedCount(), 1) << "the disconnect waited for the lookup";
+        Terminal.ClearValues();
+    }
+}
+
+TEST_F(UrlPortTest, ALaterLookupsAnswerIsUsedByTheRequestsAfterIt)
+{
+    // The name moves from 127.0.0.1 to ::1, a server on each (the same
+    // port): the probe's lookup answers the first, the later one the
+    // second. The requests go to the first until that answer is in, then to
+    // the second.
+    Server.SetHandler(Echo(true));
+    TestHttpServer moved(Echo(true), true, Server.Port());
+    if (moved.Port() != Server.Port())
+        GTEST_SKIP() << "port " << Server.Port() << " is taken on ::1";
     TSilentNames names(0, 1);
     Port->Url = NamedUrl(Server);
     Port->Connect();
     ASSERT_TRUE(Port->Connected.load());
+    names.Answer(1, {"::1"});
     Port->Thread->HttpClient.NameKeptMs = 0;
     Port->StartReceive();
-    Port->Send("#1F1;");
-    ASSERT_TRUE(WaitUntil([&] { return names.AskedCount() == 2; })) << "no second lookup";
-
+    int i = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        Port->Send("#1F" + std::to_string(++i) + ";");
+        return WaitUntil([&] { return StoredValue(5) == i; }) && moved.RequestCount() > 0;
+    })) << "the later answer was not used";
+    // The probe's, the answered one, and the one that the request taking
+    // that answer started and that is never answered: one at a time.
+    EXPECT_EQ(names.AskedCount(), 3);
     Port->Disconnect();
+}
 
-    EXPECT_EQ(Port->Thread, nullptr);
-    EXPECT_EQ(names.ReturnedCount(), 1) << "the disconnect waited for the lookup";
-    EXPECT_EQ(Server.RequestCount(), 1u); // the probe only
+TEST_F(UrlPortTest, EveryAddressOfTheNameIsTriedIPv6AndIPv4)
+{
+    // The name's addresses as the name server gives them, in that order, and
+    // a server on one of them; the other one refuses. "localhost" is both
+    // loopback addresses without a lookup (the name server never answers).
+    struct Case {
+        const char *Name;
+        const char *Host;
+        std::vector<std::string> Addresses; // none: never answered
+        bool ServerOnIPv6;
+    };
+    const Case cases[] = {
+        {"only ::1", "dev.dw-test.example", {"::1"}, true},
+        {"127.0.0.1 refuses, ::1 answers", "dev.dw-test.example", {"127.0.0.1", "::1"}, true},
+        {"::1 refuses, 127.0.0.1 answers", "dev.dw-test.example", {"::1", "127.0.0.1"}, false},
+        {"localhost on ::1", "localhost", {}, true},
+        {"localhost on 127.0.0.1", "LocalHost", {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TestHttpServer server(Echo(false), c.ServerOnIPv6);
+        ASSERT_GT(server.Port(), 0);
+        TSilentNames names(0, c.Addresses.empty() ? 0 : 1, c.Addresses);
+        Port->Url = "http://" + std::string(c.Host) + ":" + std::to_string(server.Port()) + "/dw";
+        Port->Connect();
+        ASSERT_TRUE(Port->Connected.load());
+        Port->StartReceive();
+        for (int i = 1; i <= 3; ++i) {
+            Port->Send("#1F" + std::to_string(i) + ";");
+            ASSERT_TRUE(WaitUntil([&] { return StoredValue(5) == i; })) << "text " << i;
+        }
+        Port->Disconnect();
+        EXPECT_EQ(server.RequestCount(), 4u);
+        EXPECT_EQ(names.AskedCount(), c.Addresses.empty() ? 0 : 1);
+        Terminal.ClearValues();
+    }
 }
 
 TEST(UrlTexts, MaskTrimAndScheme)

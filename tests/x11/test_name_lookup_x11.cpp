@@ -23,8 +23,9 @@
 // server answer once that request has failed: the failed connect is shown
 // while the lookup still waits, a click on the run page's tab is taken, and
 // the late answer changes nothing. Another case connects a URL interface
-// by name and waits the minute after which its requests look the name up
-// again: "Trennen" is taken while that lookup waits.
+// by name and waits the minute after which it looks the name up again: the
+// requests go on whether the name server then says the name is unknown or
+// does not answer, and "Trennen" is taken while that lookup waits.
 //
 // The cases need root (a mount namespace, port 53); without it they are
 // skipped with a message. They take turns at port 53 (a lock file), so CTest
@@ -165,10 +166,19 @@ public:
                           [&](const TQuery &q) { return IsFor(q.Text, label); }));
     }
 
+    // A query for such a name has come that was not answered.
+    bool Waiting(const std::string &label)
+    {
+        Read();
+        return std::any_of(FQueries.begin(), FQueries.end(),
+                           [&](const TQuery &q) { return !q.Answered && IsFor(q.Text, label); });
+    }
+
     // Answers every query for a name whose first label is `label` that has
     // come and was not answered yet: 127.0.0.1 for an IPv4 address, no
-    // address for any other kind.
-    void Answer(const std::string &label)
+    // address for any other kind; when the name is not known, that there
+    // is no such name (NXDOMAIN).
+    void Answer(const std::string &label, bool known = true)
     {
         Read();
         for (TQuery &q : FQueries) {
@@ -183,10 +193,10 @@ public:
             end += 5;
             if (end > q.Text.size())
                 continue;
-            const bool ipv4 = q.Text[end - 4] == 0 && q.Text[end - 3] == 1;
+            const bool ipv4 = known && q.Text[end - 4] == 0 && q.Text[end - 3] == 1;
             std::string reply = q.Text.substr(0, 2); // the query's id
-            reply += std::string("\x81\x80\0\x01\0", 5) + (ipv4 ? '\x01' : '\0') +
-                     std::string(4, '\0') + q.Text.substr(12, end - 12);
+            reply += std::string(known ? "\x81\x80" : "\x81\x83", 2) + std::string("\0\x01\0", 3) +
+                     (ipv4 ? '\x01' : '\0') + std::string(4, '\0') + q.Text.substr(12, end - 12);
             if (ipv4) // the name (at 12), A, IN, 60 s, 4 bytes: 127.0.0.1
                 reply += std::string("\xC0\x0C\0\x01\0\x01\0\0\0\x3C\0\x04\x7F\0\0\x01", 16);
             (void)::sendto(FFd, reply.data(), reply.size(), 0,
@@ -466,23 +476,21 @@ class XLaterNameLookup : public XNameLookupBase
 {
 };
 
-// A URL interface connected to a server named by a host: the name server
-// answers until the connect is shown, then falls silent. The server ends
-// each connection with its answer, so a request needs the name again once
-// the address the connect looked up is a minute old (as long as curl's own
-// name cache keeps it). While that lookup waits, a click on "Trennen" is
-// taken, the window painted, and a SIGTERM ends the program.
+// A URL interface connected to a server named by a host, which keeps its
+// connection open: the name server answers until the connect is shown. A
+// minute later (as long as curl's own name cache kept an answer) the
+// program looks the name up again, and the name server now says there is
+// no such name: the requests go on, on the open connection, and the name is
+// asked for only now and then. Then the name server falls silent: while the
+// next lookup waits, the requests go on, the window is painted, a click on
+// "Trennen" is taken, and a SIGTERM ends the program.
 TEST_F(XLaterNameLookup, DisconnectIsTakenWhileALaterRequestsLookupWaits)
 {
     Program app;
     const std::string missing = InTheTestsWorld(app);
     if (!missing.empty())
         GTEST_SKIP() << missing;
-    TestHttpServer server([](const TestHttpServer::Request &) {
-        TestHttpServer::Response r;
-        r.Close = true;
-        return r;
-    });
+    TestHttpServer server;
     ASSERT_GT(server.Port(), 0);
     // The clock's "#7" ten times a second: a POST each.
     const std::string project = MarkedRecordingProject(NamedUrlSection(server.Port()));
@@ -515,8 +523,44 @@ TEST_F(XLaterNameLookup, DisconnectIsTakenWhileALaterRequestsLookupWaits)
     const int answered = Names.Count(label);
     ASSERT_TRUE(WaitUntil([&] { return server.RequestCount() > 1; }, ReplyLimitMs))
         << "no POST after the probe";
-    ASSERT_TRUE(WaitUntil([&] { return Names.Count(label) > answered; }, NameKeptMs + ReplyLimitMs))
+
+    // From now on the name is not known.
+    const auto unknown = [&] { Names.Answer(label, false); };
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            unknown();
+            return Names.Count(label) > answered;
+        },
+        NameKeptMs + ReplyLimitMs))
         << "the name was not looked up again";
+    const std::size_t postsAtLookup = server.RequestCount();
+    const int queriesAtLookup = Names.Count(label);
+    constexpr std::size_t manyPosts = 100;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            unknown();
+            return server.RequestCount() >= postsAtLookup + manyPosts;
+        },
+        ReplyLimitMs))
+        << "the requests stopped once the name was not known: "
+        << server.RequestCount() - postsAtLookup << " POSTs";
+    const int queries = Names.Count(label) - queriesAtLookup;
+    const std::size_t posts = server.RequestCount() - postsAtLookup;
+    std::printf("[ later lookup ] %d queries for the name during %zu POSTs\n", queries, posts);
+    // At most a lookup (a query for each kind of address) for every ten
+    // POSTs; each POST looking the name up would ask at least once.
+    EXPECT_LE(static_cast<std::size_t>(queries) * 5, posts) << "the name was asked too often";
+    EXPECT_EQ(server.Connections(), 1) << "curl's open connection was not used";
+
+    // The name server falls silent: the next query waits, the requests go
+    // on meanwhile.
+    ASSERT_TRUE(WaitUntil([&] { return Names.Waiting(label); }, ReplyLimitMs))
+        << "the name was not asked again";
+    const std::size_t postsAtSilence = server.RequestCount();
+    ASSERT_TRUE(
+        WaitUntil([&] { return server.RequestCount() >= postsAtSilence + 20; }, ReplyLimitMs))
+        << "the requests stopped while the lookup waits";
+    ASSERT_TRUE(Names.Waiting(label)) << "the lookup did not wait";
 
     EXPECT_TRUE(X.RepaintedAfterCover(Id, CoverColour, connected, ReplyLimitMs))
         << "the window was not painted during the lookup";
