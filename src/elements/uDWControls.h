@@ -153,7 +153,10 @@ public:
     // is not registered.
     virtual TDWElement *Duplicate();
     virtual TEEListing *GetEditorListing() { return nullptr; }
+    // Takes the texts of the language in force; only instruments that show
+    // such texts (ShowsLangTexts) are asked.
     virtual void LangUpdate() {}
+    [[nodiscard]] virtual bool ShowsLangTexts() const { return false; }
     virtual void HandleAsyncEvent(int /*param*/) {}
     virtual void ShowCompileState();
     virtual void HideCompileState();

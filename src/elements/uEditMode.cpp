@@ -253,7 +253,12 @@ void TEditPanel::SetEditMode(bool on)
 void TEditPanel::UpdateEditComps(TSheet *sheet)
 {
     TEditPanel *panel = PanelOf(sheet);
-    if (!panel)
+    // Outside edit mode the panels are hidden: their handles are brought up
+    // to date, pictures and all, when edit mode starts (SheetsToEditMode).
+    // On the run page an instrument hidden in run mode has no ground to cut
+    // its picture from and would be rendered on its own, a walk of the
+    // whole window each.
+    if (!panel || !State.Active)
         return;
     // Every handle in view gets new bounds and a new picture: a repaint
     // request of each would cost the square of the sheet's instruments, so

@@ -105,6 +105,7 @@ public:
     static void SetEditMode(bool on);
     // Every handle of the sheet takes its instrument's bounds and picture;
     // in edit mode a shown sheet's panel is raised over its instruments.
+    // Outside edit mode nothing is done: edit mode's start does it.
     static void UpdateEditComps(TSheet *sheet);
 
     // Selection, in the order of selecting; at most MaxSelection handles.

@@ -524,6 +524,11 @@ void TSheet::ApplyExtent()
 
 bool TSheet::event(QEvent *e)
 {
+    // Qt's news of a new translator goes down to every widget, and each asks
+    // for a repaint: the square of the instruments. The instruments take
+    // the texts of a language through LangUpdate; none reads Qt's.
+    if (e->type() == QEvent::LanguageChange)
+        return true;
     if (e->type() != QEvent::Resize || isHidden())
         return QScrollArea::event(e);
     // Qt lays out the view and clamps the scroll bars before resizeEvent.
@@ -783,11 +788,21 @@ void TSheet::SheetsToEditMode()
 
 void TSheet::LangUpdateElements()
 {
-    for (TSheet *s : SheetList) {
-        const std::vector<TDWElement *> list = s->Elements;
-        for (TDWElement *e : list)
-            e->LangUpdate();
-    }
+    // Only the instruments that show texts of the language take theirs anew,
+    // in steps with a pass between them; the shown sheets repaint once.
+    std::vector<QPointer<TDWElement>> texted;
+    for (const TSheet *s : SheetList)
+        for (TDWElement *e : s->Elements)
+            if (e->ShowsLangTexts())
+                texted.emplace_back(e);
+    if (texted.empty())
+        return;
+    ChangeMany([&texted] {
+        (void)RunInSteps(texted.size(), [&texted](std::size_t i) {
+            if (TDWElement *e = texted[i])
+                e->LangUpdate();
+        });
+    });
 }
 
 void TSheet::UpdateTabColor()

@@ -289,7 +289,8 @@ protected:
     // A resize (the working area narrows or widens beside a column) keeps
     // the scroll position: a wider view would have Qt clamp it, moving the
     // sheet sideways under the mouse, so the surface stays wide enough for
-    // the place scrolled to.
+    // the place scrolled to. Qt's news of a new translator stops here: the
+    // instruments take their texts through LangUpdate.
     bool event(QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;

@@ -36,6 +36,10 @@ namespace
 // Qt's own texts (standard buttons, file, font and colour dialogs).
 std::unique_ptr<QTranslator> QtTexts;
 
+// The language whose catalogue was applied last; empty before the first.
+// A switch to it finds every text already in it.
+std::string Applied;
+
 // The name of Qt's catalogue for a language; empty for English, Qt's own.
 QString QtCatalogueName(const std::string &code)
 {
@@ -160,9 +164,15 @@ bool TLanguage::SetLanguage(const std::string &code)
 {
     const std::string lang = code.substr(0, 2);
     TPropertyEditor::EndEdit();
+    if (!Applied.empty() && lang == Applied) {
+        LanguageCode = lang;
+        MarkLanguageInUse();
+        return true;
+    }
     const bool applied = LoadCatalogue(QStringLiteral("Dashwerk.") + QString::fromStdString(lang));
     if (applied) {
         LanguageCode = lang;
+        Applied = lang;
         ApplyQtTranslation(lang);
     }
     RefreshTexts();
@@ -244,6 +254,7 @@ void TLanguage::Done()
         QCoreApplication::removeTranslator(QtTexts.get());
     QtTexts.reset();
     ResetLangTexts();
+    Applied.clear();
 }
 
 namespace

@@ -23,7 +23,9 @@ public:
     // characters of `code` count): ends a pending property edit, applies the
     // catalogue and refreshes every text. A code without a readable
     // catalogue leaves LanguageCode and the texts as they were (the refresh
-    // still runs). True when the catalogue was applied.
+    // still runs). True when the catalogue was applied. The language whose
+    // catalogue was applied last is already in force: a switch to it only
+    // marks it, and changes no text.
     static bool SetLanguage(const std::string &code);
     // Applies the catalogue of that resource name ("Dashwerk.en") to every
     // resource text and then to the open forms. False when there is no such

@@ -8,6 +8,14 @@
 // - back to the edit page ("Ausführen", then "Bearbeiten" clicked) with
 //   in/out elements hidden in run mode: the step costs what it costs on
 //   plain LEDs of the same count;
+// - the language switched on the run page (Extras >
+//   Sprache > "English"): it costs about what "Werte löschen" costs on plain
+//   LEDs of the same count, a step that changes every instrument;
+// - a sheet tab back to a sheet of LEDs and in/out elements hidden in run
+//   mode, spread over the view, on the run page: it costs
+//   what it costs on plain LEDs of the same count;
+// - a close half a second into the language switch: the program ends soon
+//   (bounded CPU time) with status 0;
 // - a start on the run page with the connect ("-runmode -connect") with
 //   in/out elements among the LEDs: the clock's next frames after its first
 //   cost what they cost on plain LEDs of the same count;
@@ -33,49 +41,73 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
 
 // The instruments of the first sheet: `Leds` LEDs, and `InOuts` in/out
 // elements (hidden in run mode when `Hidden`) after every `Leds / InOuts`
-// LEDs, all piled out of the view.
+// LEDs, all piled out of the view, or (`Spread`) side by side in rows from
+// the sheet's top left corner, many of them in view.
 struct TShape {
     int Leds = 0;
     int InOuts = 0;
     bool Hidden = false;
+    bool Spread = false;
 };
+
+// Spread instruments: 10 pixels square, 12 apart, 200 in a row.
+constexpr int SpreadStep = 12;
+constexpr int SpreadRow = 200;
+
+std::string Place(const TShape &s, int k)
+{
+    if (!s.Spread)
+        return PilePlace();
+    return "position x=" + std::to_string(k % SpreadRow * SpreadStep) +
+           " y=" + std::to_string(k / SpreadRow * SpreadStep) + "\nsize x=10 y=10\n";
+}
 
 std::string Instruments(const TShape &s)
 {
-    const std::string place = PilePlace();
     const int every = s.InOuts > 0 ? std::max(1, s.Leds / s.InOuts) : 0;
     std::string text;
     int inOuts = 0;
+    int k = 0; // instruments so far, in the file's order
     for (int i = 0; i < s.Leds || inOuts < s.InOuts; ++i) {
         if (i < s.Leds)
-            text += "DWLED\nsource \"#" + std::to_string(1 + i % 900) + "\"\n" + place;
+            text += "DWLED\nsource \"#" + std::to_string(1 + i % 900) + "\"\n" + Place(s, k++);
         if (inOuts < s.InOuts && (i + 1) % every == 0) {
-            text += "DWINOUT\ninSource \"#" + std::to_string(901 + inOuts % 90) + "\"\n" + place +
-                    (s.Hidden ? "hideInRun true\n" : "");
+            text += "DWINOUT\ninSource \"#" + std::to_string(901 + inOuts % 90) + "\"\n" +
+                    Place(s, k++) + (s.Hidden ? "hideInRun true\n" : "");
             ++inOuts;
         }
     }
     return text;
 }
 
-// The same count of plain LEDs.
+// The same count of plain LEDs, lying as the shape's.
 TShape PlainLeds(const TShape &s)
 {
-    return {s.Leds + s.InOuts, 0, false};
+    return {s.Leds + s.InOuts, 0, false, s.Spread};
 }
 
-// The start project with the shape's instruments on its first sheet.
-TProjectText OnFirstSheet(const TShape &s)
+// The start project with the shape's instruments on its first sheet, and
+// (`secondSheet`) a small second sheet "B" and the compile state not shown,
+// so that the run page hides the instruments hidden in run mode.
+TProjectText OnFirstSheet(const TShape &s, bool secondSheet = false)
 {
-    return [s](int localPort, int peerPort) {
-        return StartProject(localPort, peerPort, 0) + Instruments(s);
+    return [s, secondSheet](int localPort, int peerPort) {
+        std::string text = StartProject(localPort, peerPort, 0) + Instruments(s);
+        if (secondSheet) {
+            text.insert(std::string("DWGENERAL\n").size(), "showCompileState false\n");
+            text += "DWSHEET\nname \"B\"\nDWLED\nposition x=100 y=100\n";
+        }
+        return text;
     };
 }
 
@@ -111,12 +143,27 @@ enum class TStep {
     // one frame of the clock at the peer to the next, over its first ten
     // frames (the program held still at each).
     ClockAfterStart,
+    // On the run page, the Extras menu opened at rest (the moment from),
+    // then its language menu's "English" chosen with the keys and the
+    // window come to rest (the moment to).
+    LanguageSwitch,
+    // On the run page at rest: "Werte löschen" clicked and the window come
+    // to rest.
+    ResetValues,
+    // On the run page, the compile state not shown: sheet B's tab clicked,
+    // the window at rest (the moment from), then the first sheet's tab
+    // clicked and the window come to rest (the moment to).
+    SheetTabBack,
 };
 
 struct TStepRow {
     const char *Name;
     TShape Shape;
     TStep Step;
+    // The step held against on plain LEDs, when not the row's own.
+    std::optional<TStep> Against = std::nullopt;
+    // Also closed half a second into the step (XCloseInStep).
+    bool CloseInto = false;
 };
 
 void PrintTo(const TStepRow &r, std::ostream *os)
@@ -127,6 +174,12 @@ void PrintTo(const TStepRow &r, std::ostream *os)
 const TStepRow StepRows[] = {
     {"back_to_edit_page_hidden_in_run", {16000, 4000, true}, TStep::BackToEditPage},
     {"clock_after_runmode_connect_start", {16000, 4000, false}, TStep::ClockAfterStart},
+    {"language_switch_on_the_run_page",
+     {20000, 4000, true, true},
+     TStep::LanguageSwitch,
+     TStep::ResetValues,
+     true},
+    {"sheet_tab_back_hidden_in_run", {40000, 8000, true, true}, TStep::SheetTabBack},
 };
 
 // The clock's frames counted after its first one: a second of the clock.
@@ -140,18 +193,67 @@ QImage Ribbon(TStart &s)
     return img.isNull() ? img : img.copy(0, 30, img.width(), 90);
 }
 
-// The CPU time of the row's step on the shape, in seconds; -1 when a moment
-// did not come.
-double StepCpu(const TStepRow &r, const TShape &shape)
+// The sheet tabs at the bottom of the 524 pixels high window: the first
+// sheet's, and sheet B's.
+const QPoint FirstSheetTab(70, 513);
+const QPoint SecondSheetTab(160, 513);
+
+// On the run page, the window at rest. Not connected: with instruments
+// spread over the view, each of the clock's ticks repaints some of the view,
+// and a connected program does not come to rest.
+bool StartOnRunPage(TStart &s)
 {
-    TStart s(OnFirstSheet(shape));
+    return s.Start(TPointer::OverTheSheet,
+                   {QStringLiteral("p.dash"), QStringLiteral("-runmode")}) &&
+           TicksAtRest(s) >= 0;
+}
+
+// What a step needs before it: the language switch the Extras menu open
+// (the button at the window's top right), the tab back the other sheet.
+bool BeforeStep(TStart &s, TStep step)
+{
+    if (step == TStep::LanguageSwitch) {
+        const QSize size = XPixels(XSession::Display()).WindowSize(s.Window.toULong());
+        if (size.isEmpty())
+            return false;
+        Click(s, QPoint(size.width() - 15, 15));
+    }
+    if (step == TStep::SheetTabBack)
+        Click(s, SecondSheetTab);
+    return true;
+}
+
+// The step itself, as the user makes it.
+void RunStep(TStart &s, TStep step)
+{
+    switch (step) {
+    case TStep::LanguageSwitch:
+        // The menu's first item "Sprache", its menu, its second item.
+        XSession::Run({"xdotool", "key", "Down", "Right", "Down", "Return"});
+        break;
+    case TStep::ResetValues:
+        Click(s, ResetValuesButton);
+        break;
+    case TStep::SheetTabBack:
+        Click(s, FirstSheetTab);
+        break;
+    default:
+        break;
+    }
+}
+
+// The CPU time of the step on the shape, in seconds; -1 when a moment
+// did not come.
+double StepCpu(TStep step, const TShape &shape)
+{
+    TStart s(OnFirstSheet(shape, step == TStep::SheetTabBack));
     const auto fail = [&s](const char *why) {
         ADD_FAILURE() << why << ": " << s.app.Errors();
         return -1.0;
     };
     long long from = -1;
     long long to = -1;
-    switch (r.Step) {
+    switch (step) {
     case TStep::BackToEditPage: {
         if (!s.Start(TPointer::OverTheSheet, {QStringLiteral("p.dash")}) || TicksAtRest(s) < 0)
             return fail("the edit page did not come to rest");
@@ -190,6 +292,24 @@ double StepCpu(const TStepRow &r, const TShape &shape)
         to = most;
         break;
     }
+    case TStep::LanguageSwitch:
+    case TStep::ResetValues:
+    case TStep::SheetTabBack: {
+        if (!StartOnRunPage(s))
+            return fail("the run page did not come to rest");
+        const QImage ribbon = Ribbon(s);
+        if (!BeforeStep(s, step))
+            return fail("no window size");
+        from = TicksAtRest(s);
+        RunStep(s, step);
+        to = TicksAtRest(s);
+        if (from < 0 || to < 0)
+            return fail("the step did not come to rest");
+        if (step == TStep::LanguageSwitch) {
+            EXPECT_NE(Ribbon(s), ribbon) << "the ribbon's texts did not change";
+        }
+        break;
+    }
     }
     s.app.Stop();
     return from < 0 || to < 0 ? -1 : Seconds(to - from);
@@ -204,9 +324,9 @@ protected:
 TEST_P(XLargeStep, TheStepCostsWhatItCostsOnPlainLedsOfTheSameCount)
 {
     const TStepRow &r = GetParam();
-    const double plain = StepCpu(r, PlainLeds(r.Shape));
+    const double plain = StepCpu(r.Against.value_or(r.Step), PlainLeds(r.Shape));
     ASSERT_GE(plain, 0);
-    const double shape = StepCpu(r, r.Shape);
+    const double shape = StepCpu(r.Step, r.Shape);
     ASSERT_GE(shape, 0);
     std::printf("[ %s ] CPU of the step: plain LEDs %.2f s, the shape %.2f s\n", r.Name, plain,
                 shape);
@@ -231,7 +351,6 @@ constexpr int BurstFrames = 40;
 // left.
 const QRect SheetView(200, TopPanel + 40, 300, 250);
 const QRect TabB(131, 505, 60, 14);
-const QPoint SecondSheetTab(160, 513);
 const QRect TabC(211, 505, 60, 14);
 
 // An in/out element in view, where sheet C shows only its colour.
@@ -391,13 +510,8 @@ TEST_P(XCloseConnected, ACloseOrSignalEndsTheProgramSoonWithEverythingClosed)
     }
     s.Files().Drain();
     const std::size_t seenBefore = s.Files().Seen.size();
-    const double endedBefore = EndedChildrenCpuSeconds();
-    const long long ticksBefore = CpuTicks(s.Pid());
-    ASSERT_GE(ticksBefore, 0);
-    ASSERT_TRUE(Resume(s.Pid()));
-
-    ASSERT_TRUE(s.app.Proc.waitForFinished(StartLimitMs)) << "still running after the close";
-    const double cpu = EndedChildrenCpuSeconds() - endedBefore - Seconds(ticksBefore);
+    const double cpu = CpuToTheEnd(s);
+    ASSERT_GE(cpu, 0) << "still running after the close";
     std::printf("[ %s ] CPU from the close to the end: %.2f s\n", r.Name, cpu);
     EXPECT_LE(cpu, EndCpuSeconds) << "the end waited for the step";
     const std::string err = s.app.Errors();
@@ -419,6 +533,74 @@ TEST_P(XCloseConnected, ACloseOrSignalEndsTheProgramSoonWithEverythingClosed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, XCloseConnected, ::testing::ValuesIn(CloseRows),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// ---- a close half a second into a step of the step rows ----
+
+// CPU time of the GUI thread half a second into the step.
+constexpr long long HalfASecondNs = 500'000'000;
+
+// Waits until the GUI thread has used HalfASecondNs since `before` (ns), or
+// the program is at rest (its threads asleep at every look over about a
+// second: the step was quicker); false when the program ended or neither
+// came within the limit.
+bool HalfASecondIntoTheStep(pid_t pid, long long before)
+{
+    constexpr int LookMs = 25;
+    constexpr int AsleepLooks = 40;
+    QElapsedTimer waited;
+    waited.start();
+    int asleep = 0;
+    while (waited.elapsed() < TStart::LongLimitMs) {
+        const long long used = GuiThreadNs(pid) - before;
+        if (used < 0)
+            return false;
+        if (used >= HalfASecondNs)
+            return true;
+        asleep = AllThreadsAsleep(pid) ? asleep + 1 : 0;
+        if (asleep >= AsleepLooks)
+            return true;
+        ::usleep(LookMs * 1000);
+    }
+    return false;
+}
+
+class XCloseInStep : public ::testing::TestWithParam<TStepRow>
+{
+protected:
+    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
+};
+
+TEST_P(XCloseInStep, ACloseHalfASecondIntoTheStepEndsTheProgramSoon)
+{
+    const TStepRow &r = GetParam();
+    TStart s(OnFirstSheet(r.Shape, r.Step == TStep::SheetTabBack));
+    ASSERT_TRUE(StartOnRunPage(s)) << s.app.Errors();
+    ASSERT_TRUE(BeforeStep(s, r.Step));
+    ASSERT_GE(TicksAtRest(s), 0) << s.app.Errors();
+    const long long before = GuiThreadNs(s.Pid());
+    RunStep(s, r.Step);
+    // Held half a second into it (or once it is over, if it is quicker).
+    ASSERT_TRUE(HalfASecondIntoTheStep(s.Pid(), before)) << s.app.Errors();
+    ASSERT_TRUE(HoldStill(s.Pid(), ReplyLimitMs));
+    ASSERT_TRUE(XSession::Close(s.Window));
+    const double cpu = CpuToTheEnd(s);
+    ASSERT_GE(cpu, 0) << "still running after the close";
+    std::printf("[ %s ] CPU from the close to the end: %.2f s\n", r.Name, cpu);
+    EXPECT_LE(cpu, EndCpuSeconds) << "the end waited for the step";
+    EXPECT_EQ(s.app.Proc.exitStatus(), QProcess::NormalExit) << s.app.Errors();
+    EXPECT_EQ(s.app.Proc.exitCode(), 0) << s.app.Errors();
+}
+
+std::vector<TStepRow> ClosedRows()
+{
+    std::vector<TStepRow> rows;
+    std::copy_if(std::begin(StepRows), std::end(StepRows), std::back_inserter(rows),
+                 [](const TStepRow &r) { return r.CloseInto; });
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, XCloseInStep, ::testing::ValuesIn(ClosedRows()),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 } // namespace

@@ -199,13 +199,8 @@ TEST_P(XCloseDuringShow, ACloseOrSignalEndsTheStartSoonWithNothingStartedAfterIt
         ::kill(s.Pid(), SIGTERM);
         break;
     }
-    const double endedBefore = EndedChildrenCpuSeconds();
-    const long long ticksBefore = CpuTicks(s.Pid());
-    ASSERT_GE(ticksBefore, 0);
-    ASSERT_TRUE(Resume(s.Pid()));
-
-    ASSERT_TRUE(s.app.Proc.waitForFinished(StartLimitMs)) << "still running after the close";
-    const double cpu = EndedChildrenCpuSeconds() - endedBefore - Seconds(ticksBefore);
+    const double cpu = CpuToTheEnd(s);
+    ASSERT_GE(cpu, 0) << "still running after the close";
     std::printf("[ %s ] CPU from the moment to the end: %.2f s\n", r.Name, cpu);
     EXPECT_LE(cpu, EndCpuSeconds) << "the end waited for the show";
     ExpectNothingStartedAfterTheEnd(s.app, s.Files(), s.peer);

@@ -147,6 +147,8 @@ enum class TStep {
     ResetValues,      // the LEDs lit, then a click on "Werte löschen"
     ChartDisconnect,  // "#3F5;" to a sampling time chart, then "Trennen"
     FullWindowXYPair, // "Vollfenster", then two points to the XY chart below the bar
+    // Extras > Sprache > the next language (German, English, Chinese, German)
+    LanguageMenu,
     // On the edit page:
     EditFromRun,  // started on the run page, then a click on "Bearbeiten"
     Shown,        // nothing: the first show after the load
@@ -188,6 +190,13 @@ const std::string NamedThree = "DWNUMERICDISP\ndenom \"Zahl\"\nsource \"#1\"\nsh
                                "position x=40 y=220\nsize x=160 y=60\n";
 
 const std::string RedLed = "ledColor1 $000000FF\n";
+
+// A time chart beside them: its axis reads dates in the language's formats.
+// Connected, it samples, and the screen does not come to rest.
+const std::string TimeChartBeside = "DWTIMECHART\nsource1 \"#3\"\nposition x=300 y=40\n"
+                                    "size x=500 y=300\n";
+// The main tabs' captions, which the language menu changes.
+const QRect MainTabs(122, 0, 500, 29);
 
 // 1,200 small LEDs side by side, all reading #50, and a display on them:
 // one value lights them all in one refresh pass.
@@ -299,6 +308,15 @@ const TCase Cases[] = {
      "DWXYCHART\nsourceX \"#3\"\nsourceY1 \"#4\"\nlineVisible true\nposition x=30 y=0\nsize x=920 "
      "y=480\n",
      QRect(30, 0, 920, 480)},
+    {"language_menu_to_english", "de", true, TStep::LanguageMenu, "", NamedThree, {}},
+    {"language_menu_to_chinese",
+     "en",
+     false,
+     TStep::LanguageMenu,
+     "",
+     NamedThree + TimeChartBeside,
+     {}},
+    {"language_menu_to_german", "zh", true, TStep::LanguageMenu, "", NamedThree, {}},
     {"edit_from_run_page", "en", false, TStep::EditFromRun, NoCompileState, StackedPairs, {}},
     {"edit_first_show", "de", false, TStep::Shown, "", StackedPairs + LedsBesidePairs(), {}},
     {"edit_select_upper", "zh", false, TStep::SelectUpper, "", StackedPairs, {}},
@@ -622,6 +640,29 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
         after = WaitFor(curveDrawn);
         ASSERT_TRUE(curveDrawn(after)) << "the chart drew no curve";
         break;
+    case TStep::LanguageMenu: {
+        // The Extras button at the window's top right, its first item
+        // "Sprache", that one's items "Deutsch", "English", "中文".
+        const int next = std::string(c.Lang) == "de" ? 1 : std::string(c.Lang) == "en" ? 2 : 0;
+        Click(QPoint(before.width() - 15, 15));
+        // The menu is a window of the program's own beside the main one.
+        ASSERT_TRUE(WaitUntil([&] {
+            return XSession::Run({"xdotool", "search", "--onlyvisible", "--pid",
+                                  QString::number(app.Proc.processId())})
+                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                       .size() > 1;
+        })) << "the Extras menu did not come up";
+        QStringList keys{QStringLiteral("Down"), QStringLiteral("Right")};
+        for (int i = 0; i < next; ++i)
+            keys << QStringLiteral("Down");
+        Keys(keys << QStringLiteral("Return"));
+        const auto retexted = [&](const QImage &img) {
+            return before.copy(MainTabs) != img.copy(MainTabs);
+        };
+        after = WaitFor(retexted);
+        ASSERT_TRUE(retexted(after)) << "the main tabs did not change their language";
+        break;
+    }
     case TStep::EditFromRun:
         Click(EditTab);
         after =
@@ -697,7 +738,7 @@ TEST_P(XRepaint, TheScreenAfterTheStepIsWhatAFullRepaintDraws)
         break;
     }
     // The screen has come to rest: the same picture twice, a moment apart.
-    if (OnEditPage(c)) {
+    if (OnEditPage(c) || c.Step == TStep::LanguageMenu) {
         QImage last = after;
         WaitUntil([&] {
             QThread::msleep(300);

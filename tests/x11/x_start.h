@@ -275,3 +275,15 @@ private:
     bool FWritten = false;
     std::optional<FolderEvents> FFiles;
 };
+
+// Lets the program held still go on (a close or signal queued to it) and
+// gives the CPU time it used from then to its end, in seconds; -1 when it
+// did not end within the limit.
+inline double CpuToTheEnd(TStart &s)
+{
+    const double endedBefore = EndedChildrenCpuSeconds();
+    const long long ticksBefore = CpuTicks(s.Pid());
+    if (ticksBefore < 0 || !Resume(s.Pid()) || !s.app.Proc.waitForFinished(StartLimitMs))
+        return -1;
+    return EndedChildrenCpuSeconds() - endedBefore - Seconds(ticksBefore);
+}

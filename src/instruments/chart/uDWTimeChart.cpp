@@ -225,15 +225,22 @@ void TDWTimeChart::ShowCompileState()
     ShowCompileStateOf(inputs, false);
 }
 
-void TDWTimeChart::LoadDateFormats()
+bool TDWTimeChart::LoadDateFormats()
 {
-    for (std::size_t k = 0; k < std::size(DateFormatTexts); ++k)
-        View->DateFormats[k] = DWText(DateFormatTexts[k].Key, DateFormatTexts[k].German);
+    bool changed = false;
+    for (std::size_t k = 0; k < std::size(DateFormatTexts); ++k) {
+        QString format = DWText(DateFormatTexts[k].Key, DateFormatTexts[k].German);
+        changed = changed || format != View->DateFormats[k];
+        View->DateFormats[k] = std::move(format);
+    }
+    return changed;
 }
 
 void TDWTimeChart::LangUpdate()
 {
-    LoadDateFormats();
+    // A language whose formats read the same changes nothing on the chart.
+    if (!LoadDateFormats())
+        return;
     View->AxesChanged();
     // The marks may read differently now: the edit page shows them at once.
     SyncEditComp();

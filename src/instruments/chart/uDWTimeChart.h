@@ -51,6 +51,7 @@ public:
     void ResetToInit() override;
     void ShowCompileState() override;
     void LangUpdate() override;
+    [[nodiscard]] bool ShowsLangTexts() const override { return true; }
     TEEListing *GetEditorListing() override;
 
     // Tick thread.
@@ -84,7 +85,9 @@ protected:
 
 private:
     void ApplyTimeMode();
-    void LoadDateFormats();
+    // Reads the axis' date formats of the language in force; true when one
+    // differs from what the view had.
+    bool LoadDateFormats();
     // Sampling paused while the queue or the sampling settings change.
     template <class F> void Paused(F &&change);
 
