@@ -63,12 +63,9 @@ void EnterUnderPointer()
 namespace
 {
 
-// Runs `each` for the indexes 0 .. n - 1 in steps of about ShowStepMs with
-// an event pass between them, `held` let go for each pass; stops after a
-// pass when the program is ending or `goesOn` says no. Answers how many
-// indexes were run.
+// RunInSteps with `held` let go for each pass.
 template <class TEach>
-std::size_t InSteps(std::size_t n, const TEach &each, TPointerSearchHeld &held,
+std::size_t InSteps(std::size_t n, const TEach &each, TPointerSearchHeld *held,
                     const std::function<bool()> &goesOn)
 {
     QElapsedTimer step;
@@ -81,11 +78,13 @@ std::size_t InSteps(std::size_t n, const TEach &each, TPointerSearchHeld &held,
         } while (i < n && (i % 64 != 0 || step.elapsed() < ShowStepMs));
         if (i == n)
             break;
-        held.Pause();
+        if (held)
+            held->Pause();
         HubProcessEvents();
         if (TerminationRequested.load() || (goesOn && !goesOn()))
             return i;
-        held.Resume();
+        if (held)
+            held->Resume();
     }
     return i;
 }
@@ -110,7 +109,13 @@ std::size_t SetVisibleInSteps(const std::vector<QPointer<QWidget>> &widgets, boo
             if (QWidget *w = widgets[i])
                 w->setVisible(visible);
         },
-        held, goesOn);
+        &held, goesOn);
+}
+
+std::size_t RunInSteps(std::size_t n, const std::function<void(std::size_t)> &each,
+                       const std::function<bool()> &goesOn)
+{
+    return InSteps(n, each, nullptr, goesOn);
 }
 
 void KeepBack(const std::vector<QPointer<QWidget>> &widgets)
@@ -132,7 +137,7 @@ std::size_t ShowKeptBackInSteps(const std::vector<QPointer<QWidget>> &widgets,
         if (QWidget *w = widgets[i]; w && StillKept(w))
             w->setVisible(true);
     };
-    const std::size_t done = InSteps(widgets.size(), showKept, held, goesOn);
+    const std::size_t done = InSteps(widgets.size(), showKept, &held, goesOn);
     if (done < widgets.size() && !TerminationRequested.load())
         for (std::size_t i = done; i < widgets.size(); ++i)
             showKept(i);

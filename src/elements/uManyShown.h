@@ -79,6 +79,15 @@ void EnterUnderPointer();
 [[nodiscard]] std::size_t SetVisibleInSteps(const std::vector<QPointer<QWidget>> &widgets,
                                             bool visible, const std::function<bool()> &goesOn = {});
 
+// Runs `each` for the indexes 0 .. n - 1 in steps of about ShowStepMs with
+// an event pass between them (HubProcessEvents: input dropped), so the
+// window is painted and a close or a signal is taken meanwhile; stops after
+// a pass when the program is ending (TerminationRequested) or `goesOn`, when
+// given, says no. Answers how many indexes were run. The steps that free
+// many instruments run this way.
+[[nodiscard]] std::size_t RunInSteps(std::size_t n, const std::function<void(std::size_t)> &each,
+                                     const std::function<bool()> &goesOn = {});
+
 // Marks each of `widgets` (shown ones) hidden without a hide: the flags Qt's
 // show of a parent reads (hidden, and never shown or hidden on its own), set
 // without telling the widget, so that their parent's show leaves them out.

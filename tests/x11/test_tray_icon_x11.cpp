@@ -10,6 +10,7 @@
 #include "x_session.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QThread>
 
@@ -149,4 +150,57 @@ TEST(XTrayIcon, IconFollowsValueAndConnectionClickSendsMenuCloses)
     EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << app.Errors();
     EXPECT_EQ(app.Proc.exitCode(), 0) << app.Errors();
     ::close(listener);
+}
+
+// While the file dialog "Öffnen" waits, the tray icon's menu opens and its
+// "Schließen" ends the program: the dialog is cancelled, nothing is loaded,
+// the settings are written.
+TEST(XTrayIcon, MenuClosesWhileTheFileDialogWaits)
+{
+    SKIP_WITHOUT_X_SERVER();
+    const XSession::TTray tray(
+        {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32"});
+    ASSERT_GT(tray.Pid, 0);
+    XPixels x(XSession::Display());
+    ASSERT_TRUE(x.Connected());
+
+    Program app;
+    app.Platform = QStringLiteral("xcb");
+    ASSERT_TRUE(app.Dir.isValid());
+    const std::string project = "DWSHEET\n"
+                                "name \"Tray\"\n"
+                                "DWTrayIcon\n"
+                                "source \"#5\"\n"
+                                "position x=10 y=10\n";
+    ASSERT_TRUE(app.Start({QStringLiteral("p.dash")}, {{QStringLiteral("p.dash"), project}}))
+        << app.Errors();
+    const QString window = XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs);
+    ASSERT_FALSE(window.isEmpty()) << app.Errors();
+    unsigned long icon = 0;
+    ASSERT_TRUE(Within(StartLimitMs, [&] {
+        icon = x.FindEmbeddedWindow("trayer", "dashwerk");
+        return icon != 0 && !x.WindowSize(icon).isEmpty();
+    })) << app.Errors();
+    const QSize size = x.WindowSize(icon);
+
+    XSession::Run({"xdotool", "key", "--window", window, "ctrl+o"});
+    ASSERT_FALSE(XSession::WaitForFocusedWindow(app.Proc.processId(), ChangeLimitMs,
+                                                QStringLiteral("^Öffnen$"))
+                     .isEmpty())
+        << "no file dialog: " << app.Errors();
+    QFile::remove(app.Path(QStringLiteral("dashwerk.settings")));
+
+    XSession::Run({"xdotool", "mousemove", "--window", QString::number(icon),
+                   QString::number(size.width() / 2), QString::number(size.height() / 2), "click",
+                   "3"});
+    EXPECT_TRUE(Within(ChangeLimitMs, [&] {
+        if (!app.Running())
+            return true;
+        XSession::Run({"xdotool", "key", "Down", "Return"});
+        return app.Proc.waitForFinished(2000);
+    })) << "still running";
+    EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << app.Errors();
+    EXPECT_EQ(app.Proc.exitCode(), 0) << app.Errors();
+    EXPECT_TRUE(QFile::exists(app.Path(QStringLiteral("dashwerk.settings"))))
+        << "no settings written";
 }
