@@ -637,14 +637,17 @@ void TSheet::ClearElements(bool inSteps)
     if (SheetHooks.ClearingElements)
         SheetHooks.ClearingElements(this);
     FClearing = true;
-    const QPointer<TSheet> self(this);
     const auto free = [&owners](std::size_t i) { delete owners[i].data(); };
-    const std::size_t freed = inSteps ? RunInSteps(owners.size(), free) : owners.size();
-    if (!inSteps)
+    std::size_t freed = owners.size();
+    if (inSteps) {
+        const QPointer<TSheet> self(this);
+        freed = RunInSteps(owners.size(), free);
+        if (!self)
+            return; // a pass freed the sheet (nothing of the program does)
+    } else {
         for (std::size_t i = 0; i < owners.size(); ++i)
             free(i);
-    if (!self)
-        return; // a pass freed the sheet (nothing of the program does)
+    }
     FClearing = false;
     if (SheetHooks.ClearingElements)
         SheetHooks.ClearingElements(this); // what is left back in its order

@@ -224,6 +224,24 @@ private:
 
 QPointer<TInputGate> Gate;
 
+// Qt's connection to the X server, or none (another platform).
+xcb_connection_t *XConnection()
+{
+    const auto *x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The atom of `name` on `c` (made when missing), or XCB_ATOM_NONE.
+xcb_atom_t InternAtom(xcb_connection_t *c, const char *name)
+{
+    const auto cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
 // How long a pass waits at most for its mark to come back (an X server
 // answers within a round trip; this only stops a wait for one that hangs).
 constexpr int MarkLimitMs = 2000;
@@ -244,9 +262,7 @@ public:
     // program's there.
     bool Send()
     {
-        const auto *x11 =
-            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+        xcb_connection_t *c = XConnection();
         if (!c)
             return false;
         QWindow *target = nullptr;
@@ -258,11 +274,7 @@ public:
         if (!target)
             return false;
         if (c != FConnection) {
-            static const char Name[] = "_DASHWERK_PASS_MARK";
-            const auto cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(Name)), Name);
-            xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-            FType = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-            std::free(reply);
+            FType = InternAtom(c, "_DASHWERK_PASS_MARK");
             FConnection = c;
         }
         if (FType == XCB_ATOM_NONE)
@@ -399,25 +411,15 @@ private:
     // WM_PROTOCOLS and WM_DELETE_WINDOW on Qt's connection.
     bool LearnAtoms()
     {
-        const auto *x11 =
-            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+        xcb_connection_t *c = XConnection();
         if (!c)
             return false;
         if (c != FConnection) {
-            FProtocols = Atom(c, "WM_PROTOCOLS");
-            FDelete = Atom(c, "WM_DELETE_WINDOW");
+            FProtocols = InternAtom(c, "WM_PROTOCOLS");
+            FDelete = InternAtom(c, "WM_DELETE_WINDOW");
             FConnection = c;
         }
         return FProtocols != XCB_ATOM_NONE && FDelete != XCB_ATOM_NONE;
-    }
-    static xcb_atom_t Atom(xcb_connection_t *c, const char *name)
-    {
-        const auto cookie = xcb_intern_atom(c, 1, std::uint16_t(std::strlen(name)), name);
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return atom;
     }
 
     xcb_connection_t *FConnection = nullptr;
