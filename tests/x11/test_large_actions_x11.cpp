@@ -266,10 +266,11 @@ std::string SheetsProject(int localPort, int peerPort)
 // CPU time of the GUI thread that shows it has begun to show a sheet.
 constexpr long long ShowBegunNs = 20'000'000;
 
-// Waits until the GUI thread has used ShowBegunNs since `before` (ns), or
+// Waits until the GUI thread has used `busyNs` since `before` (ns), or
 // (when `orDone`) has run and gone back to waiting; false when the program
 // ended or did neither within the limit.
-bool WaitUntilBusyOrDone(pid_t pid, long long before, bool orDone = true)
+bool WaitUntilBusyOrDone(pid_t pid, long long before, bool orDone = true,
+                         long long busyNs = ShowBegunNs)
 {
     QElapsedTimer waited;
     waited.start();
@@ -277,7 +278,7 @@ bool WaitUntilBusyOrDone(pid_t pid, long long before, bool orDone = true)
         const long long used = GuiThreadNs(pid) - before;
         if (used < 0)
             return false;
-        if (used >= ShowBegunNs || (orDone && used > 0 && WaitingIn(pid, pid) >= 0))
+        if (used >= busyNs || (orDone && used > 0 && WaitingIn(pid, pid) >= 0))
             return true;
         ::usleep(500);
     }
@@ -431,23 +432,6 @@ bool Connected(TCloseAt at)
     return at != TCloseAt::WhileASheetIsDeleted;
 }
 
-// Waits until the GUI thread has used `ns` since `before` (ns); false when
-// the program ended or did not get that far within the limit.
-bool WaitUntilUsed(pid_t pid, long long before, long long ns)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < TStart::LongLimitMs) {
-        const long long used = GuiThreadNs(pid) - before;
-        if (used < 0)
-            return false;
-        if (used >= ns)
-            return true;
-        ::usleep(500);
-    }
-    return false;
-}
-
 // The program's windows shown on the screen.
 int ShownWindows(const TStart &s)
 {
@@ -525,13 +509,13 @@ double CloseCpu(const TCloseRow &r, bool atRest)
         break;
     case TCloseAt::WhileNewProjectFrees:
         Click(s, NewButton);
-        if (!WaitUntilUsed(s.Pid(), before, IntoTheStepNs))
+        if (!WaitUntilBusyOrDone(s.Pid(), before, false, IntoTheStepNs))
             return fail("the new project did not get far");
         break;
     case TCloseAt::WhileASheetIsDeleted:
         if (!DeleteSheetByItsMenu(s, SecondSheetTab))
             return fail("no sheet tab menu");
-        if (!WaitUntilUsed(s.Pid(), before, IntoTheStepNs))
+        if (!WaitUntilBusyOrDone(s.Pid(), before, false, IntoTheStepNs))
             return fail("the sheet's delete did not get far");
         break;
     case TCloseAt::OpenDialog:
