@@ -46,20 +46,23 @@ class TQtDialogs : public TDialogSeam
 public:
     bool ExecuteColor(QWidget *parent, TColorDialogData &d) override
     {
-        const QColor c = QColorDialog::getColor(ColorToQColor(d.Color), parent, d.Title);
-        if (!c.isValid())
+        QColorDialog dlg(ColorToQColor(d.Color), parent);
+        if (!d.Title.isEmpty())
+            dlg.setWindowTitle(d.Title);
+        if (ExecDialog(dlg) != QDialog::Accepted || !dlg.selectedColor().isValid())
             return false;
-        d.Color = QColorToColor(c);
+        d.Color = QColorToColor(dlg.selectedColor());
         return true;
     }
 
     bool ExecuteFont(QWidget *parent, TFontDialogData &d) override
     {
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, FontDialogStart(d.Font), parent, d.Title);
-        if (!ok)
+        QFontDialog dlg(FontDialogStart(d.Font), parent);
+        if (!d.Title.isEmpty())
+            dlg.setWindowTitle(d.Title);
+        if (ExecDialog(dlg) != QDialog::Accepted)
             return false;
-        d.Font = QFontToDWFont(f, d.Font.Color);
+        d.Font = QFontToDWFont(dlg.selectedFont(), d.Font.Color);
         return true;
     }
 
@@ -71,7 +74,7 @@ public:
         dlg.setFileMode(d.MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         if (!d.FileName.empty())
             dlg.selectFile(QFileInfo(QString::fromStdString(d.FileName)).fileName());
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        if (ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return false;
         const QString chosen = dlg.selectedFiles().constFirst();
         d.FileName = chosen.toStdString();
@@ -89,6 +92,13 @@ TQtDialogs QtDialogs;
 TDialogSeam *Installed = nullptr;
 
 } // namespace
+
+int ExecDialog(QDialog &dialog)
+{
+    if (dialog.parentWidget())
+        dialog.setWindowModality(Qt::WindowModal);
+    return dialog.exec();
+}
 
 TDialogSeam &Dialogs()
 {

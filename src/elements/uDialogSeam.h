@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+class QDialog;
 class QWidget;
 
 struct TColorDialogData {
@@ -53,6 +54,14 @@ public:
     // A modal message box with a fixed text.
     virtual void ShowMessage(QWidget *parent, const QString &text) = 0;
 };
+
+// Runs `dialog` modal and answers its result. It is modal to its parent's
+// window only, when it has a parent (QDialog::exec alone makes it modal to
+// the whole program): the program's windows beside it, the tray icon and
+// its menu, still take the user's clicks, so the tray's "Schließen" ends
+// the program while a dialog waits (a close of the main window the window
+// system sends meanwhile is taken by the main window's own watch).
+int ExecDialog(QDialog &dialog);
 
 // The dialogs in use (the Qt dialogs unless a replacement is installed).
 TDialogSeam &Dialogs();

@@ -63,11 +63,7 @@ void EnterUnderPointer()
 namespace
 {
 
-// Runs `each` for the indexes 0 .. n - 1 in steps of about ShowStepMs with
-// an event pass between them, `held` (when given) let go for each pass;
-// stops after a
-// pass when the program is ending or `goesOn` says no. Answers how many
-// indexes were run.
+// RunInSteps with `held` let go for each pass.
 template <class TEach>
 std::size_t InSteps(std::size_t n, const TEach &each, TPointerSearchHeld *held,
                     const std::function<bool()> &goesOn)

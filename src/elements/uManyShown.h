@@ -18,9 +18,6 @@
 // step, and the rest, at once. The grab is let go for each pass: a message
 // box that comes up in one takes the user's clicks.
 //
-// RunInSteps slices any step over a list the same way, without the grab (a
-// step that shows nothing: the instruments' texts in a new language).
-//
 // KeepBack and ShowKeptBackInSteps show the children of a widget after it,
 // in steps: a show of the parent leaves the kept back out, and they follow in
 // steps. A widget's own show or hide in one of the passes (a picture hidden
@@ -82,10 +79,12 @@ void EnterUnderPointer();
 [[nodiscard]] std::size_t SetVisibleInSteps(const std::vector<QPointer<QWidget>> &widgets,
                                             bool visible, const std::function<bool()> &goesOn = {});
 
-// Runs `each` for the indexes 0 .. n - 1 in steps of about ShowStepMs with an
-// event pass between them (input dropped); stops after a pass when the
-// program is ending or `goesOn`, when given, says no. Answers how many
-// indexes were run: n unless it stopped.
+// Runs `each` for the indexes 0 .. n - 1 in steps of about ShowStepMs with
+// an event pass between them (HubProcessEvents: input dropped), so the
+// window is painted and a close or a signal is taken meanwhile; stops after
+// a pass when the program is ending (TerminationRequested) or `goesOn`, when
+// given, says no. Answers how many indexes were run. The steps that free
+// many instruments run this way.
 [[nodiscard]] std::size_t RunInSteps(std::size_t n, const std::function<void(std::size_t)> &each,
                                      const std::function<bool()> &goesOn = {});
 

@@ -1,5 +1,7 @@
 #include "elements/uPlainText.h"
 
+#include "elements/uDialogSeam.h"
+
 #include <QLabel>
 #include <QTextDocument>
 
@@ -51,7 +53,7 @@ void ShowPlainMessage(QWidget *parent, QMessageBox::Icon icon, const QString &ti
                       const QString &text)
 {
     const std::unique_ptr<QMessageBox> box(NewPlainMessageBox(parent, icon, title, text));
-    box->exec();
+    (void)ExecDialog(*box);
 }
 
 QString OneLineText(QString text)

@@ -621,12 +621,14 @@ void TSheet::resizeEvent(QResizeEvent *e)
     ApplyExtent();
 }
 
-void TSheet::ClearElements(bool stopWhenEnding)
+void TSheet::ClearElements(bool inSteps)
 {
-    std::vector<TDWElement *> owners;
+    // Guarded: in the passes between the steps nothing should free one of
+    // them, but a pointer that went stale would be freed twice.
+    std::vector<QPointer<TDWElement>> owners;
     for (TDWElement *e : Elements)
         if (!e->Embedded)
-            owners.push_back(e);
+            owners.emplace_back(e);
     // Qt looks a deleted widget up from the front of its parent's children,
     // so the instruments go from the first to the last and each is found at
     // once. The lists of this program are searched from their end: the
@@ -640,19 +642,23 @@ void TSheet::ClearElements(bool stopWhenEnding)
     if (SheetHooks.ClearingElements)
         SheetHooks.ClearingElements(this);
     FClearing = true;
-    bool stopped = false;
-    for (TDWElement *e : owners) {
-        if (stopWhenEnding && TerminationRequested.load()) {
-            stopped = true;
-            break;
-        }
-        delete e;
+    const auto free = [&owners](std::size_t i) { delete owners[i].data(); };
+    std::size_t freed = owners.size();
+    if (inSteps) {
+        const QPointer<TSheet> self(this);
+        freed = RunInSteps(owners.size(), free);
+        if (!self)
+            return; // a pass freed the sheet (nothing of the program does)
+    } else {
+        for (std::size_t i = 0; i < owners.size(); ++i)
+            free(i);
     }
     FClearing = false;
     if (SheetHooks.ClearingElements)
         SheetHooks.ClearingElements(this); // what is left back in its order
-    if (stopped) {
-        // The instruments not deleted stay on the sheet, in their order.
+    if (freed < owners.size()) {
+        // Stopped for the program's end: the instruments not deleted stay
+        // on the sheet, in their order.
         std::reverse(Elements.begin(), Elements.end());
         return;
     }
@@ -729,7 +735,8 @@ void TSheet::SheetDelete(int index)
     if (index < 0 || index >= static_cast<int>(SheetList.size()))
         return;
     TSheet *sheet = SheetList[index];
-    sheet->ClearElements();
+    // In steps with event passes: a close ends the program meanwhile.
+    sheet->ClearElements(true);
     if (TerminationRequested.load())
         return;   // ending: the sheet and what is left on it go with the process
     delete sheet; // leaves SheetList and, when current, CurrentSheet

@@ -209,11 +209,16 @@ public:
     int Index() const;
 
     // Destroys the instruments from the last to the first (parts go with
-    // their instruments), then empties the list. With `stopWhenEnding`
-    // (a new project or an open) it stops once the program is to end
+    // their instruments), then empties the list. With `inSteps` (a new
+    // project, an open, a sheet deleted) it destroys them in steps with an
+    // event pass between them (RunInSteps), so the window is painted and a
+    // close is taken, and stops once the program is to end
     // (TerminationRequested): the instruments not destroyed stay on the
-    // sheet in their order and go with the process.
-    void ClearElements(bool stopWhenEnding = false);
+    // sheet in their order and go with the process. The hub is
+    // disconnected meanwhile (instruments are freed only then), and what a
+    // pass would start of its own (a sheet selection, a page switch, a
+    // shortcut) waits until the step is over.
+    void ClearElements(bool inSteps = false);
 
     // Key accessors of the DWSHEET section.
     std::string GetName() const;

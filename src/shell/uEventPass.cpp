@@ -1,9 +1,11 @@
 #include "shell/uEventPass.h"
 
 #include "core/uHubHooks.h"
+#include "shell/uEmbeddedModal.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -58,6 +60,74 @@ QWidget *ActiveModal()
                ? QApplication::activeModalWidget()
                : nullptr;
 }
+
+// A window waits for the user's answer: a modal window (a file dialog, a
+// message box), an embedded dialog that waits, or a popup menu (the tray
+// icon's, a sheet tab's).
+bool DialogWaits()
+{
+    if (ActiveModal())
+        return true;
+    if (ModalFormManager && !ModalFormManager->Done())
+        return true;
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) &&
+           QApplication::activePopupWidget();
+}
+
+// Posts the kept requests: each runs unless the program is ending by then,
+// or is kept again (a pass or a dialog is up once more).
+void PostKeptRequests(TKeptSlots &requests)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (requests[i])
+            QMetaObject::invokeMethod(
+                app,
+                [kind = TKeptRequest(i), run = std::move(requests[i])] {
+                    if (!TerminationRequested.load() && !KeptForAfterStep(kind, run))
+                        run();
+                },
+                Qt::QueuedConnection);
+}
+
+// How often a request kept while a dialog waits looks whether it is gone.
+constexpr int DialogLookMs = 50;
+
+// Runs the requests kept while a dialog waited once no dialog waits and no
+// pass runs. A child of the application, made at the first request kept so.
+class TAfterDialog : public QObject
+{
+public:
+    explicit TAfterDialog(QObject *app) : QObject(app)
+    {
+        FTimer.setSingleShot(true);
+        FTimer.setInterval(DialogLookMs);
+        connect(&FTimer, &QTimer::timeout, this, [this] { Look(); });
+    }
+    void Arm()
+    {
+        if (!FTimer.isActive())
+            FTimer.start();
+    }
+
+private:
+    void Look()
+    {
+        if (TerminationRequested.load())
+            return;
+        // A pass takes the requests along with its own.
+        if (PassRunning || DialogWaits()) {
+            FTimer.start();
+            return;
+        }
+        TKeptSlots requests;
+        requests.swap(KeptRequests);
+        PostKeptRequests(requests);
+    }
+    QTimer FTimer;
+};
+
+QPointer<TAfterDialog> AfterDialog;
 
 // The receiver belongs to a modal window that came up during the pass (a
 // message box shown by something the pass ran, which waits in its own event
@@ -154,6 +224,24 @@ private:
 
 QPointer<TInputGate> Gate;
 
+// Qt's connection to the X server, or none (another platform).
+xcb_connection_t *XConnection()
+{
+    const auto *x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The atom of `name` on `c` (made when missing), or XCB_ATOM_NONE.
+xcb_atom_t InternAtom(xcb_connection_t *c, const char *name)
+{
+    const auto cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
 // How long a pass waits at most for its mark to come back (an X server
 // answers within a round trip; this only stops a wait for one that hangs).
 constexpr int MarkLimitMs = 2000;
@@ -174,9 +262,7 @@ public:
     // program's there.
     bool Send()
     {
-        const auto *x11 =
-            qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+        xcb_connection_t *c = XConnection();
         if (!c)
             return false;
         QWindow *target = nullptr;
@@ -188,11 +274,7 @@ public:
         if (!target)
             return false;
         if (c != FConnection) {
-            static const char Name[] = "_DASHWERK_PASS_MARK";
-            const auto cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(Name)), Name);
-            xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-            FType = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-            std::free(reply);
+            FType = InternAtom(c, "_DASHWERK_PASS_MARK");
             FConnection = c;
         }
         if (FType == XCB_ATOM_NONE)
@@ -290,15 +372,75 @@ void PassEventsWithoutInput()
     for (const TKeptShortcut &k : kept)
         if (k.Receiver)
             QCoreApplication::postEvent(k.Receiver, new QShortcutEvent(k.Key, k.Id, k.Ambiguous));
-    for (std::size_t i = 0; i < requests.size(); ++i)
-        if (requests[i])
-            QMetaObject::invokeMethod(
-                app,
-                [kind = TKeptRequest(i), run = std::move(requests[i])] {
-                    if (!TerminationRequested.load() && !KeptForAfterStep(kind, run))
-                        run();
-                },
-                Qt::QueuedConnection);
+    PostKeptRequests(requests);
+}
+
+namespace
+{
+
+// Hands the window system's close request (WM_DELETE_WINDOW) for a window
+// that a dialog blocks to that window as a close event: Qt drops it for a
+// blocked window. GUI thread only; installed on the application once.
+class TBlockedClose : public QAbstractNativeEventFilter
+{
+public:
+    QPointer<QWidget> Window;
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t" || !Window)
+            return false;
+        const auto *e = static_cast<const xcb_generic_event_t *>(message);
+        if ((e->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto *m = static_cast<const xcb_client_message_event_t *>(message);
+        const QWindow *handle = Window->windowHandle();
+        // Asking a widget for its native window would create it.
+        if (m->format != 32 || !handle || !handle->handle() ||
+            m->window != xcb_window_t(handle->winId()) || !LearnAtoms() || m->type != FProtocols ||
+            m->data.data32[0] != FDelete)
+            return false;
+        QWidget *modal = ActiveModal();
+        if (!modal || modal == Window)
+            return false; // not blocked: Qt hands it on itself
+        QCoreApplication::postEvent(Window, new QCloseEvent);
+        return true;
+    }
+
+private:
+    // WM_PROTOCOLS and WM_DELETE_WINDOW on Qt's connection.
+    bool LearnAtoms()
+    {
+        xcb_connection_t *c = XConnection();
+        if (!c)
+            return false;
+        if (c != FConnection) {
+            FProtocols = InternAtom(c, "WM_PROTOCOLS");
+            FDelete = InternAtom(c, "WM_DELETE_WINDOW");
+            FConnection = c;
+        }
+        return FProtocols != XCB_ATOM_NONE && FDelete != XCB_ATOM_NONE;
+    }
+
+    xcb_connection_t *FConnection = nullptr;
+    xcb_atom_t FProtocols = XCB_ATOM_NONE;
+    xcb_atom_t FDelete = XCB_ATOM_NONE;
+};
+
+TBlockedClose *BlockedClose = nullptr; // lives as long as the program
+
+} // namespace
+
+void TakeCloseWhileBlocked(QWidget *window)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (!BlockedClose) {
+        BlockedClose = new TBlockedClose;
+        app->installNativeEventFilter(BlockedClose);
+    }
+    BlockedClose->Window = window;
 }
 
 bool InEventPassWithoutInput()
@@ -308,8 +450,14 @@ bool InEventPassWithoutInput()
 
 bool KeptForAfterStep(TKeptRequest kind, const std::function<void()> &run)
 {
-    if (!PassRunning)
-        return false;
+    if (!PassRunning) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread() || !DialogWaits())
+            return false;
+        if (!AfterDialog)
+            AfterDialog = new TAfterDialog(app);
+        AfterDialog->Arm();
+    }
     KeptRequests[static_cast<std::size_t>(kind)] = run;
     return true;
 }

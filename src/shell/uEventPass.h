@@ -34,12 +34,19 @@
 // mouse press it dropped. A pass asked for while one runs
 // does nothing.
 //
+// While a window waits for the user's answer (a file dialog, a message box,
+// an embedded dialog, a popup menu), a request that would start a step of
+// its own is kept the same way and runs once that window is gone: the
+// user's keys and clicks go to the window, not to the step's passes.
+//
 // No step runs inside another step's pass: a request that comes in a pass
 // and would start a step of its own (a sheet selected by the sheet function,
 // a page switch set by code) is kept, as the shortcuts are, and runs once the
 // step that made the pass is over; of each kind only the last one kept runs.
 
 #include <functional>
+
+class QWidget;
 
 // The kinds of request a pass keeps for after its step (PageSwitch last:
 // it counts the slots).
@@ -59,4 +66,13 @@ void PassEventsWithoutInput();
 // false; the caller carries out its request now. `run` should act on the
 // latest state of its kind (the index asked for last), as a request kept
 // earlier may run in its place.
+// The same while a window waits for the user (see above): the request runs
+// once no such window is up and no pass runs (looked at every 50 ms).
 [[nodiscard]] bool KeptForAfterStep(TKeptRequest kind, const std::function<void()> &run);
+
+// The window system's close request for `window` (the title bar's close,
+// Alt+F4 on it, the window manager's close) reaches its close handling also
+// while a modal dialog blocks it, which Qt would drop: it is posted to it as
+// a close event, and the dialog's wait ends with the program's end. X only;
+// one window, the last one named.
+void TakeCloseWhileBlocked(QWidget *window);

@@ -123,6 +123,8 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     BuildSideAreas();
     BuildModeBars();
     BuildPopups();
+    // A close of the window while a dialog waits ends the program too.
+    TakeCloseWhileBlocked(this);
 
     // The console colour fields react to a click (the colour dialogs come
     // with the console options).

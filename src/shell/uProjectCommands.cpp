@@ -231,7 +231,7 @@ TProjectDialogs TFileHandling::StandardDialogs()
                         QStringLiteral("Dashwerk Projekt (*.dash)"));
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(QFileDialog::ExistingFile);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        if (ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return {};
         return dlg.selectedFiles().front().toStdString();
     };
@@ -242,7 +242,7 @@ TProjectDialogs TFileHandling::StandardDialogs()
         dlg.setFileMode(QFileDialog::AnyFile);
         dlg.setDefaultSuffix(QStringLiteral("dash"));
         dlg.setOption(QFileDialog::DontConfirmOverwrite);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        if (ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return {};
         return dlg.selectedFiles().front().toStdString();
     };
@@ -282,8 +282,9 @@ void TFileHandling::ShowError(const QString &text)
 
 void TFileHandling::NewProject()
 {
-    // Nothing may free what a running load or save uses.
-    if (ProjectLoading || ProjectSaving)
+    // Nothing may free what a running load or save uses; once the program
+    // is ending nothing is freed any more.
+    if (ProjectLoading || ProjectSaving || TerminationRequested.load())
         return;
     Terminal.Disconnect();
     if (SheetHooks.ClearSelection)
@@ -292,8 +293,11 @@ void TFileHandling::NewProject()
     if (CurrentSheet)
         CurrentSheet->hide();
     TDWPort::FreeAll();
-    // A signal meanwhile ends the program: the sheets and instruments not
-    // yet freed go with the process (freeing many takes seconds).
+    // Freed in steps with event passes (the window is painted, a close is
+    // taken; what a pass would start waits for the end of this step). A
+    // close or a signal meanwhile ends the program: the sheets and
+    // instruments not yet freed go with the process (freeing many takes
+    // seconds).
     for (int i = static_cast<int>(SheetList.size()) - 1; i >= 1; --i) {
         SheetList[static_cast<std::size_t>(i)]->ClearElements(true);
         if (TerminationRequested.load())

@@ -9,6 +9,7 @@
 #include "main_form_fixture.h"
 
 #include "core/uTerminal.h"
+#include "elements/uDialogSeam.h"
 #include "elements/uSendAnimation.h"
 #include "elements/uSheet.h"
 #include "expression/uBuiltinFunctions.h"
@@ -18,6 +19,7 @@
 #include "shell/uRunSheet.h"
 #include "shell/uSheetTabs.h"
 
+#include <QDialog>
 #include <QThread>
 #include <QTimer>
 
@@ -257,4 +259,34 @@ TEST_F(SheetTabSteps, APageSwitchKeptInAPassIsOutdoneByALaterOne)
     EXPECT_EQ(consoleShown, 1);
     EXPECT_TRUE(MainForm->ConsoleSheet->isVisible());
     EXPECT_FALSE(MainForm->TerminalSheet->isVisible());
+}
+
+// While a dialog waits for the user, a sheet chosen by the function "sheet"
+// and a page switch set by code wait too (a show's passes would drop what
+// the user types into the dialog); once it is gone they run.
+TEST_F(SheetTabSteps, ASelectionAndAPageSwitchAskedForWhileADialogWaitsRunOnceItIsGone)
+{
+    Add<TDWElement>("TDWled", "sheet(#30)");
+    RunPage();
+    QDialog dialog(MainForm);
+    std::size_t changesWhileUp = 0;
+    bool consoleWhileUp = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        Frame("#30F3;");
+        MainTabBar->SetTabIndex(tabConsole);
+        // The selection's queued call and more than one look whether the
+        // dialog is gone.
+        QTest::qWait(150);
+        changesWhileUp = Changes.size();
+        consoleWhileUp = MainForm->ConsoleSheet->isVisible();
+        dialog.reject();
+    });
+    (void)ExecDialog(dialog);
+    EXPECT_EQ(changesWhileUp, 0u) << "a sheet was shown behind the dialog";
+    EXPECT_FALSE(consoleWhileUp) << "the page switched behind the dialog";
+    ASSERT_TRUE(WaitUntil([&] { return !Changes.empty() && MainForm->ConsoleSheet->isVisible(); }));
+    EXPECT_EQ(Changes.size(), 1u);
+    EXPECT_EQ(Changes.back().Index, 2);
+    EXPECT_FALSE(Changes.back().InPass);
+    EXPECT_EQ(CurrentSheet, SheetList[2]);
 }

@@ -22,11 +22,17 @@
 // - a burst of frames that select sheet B and sheet C in turn through an
 //   LED's `sheet` input, ending on C: the window shows sheet C and the
 //   sheet tabs mark C;
+// - "Speichern unter" open and a frame that chooses a large sheet through
+//   the LED's `sheet` input: the name typed into the dialog is the name of
+//   the file written, and the sheet is shown once the dialog is gone;
 // - a close (the window manager's close request, as Alt+F4 and the title
-//   bar's button send it) while connected at rest, and while a large sheet
-//   is being shown after a click on its tab, and SIGTERM while "Neu" clears
-//   a large project: the program ends soon (bounded CPU time), with status
-//   0, its settings written and its recordings' files closed.
+//   bar's button send it) while connected at rest, while a large sheet
+//   is being shown after a click on its tab, while "Neu" frees a large
+//   project, while "Blatt Löschen" frees a large sheet, and while the file
+//   dialog of Ctrl+O waits, and SIGTERM while "Neu" clears a large
+//   project: the program ends soon (bounded CPU time; during a freeing,
+//   about what a close at rest of the same project costs), with status 0,
+//   its settings written and its recordings' files closed.
 
 #include "x_start.h"
 #include "x_window_places.h"
@@ -360,24 +366,30 @@ std::string InOutInView(int x, int y)
            "\nsize x=100 y=40\n";
 }
 
-std::string SheetsProject(int localPort, int peerPort)
+std::string SheetsProjectOf(int localPort, int peerPort, int sheetLeds)
 {
     std::string text = StartProject(localPort, peerPort, 0) +
                        "DWLED\nsource \"sheet(#30)\"\nposition x=0 y=0\nsize x=30 y=30\n" +
                        InOutInView(250, 100);
-    const std::string leds = Instruments({SheetLeds, 0, false});
+    const std::string leds = Instruments({sheetLeds, 0, false});
     text += "DWSHEET\nname \"B\"\nbckColor $000000FF\n" + leds + InOutInView(300, 160);
     text += "DWSHEET\nname \"C\"\nbckColor $00FF0000\n" + leds;
     return text;
 }
 
+std::string SheetsProject(int localPort, int peerPort)
+{
+    return SheetsProjectOf(localPort, peerPort, SheetLeds);
+}
+
 // CPU time of the GUI thread that shows it has begun to show a sheet.
 constexpr long long ShowBegunNs = 20'000'000;
 
-// Waits until the GUI thread has used ShowBegunNs since `before` (ns), or
+// Waits until the GUI thread has used `busyNs` since `before` (ns), or
 // (when `orDone`) has run and gone back to waiting; false when the program
 // ended or did neither within the limit.
-bool WaitUntilBusyOrDone(pid_t pid, long long before, bool orDone = true)
+bool WaitUntilBusyOrDone(pid_t pid, long long before, bool orDone = true,
+                         long long busyNs = ShowBegunNs)
 {
     QElapsedTimer waited;
     waited.start();
@@ -385,11 +397,28 @@ bool WaitUntilBusyOrDone(pid_t pid, long long before, bool orDone = true)
         const long long used = GuiThreadNs(pid) - before;
         if (used < 0)
             return false;
-        if (used >= ShowBegunNs || (orDone && used > 0 && WaitingIn(pid, pid) >= 0))
+        if (used >= busyNs || (orDone && used > 0 && WaitingIn(pid, pid) >= 0))
             return true;
         ::usleep(500);
     }
     return false;
+}
+
+// The window's picture once its sheet view shows sheet C (or the limit has
+// passed); a failure is added when it does not.
+QImage ShowsSheetC(TStart &s)
+{
+    XPixels x(XSession::Display());
+    const QImage shown = WaitForPicture([&] { return x.Grab(s.Window.toULong()); },
+                                        [](const QImage &img) {
+                                            return CountColour(img, ColourC, SheetView) ==
+                                                   SheetView.width() * SheetView.height();
+                                        },
+                                        ReplyLimitMs);
+    EXPECT_FALSE(shown.isNull());
+    EXPECT_EQ(CountColour(shown, ColourC, SheetView), SheetView.width() * SheetView.height())
+        << "the window does not show sheet C";
+    return shown;
 }
 
 class XSheetBurst : public ::testing::Test
@@ -413,19 +442,51 @@ TEST_F(XSheetBurst, TheWindowShowsAndTheTabsMarkTheLastSheetAskedFor)
     ASSERT_TRUE(s.peer.SendTo(s.Port(), "#30F3;"));
     ASSERT_GE(TicksAtRest(s), 0) << s.app.Errors();
 
-    XPixels x(XSession::Display());
-    const QImage shown = WaitForPicture([&] { return x.Grab(s.Window.toULong()); },
-                                        [](const QImage &img) {
-                                            return CountColour(img, ColourC, SheetView) ==
-                                                   SheetView.width() * SheetView.height();
-                                        },
-                                        ReplyLimitMs);
-    ASSERT_FALSE(shown.isNull());
-    EXPECT_EQ(CountColour(shown, ColourC, SheetView), SheetView.width() * SheetView.height())
-        << "the window does not show sheet C";
+    const QImage shown = ShowsSheetC(s);
     EXPECT_GT(CountColour(shown, ColourC, TabC), TabC.width() * TabC.height() / 2)
         << "the tabs do not mark sheet C";
     EXPECT_EQ(CountColour(shown, ColourB, TabB), 0) << "the tabs mark sheet B";
+    s.app.Stop();
+}
+
+// ---- a sheet chosen by a frame while a file dialog waits ----
+
+// The file button "Speichern unter" beside "Neu" and "Öffnen".
+const QPoint SaveAsButton(75, 15);
+// The sheets of the project in the dialog test are this large.
+constexpr int DialogSheetLeds = 20000;
+
+TEST_F(XSheetBurst, WhatTheUserTypesIntoTheSaveDialogIsTheNameOfTheFileWritten)
+{
+    TStart s([](int localPort, int peerPort) {
+        return SheetsProjectOf(localPort, peerPort, DialogSheetLeds);
+    });
+    ASSERT_TRUE(s.Start(TPointer::OverTheSheet));
+    ASSERT_TRUE(s.HoldAt(TMoment::FirstFrame));
+    Resume(s.Pid());
+    ASSERT_GE(TicksAtRest(s), 0) << s.app.Errors();
+    Click(s, SaveAsButton);
+    const QString dialog = XSession::WaitForFocusedWindow(s.app.Proc.processId(), ReplyLimitMs,
+                                                          QStringLiteral("^Speichern unter$"));
+    ASSERT_FALSE(dialog.isEmpty()) << "no save dialog: " << s.app.Errors();
+    // Sheet C chosen by the LED's `sheet` input; the name typed as soon as
+    // the program has begun to show it (or has done what it does instead).
+    const long long before = GuiThreadNs(s.Pid());
+    ASSERT_TRUE(s.peer.SendTo(s.Port(), "#30F3;"));
+    ASSERT_TRUE(WaitUntilBusyOrDone(s.Pid(), before)) << s.app.Errors();
+    XSession::Run({"xdotool", "type", "--delay", "30", "panel.dash"});
+    XSession::Run({"xdotool", "key", "Return"});
+    ASSERT_TRUE(s.Files().WaitFor(IN_CLOSE_WRITE | IN_MOVED_TO, "panel.dash", TStart::LongLimitMs))
+        << "no file of the name typed: " << s.app.Errors();
+    ASSERT_GE(TicksAtRest(s), 0) << s.app.Errors();
+    s.Files().Drain();
+    for (const auto &e : s.Files().Seen) {
+        if (QString::fromStdString(e.Name).endsWith(QStringLiteral(".dash"))) {
+            EXPECT_TRUE(e.Name == "panel.dash" || e.Name == "p.dash") << e.Name << " written";
+        }
+    }
+    // The sheet asked for is shown once the dialog is gone.
+    (void)ShowsSheetC(s);
     s.app.Stop();
 }
 
@@ -439,6 +500,13 @@ enum class TCloseAt {
     SheetTabShow,
     // "Neu" clicked: once the GUI thread has begun to clear the project.
     NewProject,
+    // "Neu" clicked: once the GUI thread has cleared for a while.
+    WhileNewProjectFrees,
+    // On the edit page, not connected, "Blatt Löschen" chosen in the menu
+    // of a large sheet's tab: once the GUI thread has freed for a while.
+    WhileASheetIsDeleted,
+    // Ctrl+O typed: once the file dialog "Öffnen" is up.
+    OpenDialog,
 };
 
 enum class TEnd { Close, Sigterm };
@@ -447,6 +515,10 @@ struct TCloseRow {
     const char *Name;
     TCloseAt At;
     TEnd End;
+    // The CPU time from the close to the end is held against that of a
+    // close at rest of the same project (an end that waits for the step
+    // costs what is left of it); otherwise against EndCpuSeconds.
+    bool AgainstRest = false;
 };
 
 void PrintTo(const TCloseRow &r, std::ostream *os)
@@ -458,62 +530,134 @@ const TCloseRow CloseRows[] = {
     {"connected_at_rest", TCloseAt::Rest, TEnd::Close},
     {"during_a_sheet_tab_show", TCloseAt::SheetTabShow, TEnd::Close},
     {"sigterm_during_a_new_project", TCloseAt::NewProject, TEnd::Sigterm},
+    {"during_a_new_project", TCloseAt::WhileNewProjectFrees, TEnd::Close, true},
+    {"during_a_sheet_delete", TCloseAt::WhileASheetIsDeleted, TEnd::Close, true},
+    {"with_the_open_dialog_up", TCloseAt::OpenDialog, TEnd::Close},
 };
 
 constexpr int CloseLeds = 40000;
 // The file button "Neu" at the window's top left.
 const QPoint NewButton(15, 15);
+// GUI thread CPU time into a step at which the close comes.
+constexpr long long IntoTheStepNs = 200'000'000;
 
 // The CPU time the program may use from the moment it goes on with the
 // close or signal queued to its end: generous for a sanitizer build.
 constexpr double EndCpuSeconds = 2.5;
-class XCloseConnected : public ::testing::TestWithParam<TCloseRow>
-{
-protected:
-    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
-};
 
-TEST_P(XCloseConnected, ACloseOrSignalEndsTheProgramSoonWithEverythingClosed)
+// The row's step is connected (the start connects, the recordings run).
+bool Connected(TCloseAt at)
 {
-    const TCloseRow &r = GetParam();
+    return at != TCloseAt::WhileASheetIsDeleted;
+}
+
+// The program's windows shown on the screen.
+int ShownWindows(const TStart &s)
+{
+    return int(XSession::Run({"xdotool", "search", "--onlyvisible", "--pid",
+                              QString::number(s.app.Proc.processId())})
+                   .split('\n', Qt::SkipEmptyParts)
+                   .size());
+}
+
+// "Blatt Löschen" chosen in the menu of the sheet tab at `tab`, as the user
+// does: a right click on the tab, then, once the menu is up (it takes the
+// keys then), its second item by the keys.
+bool DeleteSheetByItsMenu(const TStart &s, QPoint tab)
+{
+    const int shown = ShownWindows(s);
+    XSession::Run({"xdotool", "mousemove", "--window", s.Window, QString::number(tab.x()),
+                   QString::number(tab.y()), "click", "3"});
+    QElapsedTimer waited;
+    waited.start();
+    while (ShownWindows(s) <= shown)
+        if (waited.elapsed() > ReplyLimitMs)
+            return false;
+    XSession::Run({"xdotool", "key", "--delay", "50", "Down", "Down", "Return"});
+    return true;
+}
+
+// The CPU time from a close (or signal) of the row's program at its moment
+// to its end, in seconds; -1 when the moment did not come. Looks at the end
+// as the user would: status 0, the settings written, each recording's file
+// closed.
+// With `atRest` the close comes at rest, on the row's project in the row's
+// state (connected or not), without the row's step.
+double CloseCpu(const TCloseRow &r, bool atRest)
+{
     const std::string leds = Instruments({CloseLeds, 0, false});
+    const bool onSheetB = r.At == TCloseAt::SheetTabShow || r.At == TCloseAt::WhileASheetIsDeleted;
+    const TCloseAt at = atRest ? TCloseAt::Rest : r.At;
     TStart s([&](int localPort, int peerPort) {
         const std::string start = StartProject(localPort, peerPort, 0);
-        return r.At == TCloseAt::SheetTabShow ? start + "DWSHEET\nname \"B\"\n" + leds
-                                              : start + leds;
+        return onSheetB ? start + "DWSHEET\nname \"B\"\n" + leds : start + leds;
     });
-    ASSERT_TRUE(s.Start(TPointer::OverTheSheet));
-    ASSERT_TRUE(s.HoldAt(TMoment::FirstFrame));
-    Resume(s.Pid());
-    // The start is over once the clock's frames keep coming.
-    std::string frame;
-    for (int i = 0; i < ClockFrames; ++i)
-        ASSERT_TRUE(s.peer.Receive(frame, TStart::LongLimitMs));
-    ASSERT_TRUE(s.Files().Any(IN_OPEN, "rec.csv")) << "the recorder did not start";
+    const auto fail = [&s](const char *why) {
+        ADD_FAILURE() << why << ": " << s.app.Errors();
+        return -1.0;
+    };
+    if (Connected(r.At)) {
+        if (!s.Start(TPointer::OverTheSheet) || !s.HoldAt(TMoment::FirstFrame))
+            return fail("no first frame");
+        Resume(s.Pid());
+        // The start is over once the clock's frames keep coming.
+        std::string frame;
+        for (int i = 0; i < ClockFrames; ++i)
+            if (!s.peer.Receive(frame, TStart::LongLimitMs))
+                return fail("the clock's frames stopped");
+        if (!s.Files().Any(IN_OPEN, "rec.csv"))
+            return fail("the recorder did not start");
+    } else if (!s.Start(TPointer::OverTheSheet, {QStringLiteral("p.dash")}) || TicksAtRest(s) < 0) {
+        return fail("the edit page did not come to rest");
+    }
 
-    if (r.At == TCloseAt::SheetTabShow) {
+    const long long before = GuiThreadNs(s.Pid());
+    switch (at) {
+    case TCloseAt::Rest:
+        break;
+    case TCloseAt::SheetTabShow:
         // Held as soon as the show has begun (or is over, if it is quick).
-        const long long before = GuiThreadNs(s.Pid());
         Click(s, SecondSheetTab);
-        ASSERT_TRUE(WaitUntilBusyOrDone(s.Pid(), before)) << s.app.Errors();
-    }
-    if (r.At == TCloseAt::NewProject) {
-        const long long before = GuiThreadNs(s.Pid());
+        if (!WaitUntilBusyOrDone(s.Pid(), before))
+            return fail("the show did not begin");
+        break;
+    case TCloseAt::NewProject:
         Click(s, NewButton);
-        ASSERT_TRUE(WaitUntilBusyOrDone(s.Pid(), before, false)) << s.app.Errors();
+        if (!WaitUntilBusyOrDone(s.Pid(), before, false))
+            return fail("the new project did not begin");
+        break;
+    case TCloseAt::WhileNewProjectFrees:
+        Click(s, NewButton);
+        if (!WaitUntilBusyOrDone(s.Pid(), before, false, IntoTheStepNs))
+            return fail("the new project did not get far");
+        break;
+    case TCloseAt::WhileASheetIsDeleted:
+        if (!DeleteSheetByItsMenu(s, SecondSheetTab))
+            return fail("no sheet tab menu");
+        if (!WaitUntilBusyOrDone(s.Pid(), before, false, IntoTheStepNs))
+            return fail("the sheet's delete did not get far");
+        break;
+    case TCloseAt::OpenDialog:
+        XSession::Run({"xdotool", "key", "--window", s.Window, "ctrl+o"});
+        if (XSession::WaitForWindow(s.app.Proc.processId(), ReplyLimitMs,
+                                    QStringLiteral("^Öffnen$"))
+                .isEmpty())
+            return fail("no file dialog");
+        break;
     }
-    ASSERT_TRUE(HoldStill(s.Pid(), ReplyLimitMs));
+    if (!HoldStill(s.Pid(), ReplyLimitMs))
+        return fail("not held");
     if (r.End == TEnd::Close) {
-        ASSERT_TRUE(XSession::Close(s.Window));
+        if (!XSession::Close(s.Window))
+            return fail("no close sent");
     } else {
         ::kill(s.Pid(), SIGTERM);
     }
     s.Files().Drain();
     const std::size_t seenBefore = s.Files().Seen.size();
     const double cpu = CpuToTheEnd(s);
-    ASSERT_GE(cpu, 0) << "still running after the close";
-    std::printf("[ %s ] CPU from the close to the end: %.2f s\n", r.Name, cpu);
-    EXPECT_LE(cpu, EndCpuSeconds) << "the end waited for the step";
+    if (cpu < 0)
+        return fail("still running after the close");
     const std::string err = s.app.Errors();
     EXPECT_EQ(s.app.Proc.exitStatus(), QProcess::NormalExit) << err;
     EXPECT_EQ(s.app.Proc.exitCode(), 0) << err;
@@ -528,8 +672,34 @@ TEST_P(XCloseConnected, ACloseOrSignalEndsTheProgramSoonWithEverythingClosed)
     EXPECT_GE(last(IN_MOVED_TO, "dashwerk.settings"), static_cast<long>(seenBefore))
         << "no settings written";
     // Each recording's file closed after its last open.
-    for (const char *file : {"rec.csv", "cons.txt"})
-        EXPECT_GT(last(IN_CLOSE_WRITE, file), last(IN_OPEN, file)) << file << " left open";
+    if (Connected(r.At)) {
+        for (const char *file : {"rec.csv", "cons.txt"}) {
+            EXPECT_GT(last(IN_CLOSE_WRITE, file), last(IN_OPEN, file)) << file << " left open";
+        }
+    }
+    return cpu;
+}
+
+class XCloseConnected : public ::testing::TestWithParam<TCloseRow>
+{
+protected:
+    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
+};
+
+TEST_P(XCloseConnected, ACloseOrSignalEndsTheProgramSoonWithEverythingClosed)
+{
+    const TCloseRow &r = GetParam();
+    const double cpu = CloseCpu(r, false);
+    ASSERT_GE(cpu, 0);
+    std::printf("[ %s ] CPU from the close to the end: %.2f s\n", r.Name, cpu);
+    if (!r.AgainstRest) {
+        EXPECT_LE(cpu, EndCpuSeconds) << "the end waited for the step";
+        return;
+    }
+    const double rest = CloseCpu(r, true);
+    ASSERT_GE(rest, 0);
+    std::printf("[ %s ] CPU from a close at rest to the end: %.2f s\n", r.Name, rest);
+    EXPECT_TRUE(CostsAbout(cpu, rest)) << "the end waited for the step";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, XCloseConnected, ::testing::ValuesIn(CloseRows),

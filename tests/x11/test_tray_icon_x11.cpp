@@ -10,12 +10,14 @@
 #include "x_session.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace
@@ -51,17 +53,57 @@ bool IsBlack(long c)
     return c >= 0 && (c & 0xFF) < 0x40 && ((c >> 8) & 0xFF) < 0x40 && ((c >> 16) & 0xFF) < 0x40;
 }
 
+// The tray at the bottom right, away from the main window, and the X
+// connection that looks at it.
+class XTrayIcon : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_X_SERVER();
+        tray.emplace(QStringList{"--edge", "bottom", "--align", "right", "--widthtype", "request",
+                                 "--height", "32"});
+        ASSERT_GT(tray->Pid, 0);
+        x.emplace(XSession::Display());
+        ASSERT_TRUE(x->Connected());
+    }
+
+    // The program's icon once it is in the tray; 0 when it does not come.
+    unsigned long WaitForIcon()
+    {
+        unsigned long icon = 0;
+        return Within(StartLimitMs,
+                      [&] {
+                          icon = x->FindEmbeddedWindow("trayer", "dashwerk");
+                          return icon != 0 && !x->WindowSize(icon).isEmpty();
+                      })
+                   ? icon
+                   : 0;
+    }
+
+    // The menu opened on the icon at px, py and its only item,
+    // "Schließen", chosen: true once the program has ended.
+    static bool CloseByTheMenu(Program &app, unsigned long icon, int px, int py)
+    {
+        XSession::Run({"xdotool", "mousemove", "--window", QString::number(icon),
+                       QString::number(px), QString::number(py), "click", "3"});
+        return Within(ChangeLimitMs, [&] {
+            if (!app.Running())
+                return true;
+            XSession::Run({"xdotool", "key", "Down", "Return"});
+            return app.Proc.waitForFinished(2000);
+        });
+    }
+
+    std::optional<XSession::TTray> tray;
+    std::optional<XPixels> x;
+};
+
 } // namespace
 
-TEST(XTrayIcon, IconFollowsValueAndConnectionClickSendsMenuCloses)
+TEST_F(XTrayIcon, IconFollowsValueAndConnectionClickSendsMenuCloses)
 {
-    SKIP_WITHOUT_X_SERVER();
-    // The tray at the bottom right, away from the main window.
-    const XSession::TTray tray(
-        {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "32"});
-    ASSERT_GT(tray.Pid, 0);
-    XPixels x(XSession::Display());
-    ASSERT_TRUE(x.Connected());
+    XPixels &x = *this->x;
 
     // The program's TCP client interface connects to this peer.
     const int listener = BindLoopback(SOCK_STREAM);
@@ -101,11 +143,8 @@ TEST(XTrayIcon, IconFollowsValueAndConnectionClickSendsMenuCloses)
     ASSERT_GE(peer, 0);
 
     // The icon appears in the tray, green while connected.
-    unsigned long icon = 0;
-    ASSERT_TRUE(Within(StartLimitMs, [&] {
-        icon = x.FindEmbeddedWindow("trayer", "dashwerk");
-        return icon != 0 && !x.WindowSize(icon).isEmpty();
-    })) << app.Errors();
+    const unsigned long icon = WaitForIcon();
+    ASSERT_NE(icon, 0u) << app.Errors();
     const QSize size = x.WindowSize(icon);
     // Left of the centre, inside the round default icons.
     const int px = size.width() / 4, py = size.height() / 2;
@@ -138,15 +177,43 @@ TEST(XTrayIcon, IconFollowsValueAndConnectionClickSendsMenuCloses)
         << std::hex << x.PixelAt(icon, px, py);
 
     // The menu's only item closes the program.
-    XSession::Run({"xdotool", "mousemove", "--window", QString::number(icon), QString::number(px),
-                   QString::number(py), "click", "3"});
-    EXPECT_TRUE(Within(ChangeLimitMs, [&] {
-        if (!app.Running())
-            return true;
-        XSession::Run({"xdotool", "key", "Down", "Return"});
-        return app.Proc.waitForFinished(2000);
-    }));
+    EXPECT_TRUE(CloseByTheMenu(app, icon, px, py));
     EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << app.Errors();
     EXPECT_EQ(app.Proc.exitCode(), 0) << app.Errors();
     ::close(listener);
+}
+
+// While the file dialog "Öffnen" waits, the tray icon's menu opens and its
+// "Schließen" ends the program: the dialog is cancelled, nothing is loaded,
+// the settings are written.
+TEST_F(XTrayIcon, MenuClosesWhileTheFileDialogWaits)
+{
+    Program app;
+    app.Platform = QStringLiteral("xcb");
+    ASSERT_TRUE(app.Dir.isValid());
+    const std::string project = "DWSHEET\n"
+                                "name \"Tray\"\n"
+                                "DWTrayIcon\n"
+                                "source \"#5\"\n"
+                                "position x=10 y=10\n";
+    ASSERT_TRUE(app.Start({QStringLiteral("p.dash")}, {{QStringLiteral("p.dash"), project}}))
+        << app.Errors();
+    const QString window = XSession::WaitForFocusedWindow(app.Proc.processId(), StartLimitMs);
+    ASSERT_FALSE(window.isEmpty()) << app.Errors();
+    const unsigned long icon = WaitForIcon();
+    ASSERT_NE(icon, 0u) << app.Errors();
+    const QSize size = x->WindowSize(icon);
+
+    XSession::Run({"xdotool", "key", "--window", window, "ctrl+o"});
+    ASSERT_FALSE(XSession::WaitForFocusedWindow(app.Proc.processId(), ChangeLimitMs,
+                                                QStringLiteral("^Öffnen$"))
+                     .isEmpty())
+        << "no file dialog: " << app.Errors();
+    QFile::remove(app.Path(QStringLiteral("dashwerk.settings")));
+
+    EXPECT_TRUE(CloseByTheMenu(app, icon, size.width() / 2, size.height() / 2)) << "still running";
+    EXPECT_EQ(app.Proc.exitStatus(), QProcess::NormalExit) << app.Errors();
+    EXPECT_EQ(app.Proc.exitCode(), 0) << app.Errors();
+    EXPECT_TRUE(QFile::exists(app.Path(QStringLiteral("dashwerk.settings"))))
+        << "no settings written";
 }

@@ -71,7 +71,10 @@ TDWTrayIcon::TDWTrayIcon(QWidget *owner) : TDWElement(owner)
     for (TPictureSlot &icon : Icons)
         icon.BuiltIn = DefaultOnline();
 
-    TrayMenu = new QMenu(this);
+    // A window of its own, without a parent: a dialog that waits blocks
+    // its parent's window (the main window), not the menu, so the tray's
+    // "Schließen" can still be chosen.
+    TrayMenu = new QMenu;
     QAction *close = TrayMenu->addAction(RegisterLangText("udwtrayicon.strayclose", "Schließen"));
     connect(close, &QAction::triggered, this, [this] { CloseClick(); });
     Tray = new QSystemTrayIcon(this);
@@ -96,6 +99,8 @@ TDWTrayIcon::TDWTrayIcon(QWidget *owner) : TDWElement(owner)
 
 TDWTrayIcon::~TDWTrayIcon()
 {
+    Tray->setContextMenu(nullptr);
+    delete TrayMenu;
     if (TrayMode && FHolder == this) {
         FHolder = nullptr;
         if (TrayHooks.TrayModeOff)
