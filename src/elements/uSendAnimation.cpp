@@ -5,30 +5,79 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <mutex>
 
 namespace
 {
 
-// The bar: a filled rectangle without outline.
-class TAnimBar : public QWidget
+const QString TrackName = QStringLiteral("SendAnimationTrack");
+
+// The track of a control: paints the bars of the control's running
+// animations in the order they started (the newest on top). It never takes
+// the mouse and paints nothing of its own, so Qt does not count it among the
+// opaque children; made and shown with the control's first send and kept.
+class TAnimTrack : public QWidget
 {
 public:
-    TAnimBar(QWidget *parent, const QColor &fill) : QWidget(parent), Fill(fill)
+    explicit TAnimTrack(QWidget *control) : QWidget(control)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        setObjectName(TrackName);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), Fill);
+        for (QObject *o : parentWidget()->children())
+            if (auto *a = qobject_cast<TAnim *>(o); a && !a->Place.isEmpty())
+                p.fillRect(a->Place, a->Fill);
     }
-
-private:
-    QColor Fill;
 };
+
+// The control's track, made and shown on the first call; it is placed over
+// the control's top `height` pixels and kept on top of its siblings. Each
+// change here is one of the control's size or children, not of a step.
+QWidget *TrackOf(QWidget *control, int height)
+{
+    // By name: without a meta object of its own the track is any QWidget to
+    // findChild.
+    auto *track = dynamic_cast<TAnimTrack *>(
+        control->findChild<QWidget *>(TrackName, Qt::FindDirectChildrenOnly));
+    const bool made = !track;
+    if (made)
+        track = new TAnimTrack(control);
+    const QRect place(0, 0, control->width(), made ? height : std::max(height, track->height()));
+    if (track->geometry() != place)
+        track->setGeometry(place);
+    // A raise costs a pass over the control's siblings: only when another
+    // widget of the control lies above the track (the animations themselves
+    // are no widgets).
+    const QObjectList &children = control->children();
+    const auto top = std::find_if(children.crbegin(), children.crend(),
+                                  [](const QObject *o) { return o->isWidgetType(); });
+    if (top != children.crend() && *top != track)
+        track->raise();
+    if (track->isHidden())
+        track->show();
+    return track;
+}
+
+// Asks the track to repaint `place` (its coordinates) where its window can
+// show it. A control out of its sheet's view (or under many others off the
+// view) asks for nothing: Qt would still check the request against each of
+// the control's later siblings. Scrolling it into view repaints it whole,
+// with the bars where they are then.
+void UpdateSeen(QWidget *track, const QRect &place)
+{
+    QRect seen = place & track->rect();
+    for (QWidget *w = track; !seen.isEmpty() && !w->isWindow() && w->parentWidget();
+         w = w->parentWidget())
+        seen = seen.translated(w->pos()) & w->parentWidget()->rect();
+    if (!seen.isEmpty())
+        track->update(place);
+}
 
 std::mutex ReceiverLock;
 QObject *Receiver = nullptr;
@@ -40,6 +89,9 @@ TAnim *TAnim::Create(QWidget *control, int width, int height, int result)
 {
     if (!control)
         return nullptr;
+    // The track first: as the control's earlier child it goes before the
+    // animations when the control is destroyed.
+    TrackOf(control, height);
     return new TAnim(control, width, height, result);
 }
 
@@ -59,30 +111,39 @@ TAnim::TAnim(QWidget *control, int width, int height, int result) : QObject(cont
     default:
         break;
     }
-    auto *bar = new TAnimBar(control, ColorToQColor(fill));
-    bar->setGeometry(width - 80, 0, 40, height);
-    bar->raise();
-    bar->show();
-    Bar = bar;
+    Fill = ColorToQColor(fill);
+    Place = QRect(width - 80, 0, 40, height);
+    Track = TrackOf(control, height);
+    UpdateSeen(Track, Place);
     Timer = new QTimer(this);
     Timer->setInterval(StepInterval);
     connect(Timer, &QTimer::timeout, this, &TAnim::Step);
     Timer->start();
     Steps = 0;
-    Stride = bar->width() / 3;
+    Stride = Place.width() / 3;
 }
 
 TAnim::~TAnim()
 {
-    // When the control goes first, its children (the bar among them) are
-    // already gone and Bar is null.
-    delete Bar.data();
+    // When the control goes first, its track is already gone.
+    if (Track)
+        UpdateSeen(Track, Place);
+}
+
+QImage TAnim::Picture() const
+{
+    if (!Track || !Track->parentWidget())
+        return {};
+    return Track->parentWidget()->grab(Place).toImage();
 }
 
 void TAnim::Step()
 {
-    if (Bar)
-        Bar->move(Bar->x() + Stride, Bar->y());
+    if (Track) {
+        const QRect old = Place;
+        Place.translate(Stride, 0);
+        UpdateSeen(Track, old.united(Place));
+    }
     ++Steps;
     if (Steps < StepCount)
         return;

@@ -4,13 +4,22 @@
 // queued for an interface; yellow: it did not go out; red: the output is not
 // compiled. The animation belongs to its control and dies with it.
 //
+// The bars are painted by one track per control: a see-through child widget
+// made and shown with the first send and kept; a step repaints the bar's old
+// and new place only. No widget is shown, moved, hidden or deleted per step,
+// so Qt keeps its cache of the sheet's opaque children and a step costs the
+// same on a sheet of ten instruments as on one of forty thousand. GUI thread.
+//
 // Senders on the GUI thread create a TAnim directly; a sender on another
 // thread calls PostSendAnimation, whose event the run sheet turns into a
 // TAnim on the GUI thread.
 
+#include <QColor>
 #include <QEvent>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 class QTimer;
@@ -28,10 +37,17 @@ public:
     // `height` the bar's height (6 everywhere). Returns nullptr without control.
     static TAnim *Create(QWidget *control, int width, int height, int result);
 
-    QPointer<QWidget> Bar;
+    // The control's track, which paints this bar among the others.
+    QPointer<QWidget> Track;
+    // The bar's place and fill in the control's coordinates.
+    QRect Place;
+    QColor Fill;
     QTimer *Timer = nullptr;
     int Steps = 0;
     int Stride = 0;
+
+    // The control's pixels where the bar is now (as the screen shows them).
+    [[nodiscard]] QImage Picture() const;
 
     static constexpr int StepInterval = 25; // ms
     static constexpr int StepCount = 6;

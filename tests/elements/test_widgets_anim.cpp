@@ -2,9 +2,12 @@
 #include "elements/uDrawHelpers.h"
 #include "elements/uSendAnimation.h"
 
+#include <QCoreApplication>
+#include <QPalette>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -34,6 +37,19 @@ struct Receiver : QObject {
 
 } // namespace
 
+// Counts what throws away Qt's cache of the opaque children of a widget
+// and of all its parents: a child widget shown, hidden, moved or resized.
+struct ChildChanges : QObject {
+    int Count = 0;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o->isWidgetType() && (e->type() == QEvent::Show || e->type() == QEvent::Hide ||
+                                  e->type() == QEvent::Move || e->type() == QEvent::Resize))
+            ++Count;
+        return false;
+    }
+};
+
 TEST(WidSendAnimation, BarPlaceColourAndSteps)
 {
     struct Case {
@@ -43,20 +59,50 @@ TEST(WidSendAnimation, BarPlaceColourAndSteps)
     for (const auto &c : cases) {
         QWidget control;
         control.resize(200, 50);
+        control.setAutoFillBackground(true);
+        control.setPalette(QPalette(Qt::black));
+        // A part of the control's own, under the bar, keeps its place.
+        QWidget part(&control);
+        part.setGeometry(0, 0, 200, 50);
+        part.setAutoFillBackground(true);
+        part.setPalette(QPalette(Qt::black));
+        control.show();
         QPointer<TAnim> anim = TAnim::Create(&control, control.width(), 6, c.result);
         ASSERT_TRUE(anim);
-        QPointer<QWidget> bar = anim->Bar;
-        ASSERT_TRUE(bar);
-        EXPECT_EQ(bar->geometry(), QRect(120, 0, 40, 6));
+        EXPECT_EQ(anim->Place, QRect(120, 0, 40, 6));
         EXPECT_EQ(anim->Stride, 13);
-        EXPECT_EQ(Px(bar->grab().toImage(), 20, 3), c.colour) << c.result;
-        // It slides right by 13 pixels per step and removes itself after six.
-        QTRY_VERIFY_WITH_TIMEOUT(!bar || bar->x() > 120, 5000);
-        if (bar) {
-            EXPECT_EQ((bar->x() - 120) % 13, 0);
-        }
+        // The control shows the bar at its place, and nothing of it around.
+        const auto expectBarAt = [&](int left) {
+            const QImage img = control.grab().toImage();
+            for (int x : {left, left + 20, left + 39})
+                if (x < control.width())
+                    EXPECT_EQ(Px(img, x, 3), c.colour) << c.result << " x " << x;
+            if (left > 0)
+                EXPECT_EQ(Px(img, left - 1, 3), TColor(0)) << left;
+            if (left + 40 < control.width())
+                EXPECT_EQ(Px(img, left + 40, 3), TColor(0)) << left;
+            EXPECT_EQ(Px(img, std::min(left + 20, control.width() - 1), 6), TColor(0)) << left;
+        };
+        expectBarAt(120);
+        // It slides right by 13 pixels per step and goes after six, and no
+        // widget of the control is shown, hidden, moved or resized meanwhile.
+        ChildChanges changes;
+        QCoreApplication::processEvents();
+        for (QWidget *w : control.findChildren<QWidget *>())
+            w->installEventFilter(&changes);
+        std::vector<int> seen;
+        QObject::connect(anim->Timer, &QTimer::timeout, [&] {
+            seen.push_back(anim->Steps);
+            EXPECT_EQ(anim->Place, QRect(120 + 13 * anim->Steps, 0, 40, 6));
+            expectBarAt(120 + 13 * anim->Steps);
+        });
         QTRY_VERIFY_WITH_TIMEOUT(anim.isNull(), 5000);
-        EXPECT_TRUE(bar.isNull());
+        EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        EXPECT_EQ(changes.Count, 0);
+        EXPECT_EQ(part.geometry(), QRect(0, 0, 200, 50));
+        const QImage after = control.grab().toImage();
+        for (int x = 0; x < control.width(); x += 5)
+            EXPECT_EQ(Px(after, x, 3), TColor(0)) << "left over at " << x;
     }
 }
 
@@ -66,10 +112,14 @@ TEST(WidSendAnimation, NarrowControlAndOthersAtOnce)
     control.resize(50, 20);
     QPointer<TAnim> a1 = TAnim::Create(&control, control.width(), 6, 1);
     QPointer<TAnim> a2 = TAnim::Create(&control, control.width(), 6, 2);
-    EXPECT_EQ(a1->Bar->x(), -30); // starts left of the control's edge
-    EXPECT_NE(a1->Bar, a2->Bar);
+    EXPECT_EQ(a1->Place.x(), -30); // starts left of the control's edge
+    EXPECT_EQ(a1->Track, a2->Track);
+    // The newer bar lies over the older one.
+    EXPECT_EQ(Px(control.grab().toImage(), 5, 3), TColor(0x00FFFF));
     QTRY_VERIFY_WITH_TIMEOUT(a1.isNull() && a2.isNull(), 5000);
-    EXPECT_TRUE(control.findChildren<QWidget *>().isEmpty());
+    // Only the track is left, and it shows nothing.
+    EXPECT_EQ(control.findChildren<QWidget *>().size(), 1);
+    EXPECT_EQ(Px(control.grab().toImage(), 5, 3), Px(control.grab().toImage(), 5, 15));
     EXPECT_EQ(TAnim::Create(nullptr, 10, 6, 1), nullptr);
 }
 

@@ -135,7 +135,7 @@ std::vector<TColor> InstrumentFixture::BarColours(const QWidget *control)
 {
     std::vector<TColor> colours;
     for (TAnim *a : control->findChildren<TAnim *>())
-        if (a->Bar)
-            colours.push_back(PixelAt(a->Bar->grab().toImage(), 20, 3));
+        if (const QImage bar = a->Picture(); bar.width() > 20)
+            colours.push_back(PixelAt(bar, 20, 3));
     return colours;
 }

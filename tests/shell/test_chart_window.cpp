@@ -54,9 +54,8 @@ protected:
             QTest::keyClick(field, Qt::Key_Return);
             const QList<TAnim *> flashes = MainForm->PanelRecvSimu->findChildren<TAnim *>();
             ASSERT_FALSE(flashes.isEmpty()) << f;
-            ASSERT_TRUE(flashes.back()->Bar) << f;
-            EXPECT_EQ(flashes.back()->Bar->grab().toImage().pixelColor(1, 1), QColor(0, 128, 0))
-                << f;
+            ASSERT_FALSE(flashes.back()->Picture().isNull()) << f;
+            EXPECT_EQ(flashes.back()->Picture().pixelColor(1, 1), QColor(0, 128, 0)) << f;
         }
     }
     // The user opens the chart's page on the edit page, clears its

@@ -281,8 +281,8 @@ TEST_F(InterfacePageMouse, LongFramesStayReadableInTheMonitorLists)
     QTest::keyClick(send, Qt::Key_Return);
     const QList<TAnim *> flashes = MainForm->PanelSendSimu->findChildren<TAnim *>();
     ASSERT_FALSE(flashes.isEmpty());
-    ASSERT_TRUE(flashes.back()->Bar);
-    EXPECT_EQ(flashes.back()->Bar->grab().toImage().pixelColor(1, 1), QColor(0, 128, 0));
+    ASSERT_FALSE(flashes.back()->Picture().isNull());
+    EXPECT_EQ(flashes.back()->Picture().pixelColor(1, 1), QColor(0, 128, 0));
     ClickTab(tabTerminal);
     auto *terminalSheet = dynamic_cast<TTerminalSheet *>(MainForm->TerminalSheet.data());
     ASSERT_NE(terminalSheet, nullptr);
