@@ -7,8 +7,9 @@
 // The bars are painted by one track per control: a see-through child widget
 // made and shown with the first send and kept; a step repaints the bar's old
 // and new place only. No widget is shown, moved, hidden or deleted per step,
-// so Qt keeps its cache of the sheet's opaque children and a step costs the
-// same on a sheet of ten instruments as on one of forty thousand. GUI thread.
+// so Qt keeps its cache of the sheet's opaque children (rebuilding it walks
+// every instrument of the sheet). Each repaint is still checked by Qt against
+// the control's later siblings. GUI thread.
 //
 // Senders on the GUI thread create a TAnim directly; a sender on another
 // thread calls PostSendAnimation, whose event the run sheet turns into a
