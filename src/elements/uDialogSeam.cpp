@@ -8,10 +8,12 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QStringList>
 
 TProjectPathHooks ProjectPathHooks;
@@ -93,8 +95,40 @@ TDialogSeam *Installed = nullptr;
 
 } // namespace
 
+namespace
+{
+
+// The file dialogs' types and icons of files, by the name alone. Qt's own
+// provider reads the first bytes of every file it lists to tell its type,
+// on the GUI thread: a file that never answers a read (/proc/kmsg, met when
+// the user goes to /proc) would hang the program, the dialog and a close
+// with it.
+class TNameOnlyIcons : public QFileIconProvider
+{
+public:
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::icon(info.isRoot() ? Drive : Folder);
+        return QFileIconProvider::icon(File);
+    }
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QFileIconProvider::type(info);
+        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+    }
+};
+
+} // namespace
+
 int ExecDialog(QDialog &dialog)
 {
+    if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+        static TNameOnlyIcons icons; // GUI thread; outlives every dialog
+        files->setIconProvider(&icons);
+    }
     if (dialog.parentWidget())
         dialog.setWindowModality(Qt::WindowModal);
     return dialog.exec();

@@ -464,7 +464,11 @@ TEST_F(XSheetBurst, WhatTheUserTypesIntoTheSaveDialogIsTheNameOfTheFileWritten)
     ASSERT_TRUE(s.Start(TPointer::OverTheSheet));
     ASSERT_TRUE(s.HoldAt(TMoment::FirstFrame));
     Resume(s.Pid());
-    ASSERT_GE(TicksAtRest(s), 0) << s.app.Errors();
+    // The start is over once the clock's frames keep coming. (A connected
+    // program with its clock never comes to rest in a sanitizer build.)
+    std::string frame;
+    for (int i = 0; i < ClockFrames; ++i)
+        ASSERT_TRUE(s.peer.Receive(frame, TStart::LongLimitMs)) << s.app.Errors();
     Click(s, SaveAsButton);
     const QString dialog = XSession::WaitForFocusedWindow(s.app.Proc.processId(), ReplyLimitMs,
                                                           QStringLiteral("^Speichern unter$"));
@@ -478,7 +482,6 @@ TEST_F(XSheetBurst, WhatTheUserTypesIntoTheSaveDialogIsTheNameOfTheFileWritten)
     XSession::Run({"xdotool", "key", "Return"});
     ASSERT_TRUE(s.Files().WaitFor(IN_CLOSE_WRITE | IN_MOVED_TO, "panel.dash", TStart::LongLimitMs))
         << "no file of the name typed: " << s.app.Errors();
-    ASSERT_GE(TicksAtRest(s), 0) << s.app.Errors();
     s.Files().Drain();
     for (const auto &e : s.Files().Seen) {
         if (QString::fromStdString(e.Name).endsWith(QStringLiteral(".dash"))) {
@@ -511,14 +514,19 @@ enum class TCloseAt {
 
 enum class TEnd { Close, Sigterm };
 
+// An end that waits for the step costs what is left of it. Held against
+// EndCpuSeconds; against a close at rest of the same project; or against a
+// SIGTERM at the same moment of the step, which ends the program at once (an
+// end in the middle of freeing costs a little more than one at rest, a lot
+// more in a sanitizer build).
+enum class TAgainst { EndCpu, Rest, SignalThen };
+
 struct TCloseRow {
     const char *Name;
     TCloseAt At;
     TEnd End;
-    // The CPU time from the close to the end is held against that of a
-    // close at rest of the same project (an end that waits for the step
-    // costs what is left of it); otherwise against EndCpuSeconds.
-    bool AgainstRest = false;
+    // What the CPU time from the close to the end is held against.
+    TAgainst Against = TAgainst::EndCpu;
 };
 
 void PrintTo(const TCloseRow &r, std::ostream *os)
@@ -530,8 +538,8 @@ const TCloseRow CloseRows[] = {
     {"connected_at_rest", TCloseAt::Rest, TEnd::Close},
     {"during_a_sheet_tab_show", TCloseAt::SheetTabShow, TEnd::Close},
     {"sigterm_during_a_new_project", TCloseAt::NewProject, TEnd::Sigterm},
-    {"during_a_new_project", TCloseAt::WhileNewProjectFrees, TEnd::Close, true},
-    {"during_a_sheet_delete", TCloseAt::WhileASheetIsDeleted, TEnd::Close, true},
+    {"during_a_new_project", TCloseAt::WhileNewProjectFrees, TEnd::Close, TAgainst::SignalThen},
+    {"during_a_sheet_delete", TCloseAt::WhileASheetIsDeleted, TEnd::Close, TAgainst::Rest},
     {"with_the_open_dialog_up", TCloseAt::OpenDialog, TEnd::Close},
 };
 
@@ -692,14 +700,18 @@ TEST_P(XCloseConnected, ACloseOrSignalEndsTheProgramSoonWithEverythingClosed)
     const double cpu = CloseCpu(r, false);
     ASSERT_GE(cpu, 0);
     std::printf("[ %s ] CPU from the close to the end: %.2f s\n", r.Name, cpu);
-    if (!r.AgainstRest) {
+    if (r.Against == TAgainst::EndCpu) {
         EXPECT_LE(cpu, EndCpuSeconds) << "the end waited for the step";
         return;
     }
-    const double rest = CloseCpu(r, true);
-    ASSERT_GE(rest, 0);
-    std::printf("[ %s ] CPU from a close at rest to the end: %.2f s\n", r.Name, rest);
-    EXPECT_TRUE(CostsAbout(cpu, rest)) << "the end waited for the step";
+    TCloseRow signal = r;
+    signal.End = TEnd::Sigterm;
+    const double reference =
+        r.Against == TAgainst::Rest ? CloseCpu(r, true) : CloseCpu(signal, false);
+    ASSERT_GE(reference, 0);
+    std::printf("[ %s ] CPU from the reference's end (%s) to the end: %.2f s\n", r.Name,
+                r.Against == TAgainst::Rest ? "a close at rest" : "a SIGTERM then", reference);
+    EXPECT_TRUE(CostsAbout(cpu, reference)) << "the end waited for the step";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, XCloseConnected, ::testing::ValuesIn(CloseRows),
