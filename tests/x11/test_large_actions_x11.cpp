@@ -510,6 +510,10 @@ enum class TCloseAt {
     WhileASheetIsDeleted,
     // Ctrl+O typed: once the file dialog "Öffnen" is up.
     OpenDialog,
+    // Ctrl+O typed, then "/proc/" and Return in the file dialog "Öffnen":
+    // once it lists that folder (whose files Qt would read to tell their
+    // types; /proc/kmsg never answers).
+    OpenDialogInProc,
 };
 
 enum class TEnd { Close, Sigterm };
@@ -541,11 +545,14 @@ const TCloseRow CloseRows[] = {
     {"during_a_new_project", TCloseAt::WhileNewProjectFrees, TEnd::Close, TAgainst::SignalThen},
     {"during_a_sheet_delete", TCloseAt::WhileASheetIsDeleted, TEnd::Close, TAgainst::Rest},
     {"with_the_open_dialog_up", TCloseAt::OpenDialog, TEnd::Close},
+    {"with_the_open_dialog_in_proc", TCloseAt::OpenDialogInProc, TEnd::Close},
 };
 
 constexpr int CloseLeds = 40000;
 // The file button "Neu" at the window's top left.
 const QPoint NewButton(15, 15);
+// Time given to the file dialog to list a folder.
+constexpr useconds_t ListingUs = 2'000'000;
 // GUI thread CPU time into a step at which the close comes.
 constexpr long long IntoTheStepNs = 200'000'000;
 
@@ -646,11 +653,22 @@ double CloseCpu(const TCloseRow &r, bool atRest)
             return fail("the sheet's delete did not get far");
         break;
     case TCloseAt::OpenDialog:
+    case TCloseAt::OpenDialogInProc:
         XSession::Run({"xdotool", "key", "--window", s.Window, "ctrl+o"});
-        if (XSession::WaitForWindow(s.app.Proc.processId(), ReplyLimitMs,
-                                    QStringLiteral("^Öffnen$"))
+        if (XSession::WaitForFocusedWindow(s.app.Proc.processId(), ReplyLimitMs,
+                                           QStringLiteral("^Öffnen$"))
                 .isEmpty())
             return fail("no file dialog");
+        if (at == TCloseAt::OpenDialogInProc) {
+            XSession::Run({"xdotool", "key", "ctrl+a"});
+            XSession::Run({"xdotool", "type", "--delay", "30", "/proc/"});
+            XSession::Run({"xdotool", "key", "Return"});
+            // The folder's listing begun, and given time to go through
+            // the files (the close is what is judged).
+            if (!WaitUntilBusyOrDone(s.Pid(), GuiThreadNs(s.Pid())))
+                return fail("the folder was not listed");
+            ::usleep(ListingUs);
+        }
         break;
     }
     if (!HoldStill(s.Pid(), ReplyLimitMs))
