@@ -700,6 +700,10 @@ bool TEditPanel::ShowsHandle(const TEditComp *handle) const
 
 void TEditPanel::FitHandlesToView()
 {
+    // Outside edit mode the panels are hidden; the start of edit mode fits
+    // the handles to the view then (UpdateEditComps).
+    if (!State.Active)
+        return;
     const QRect view = ViewRect();
     const std::unordered_set<const TEditComp *> selected(State.Handles.begin(),
                                                          State.Handles.end());

@@ -369,6 +369,14 @@ void LoadedProjectShows::HandlesFollowTheView(const std::string &project)
     QTest::keyClick(focus, Qt::Key_Right);
     EXPECT_GT(last->x(), x) << "the arrow key did not move the selected display";
     EXPECT_EQ(handle->geometry(), last->geometry());
+
+    // Scrolled on the run page, where no handle shows: back on the edit
+    // page, the handles follow the view where the run page left it.
+    ClickTab(tabRun);
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheEnd());
+    ClickTab(tabEdit);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_GT(handlesFollowTheView(), 0);
 }
 
 // The handles in view take their pictures together, cut from a few renders
