@@ -13,7 +13,10 @@
 //   LEDs of the same count, a step that changes every instrument;
 // - a sheet tab back to a sheet of LEDs and in/out elements hidden in run
 //   mode, spread over the view, on the run page: it costs
-//   what it costs on plain LEDs of the same count;
+//   what it costs on plain LEDs of the same count; and while connected,
+//   the most CPU time the program uses between two of the clock's frames
+//   during it is about that on plain LEDs (the window goes on between the
+//   steps of the show);
 // - a close half a second into the language switch: the program ends soon
 //   (bounded CPU time) with status 0;
 // - a start on the run page with the connect ("-runmode -connect") with
@@ -47,6 +50,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -104,11 +108,28 @@ TShape PlainLeds(const TShape &s)
 
 // The start project with the shape's instruments on its first sheet, and
 // (`secondSheet`) a small second sheet "B" and the compile state not shown,
-// so that the run page hides the instruments hidden in run mode.
-TProjectText OnFirstSheet(const TShape &s, bool secondSheet = false)
+// so that the run page hides the instruments hidden in run mode. With
+// `clockOffView` the clock lies with the piled instruments, on top of the
+// sheet's instruments: in view, each of its sends repaints a strip of the
+// sheet, which costs by the sheet's instruments; and below instruments that
+// lie side by side it would make Qt's union of their rectangles (the
+// sheet's first paint after a show) grow with their square.
+TProjectText OnFirstSheet(const TShape &s, bool secondSheet = false, bool clockOffView = false)
 {
-    return [s, secondSheet](int localPort, int peerPort) {
-        std::string text = StartProject(localPort, peerPort, 0) + Instruments(s);
+    return [s, secondSheet, clockOffView](int localPort, int peerPort) {
+        std::string text = StartProject(localPort, peerPort, 0);
+        std::string clock;
+        if (clockOffView) {
+            const auto from = text.find("DWCLOCK\n");
+            const auto to = text.find("DWLUT\n", from);
+            if (from == std::string::npos || to == std::string::npos)
+                return std::string(); // no start project: the start fails
+            clock = text.substr(from, to - from);
+            text.erase(from, to - from);
+            const std::string place = "position x=0 y=100\n";
+            clock.replace(clock.find(place), place.size(), PilePlace());
+        }
+        text += Instruments(s) + clock;
         if (secondSheet) {
             text.insert(std::string("DWGENERAL\n").size(), "showCompileState false\n");
             text += "DWSHEET\nname \"B\"\nDWLED\nposition x=100 y=100\n";
@@ -160,6 +181,11 @@ enum class TStep {
     // the window at rest (the moment from), then the first sheet's tab
     // clicked and the window come to rest (the moment to).
     SheetTabBack,
+    // As SheetTabBack, connected, the clock off the view: the most CPU time
+    // the program uses from one of the clock's frames at the peer to the
+    // next, from the click until the first sheet has been shown for ten
+    // frames.
+    SheetTabBackConnected,
 };
 
 struct TStepRow {
@@ -186,7 +212,15 @@ const TStepRow StepRows[] = {
      TStep::ResetValues,
      true},
     {"sheet_tab_back_hidden_in_run", {40000, 8000, true, true}, TStep::SheetTabBack},
+    {"sheet_tab_back_hidden_in_run_connected",
+     {40000, 8000, true, true},
+     TStep::SheetTabBackConnected},
 };
+
+bool IsTabBack(TStep step)
+{
+    return step == TStep::SheetTabBack || step == TStep::SheetTabBackConnected;
+}
 
 // The clock's frames counted after its first one: a second of the clock.
 constexpr int ClockFrames = 10;
@@ -224,7 +258,7 @@ bool BeforeStep(TStart &s, TStep step)
             return false;
         Click(s, QPoint(size.width() - 15, 15));
     }
-    if (step == TStep::SheetTabBack)
+    if (IsTabBack(step))
         Click(s, SecondSheetTab);
     return true;
 }
@@ -241,6 +275,7 @@ void RunStep(TStart &s, TStep step)
         Click(s, ResetValuesButton);
         break;
     case TStep::SheetTabBack:
+    case TStep::SheetTabBackConnected:
         Click(s, FirstSheetTab);
         break;
     default:
@@ -248,11 +283,41 @@ void RunStep(TStart &s, TStep step)
     }
 }
 
+// The sheet's view in run mode, below the ribbon and above the tabs.
+const QRect SheetView(200, TopPanel + 40, 300, 250);
+
+// Lets the clock's frames come, the program held still at each to read its
+// CPU time, until the sheet's view has been as `wanted` says at ten frames
+// in a row; `most` gets the most CPU time (ticks) from one frame to the
+// next, the first time from `since` (ticks). False when the frames
+// stopped or the view never came.
+bool ClockFramesUntil(TStart &s, long long since, const std::function<bool(const QImage &)> &wanted,
+                      long long &most)
+{
+    constexpr int MostFrames = 3000;
+    XPixels x(XSession::Display());
+    std::string frame;
+    long long previous = since;
+    int inRow = 0;
+    for (int i = 0; i < MostFrames && inRow < ClockFrames; ++i) {
+        if (!s.peer.Receive(frame, TStart::LongLimitMs) || frame.rfind("#7", 0) != 0 ||
+            !HoldStill(s.Pid(), ReplyLimitMs))
+            return false;
+        const long long now = CpuTicks(s.Pid());
+        most = std::max(most, now - previous);
+        previous = now;
+        Resume(s.Pid());
+        const QImage window = x.Grab(s.Window.toULong());
+        inRow = !window.isNull() && wanted(window.copy(SheetView)) ? inRow + 1 : 0;
+    }
+    return inRow >= ClockFrames;
+}
+
 // The CPU time of the step on the shape, in seconds; -1 when a moment
 // did not come.
 double StepCpu(TStep step, const TShape &shape)
 {
-    TStart s(OnFirstSheet(shape, step == TStep::SheetTabBack));
+    TStart s(OnFirstSheet(shape, IsTabBack(step), step == TStep::SheetTabBackConnected));
     const auto fail = [&s](const char *why) {
         ADD_FAILURE() << why << ": " << s.app.Errors();
         return -1.0;
@@ -316,6 +381,35 @@ double StepCpu(TStep step, const TShape &shape)
         }
         break;
     }
+    case TStep::SheetTabBackConnected: {
+        if (!s.Start(TPointer::OverTheSheet) || !s.HoldAt(TMoment::FirstFrame))
+            return fail("no first frame");
+        Resume(s.Pid());
+        long long most = 0;
+        QImage first;
+        const auto same = [&first](const QImage &view) {
+            const bool was = view == first;
+            first = view;
+            return was;
+        };
+        if (!ClockFramesUntil(s, CpuTicks(s.Pid()), same, most))
+            return fail("the first sheet's view did not settle");
+        const QImage shown = first;
+        BeforeStep(s, step);
+        const auto other = [&shown](const QImage &view) { return view != shown; };
+        if (!ClockFramesUntil(s, CpuTicks(s.Pid()), other, most))
+            return fail("sheet B was not shown");
+        s.peer.Drain();
+        most = 0;
+        const long long before = CpuTicks(s.Pid());
+        RunStep(s, step);
+        const auto again = [&shown](const QImage &view) { return view == shown; };
+        if (!ClockFramesUntil(s, before, again, most))
+            return fail("the first sheet was not shown again");
+        from = 0;
+        to = most;
+        break;
+    }
     }
     s.app.Stop();
     return from < 0 || to < 0 ? -1 : Seconds(to - from);
@@ -351,11 +445,9 @@ constexpr QRgb ColourB = qRgb(0xFF, 0x00, 0x00);
 constexpr QRgb ColourC = qRgb(0x00, 0x00, 0xFF);
 // Selections in the burst, B and C in turn, the last one C.
 constexpr int BurstFrames = 40;
-// The sheet's view in run mode, below the ribbon and above the tabs, and
-// the tabs of B and C at the bottom of the 524 pixels high window: each
+// The tabs of B and C at the bottom of the 524 pixels high window: each
 // tab is 80 wide from x = 41, and the marked one reaches 10 more to the
 // left.
-const QRect SheetView(200, TopPanel + 40, 300, 250);
 const QRect TabB(131, 505, 60, 14);
 const QRect TabC(211, 505, 60, 14);
 
@@ -774,7 +866,7 @@ protected:
 TEST_P(XCloseInStep, ACloseHalfASecondIntoTheStepEndsTheProgramSoon)
 {
     const TStepRow &r = GetParam();
-    TStart s(OnFirstSheet(r.Shape, r.Step == TStep::SheetTabBack));
+    TStart s(OnFirstSheet(r.Shape, IsTabBack(r.Step)));
     ASSERT_TRUE(StartOnRunPage(s)) << s.app.Errors();
     ASSERT_TRUE(BeforeStep(s, r.Step));
     ASSERT_GE(TicksAtRest(s), 0) << s.app.Errors();
