@@ -31,20 +31,24 @@ std::function<void(const QString &)> &ErrorHandler()
     return handler;
 }
 
-// The paled picture of the window; a click on it cancels the dialog.
+// The paled picture of the window; a click on it cancels the dialog. It
+// covers the manager whole and paints every pixel of itself.
 class TSnapshotView : public QWidget
 {
 public:
     TSnapshotView(QWidget *parent, const QImage *picture, std::function<void()> onClick)
         : QWidget(parent), Picture(picture), OnClick(std::move(onClick))
     {
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        if (!Picture->isNull())
+        if (Picture->isNull())
+            p.fillRect(rect(), palette().color(QPalette::Window));
+        else
             p.drawImage(QRect(0, 0, width(), height()), *Picture);
     }
     void mousePressEvent(QMouseEvent *e) override
@@ -164,6 +168,11 @@ void TEmbeddedModalFormManager::ErrorMessage(const QString &text)
 TEmbeddedModalFormManager::TEmbeddedModalFormManager(QWidget *owner) : QWidget(owner), Owner(owner)
 {
     setAutoFillBackground(false);
+    // Shown, the manager lies under its snapshot, which covers it whole
+    // (also while a resize waits for the new snapshot): Qt then paints
+    // nothing of the window below it. A repaint of the progress bar would
+    // otherwise pass over every instrument of the sheet below.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     Snapshot = new TSnapshotView(this, &SnapshotPicture, [this] { CancelClick(); });
     Snapshot->hide();
@@ -570,6 +579,9 @@ void TEmbeddedModalFormManager::ShowMessageBox(const QString &text)
 void TEmbeddedModalFormManager::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
+    // The snapshot covers the manager at every size; stretched until it is
+    // taken anew.
+    Snapshot->setGeometry(rect());
     if (isHidden())
         return;
     if (!IsDone) {

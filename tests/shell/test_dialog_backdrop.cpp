@@ -4,7 +4,7 @@
 // hides and shows the sheet before every load; another sheet chosen; the
 // edit page chosen. A load's progress window shown at that moment stands on
 // what the window shows once that repaint ran, paled, wherever the sheet
-// lies.
+// lies. The steps of a save's progress bar paint nothing of the sheet below.
 
 #include "main_form_fixture.h"
 #include "test_files.h"
@@ -41,6 +41,12 @@ std::string TwoSheetsOfLeds()
     }
     return text;
 }
+
+class DialogBackdropProgress : public StartedWithSettingsDir
+{
+protected:
+    bool KeepInterfaces() const override { return false; }
+};
 
 struct TBackdropCase {
     const char *Name;
@@ -107,6 +113,55 @@ TEST_P(DialogBackdrop, IsTheWindowAsItIsPaled)
                             << " pixels, those in " << box.width() << " x " << box.height()
                             << " at " << box.x() << "," << box.y()
                             << " are not what the window shows, paled";
+}
+
+// Counts the paint events of the widgets it watches.
+class TPaintCount : public QObject
+{
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++Paints;
+        return QObject::eventFilter(watched, e);
+    }
+};
+
+// The progress window of a save stands on the paled picture of the window,
+// which covers the window whole: each step of its bar repaints the bar
+// alone, never an instrument of the sheet below it (each such repaint
+// passes over every instrument of the sheet).
+TEST_F(DialogBackdropProgress, AStepOfTheBarPaintsNothingOfTheSheetBelow)
+{
+    const QString file = Dir.filePath(QStringLiteral("leds.dash"));
+    WriteFile(file, TwoSheetsOfLeds());
+    ASSERT_TRUE(FileHandling->LoadProjectFile(file.toStdString()));
+    FileHandling->ShowLoadedProject();
+    MainTabBar->SetTabIndex(tabRun);
+    QApplication::processEvents();
+    ASSERT_TRUE(CurrentSheet->isVisible());
+
+    ASSERT_TRUE(TFileLoad::Progress && ModalFormManager);
+    TFileLoad::Progress->Begin(true);
+    TFileLoad::Progress->SetStepCount(50);
+    QApplication::processEvents();
+    ASSERT_TRUE(ModalFormManager->DialogShown());
+    TPaintCount count;
+    for (QWidget *w : CurrentSheet->Surface()->findChildren<QWidget *>())
+        w->installEventFilter(&count);
+    QWidget *bar = MainForm->findChild<QWidget *>(QStringLiteral("ImageProgress"));
+    ASSERT_NE(bar, nullptr);
+    const int before = bar->width();
+    for (int i = 0; i < 50; ++i)
+        TFileLoad::Progress->Step();
+    QApplication::processEvents();
+    EXPECT_GT(bar->width(), before) << "the bar did not move";
+    EXPECT_EQ(count.Paints, 0) << "instruments below the progress window were painted";
+    TFileLoad::Progress->Finish();
+    QApplication::processEvents();
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, DialogBackdrop, ::testing::ValuesIn(Cases), [](const auto &info) {
