@@ -79,9 +79,10 @@ void TranslateForms()
         FormAbout->ApplyFormTexts();
     if (FormLoadSave)
         FormLoadSave->setWindowTitle(LangText("tformloadsave.caption"));
-    // Labels that carry the name of their text (the traffic monitor's).
-    if (MainForm)
-        for (QLabel *l : MainForm->findChildren<QLabel *>())
+    // Labels that carry the name of their text (the traffic monitor's),
+    // looked for on its page only: the window holds every instrument.
+    if (MainForm && MainForm->TerminalSheet)
+        for (QLabel *l : MainForm->TerminalSheet->findChildren<QLabel *>())
             if (const QByteArray key = l->property("langKey").toByteArray(); !key.isEmpty())
                 l->setText(LangText(key.toStdString()));
 }
@@ -100,7 +101,7 @@ void ChooseLanguage(const char *code)
 
 QAction *MenuAction(const char *name)
 {
-    return MainForm ? MainForm->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+    return MainForm ? MainForm->ExtrasItem(name) : nullptr;
 }
 
 // The Extras menu's language items, by code.

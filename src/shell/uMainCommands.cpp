@@ -239,7 +239,7 @@ void UpdateCommandStates(TMainForm *form)
         if (b)
             b->setEnabled(idle);
     for (const char *name : {"MenuItem_Settings", "MenuItem_About"})
-        if (auto *item = form->findChild<QAction *>(QString::fromLatin1(name)))
+        if (QAction *item = form->ExtrasItem(name))
             item->setEnabled(idle);
 }
 

@@ -743,6 +743,11 @@ void TMainForm::AddMenuItem(QMenu *menu, const char *name, const char *german,
         connect(a, &QAction::triggered, this, [action = std::move(action)] { action(); });
 }
 
+QAction *TMainForm::ExtrasItem(const char *name) const
+{
+    return Popup_Extras ? Popup_Extras->findChild<QAction *>(QString::fromLatin1(name)) : nullptr;
+}
+
 void TMainForm::AddInstrumentItem(QMenu *menu, const char *name, const char *german,
                                   const char *className)
 {

@@ -166,6 +166,10 @@ public:
     void ButtonFSCloseClick();
     void CheckBoxCompileStateChange();
     void MenuItem_AboutClick();
+    // An item of the Extras menu or its language menu by name; nullptr when
+    // there is none. Searched in that menu only: the window holds every
+    // instrument of every sheet.
+    [[nodiscard]] QAction *ExtrasItem(const char *name) const;
     // The heights of the two columns: from the ribbon's bottom to the
     // window's; the property editor ends where the current sheet's view
     // ends, and docked right it ends at the view's right edge.

@@ -195,7 +195,7 @@ void BindMainWindow()
             if (FileHandling)
                 FileHandling->SaveProject();
         });
-        if (auto *settings = MainForm->findChild<QAction *>(QStringLiteral("MenuItem_Settings")))
+        if (QAction *settings = MainForm->ExtrasItem("MenuItem_Settings"))
             QObject::connect(settings, &QAction::triggered, MainForm, [] {
                 if (FormGlobalSettings)
                     FormGlobalSettings->Execute();
