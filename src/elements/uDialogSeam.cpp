@@ -93,11 +93,6 @@ public:
 TQtDialogs QtDialogs;
 TDialogSeam *Installed = nullptr;
 
-} // namespace
-
-namespace
-{
-
 // The file dialogs' types and icons of files, by the name alone. Qt's own
 // provider reads the first bytes of every file it lists to tell its type,
 // on the GUI thread: a file that never answers a read (/proc/kmsg, met when

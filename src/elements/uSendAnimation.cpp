@@ -91,11 +91,12 @@ TAnim *TAnim::Create(QWidget *control, int width, int height, int result)
         return nullptr;
     // The track first: as the control's earlier child it goes before the
     // animations when the control is destroyed.
-    TrackOf(control, height);
-    return new TAnim(control, width, height, result);
+    QWidget *track = TrackOf(control, height);
+    return new TAnim(control, track, width, height, result);
 }
 
-TAnim::TAnim(QWidget *control, int width, int height, int result) : QObject(control)
+TAnim::TAnim(QWidget *control, QWidget *track, int width, int height, int result)
+    : QObject(control), Track(track)
 {
     TColor fill = 0xFFFFFF; // a shape's own fill for an unknown result
     switch (result) {
@@ -113,7 +114,6 @@ TAnim::TAnim(QWidget *control, int width, int height, int result) : QObject(cont
     }
     Fill = ColorToQColor(fill);
     Place = QRect(width - 80, 0, 40, height);
-    Track = TrackOf(control, height);
     UpdateSeen(Track, Place);
     Timer = new QTimer(this);
     Timer->setInterval(StepInterval);

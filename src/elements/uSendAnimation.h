@@ -54,7 +54,7 @@ public:
     static constexpr int StepCount = 6;
 
 private:
-    TAnim(QWidget *control, int width, int height, int result);
+    TAnim(QWidget *control, QWidget *track, int width, int height, int result);
     ~TAnim() override;
     void Step();
 };

@@ -74,13 +74,17 @@ TEST(WidSendAnimation, BarPlaceColourAndSteps)
         // The control shows the bar at its place, and nothing of it around.
         const auto expectBarAt = [&](int left) {
             const QImage img = control.grab().toImage();
-            for (int x : {left, left + 20, left + 39})
-                if (x < control.width())
+            for (int x : {left, left + 20, left + 39}) {
+                if (x < control.width()) {
                     EXPECT_EQ(Px(img, x, 3), c.colour) << c.result << " x " << x;
-            if (left > 0)
+                }
+            }
+            if (left > 0) {
                 EXPECT_EQ(Px(img, left - 1, 3), TColor(0)) << left;
-            if (left + 40 < control.width())
+            }
+            if (left + 40 < control.width()) {
                 EXPECT_EQ(Px(img, left + 40, 3), TColor(0)) << left;
+            }
             EXPECT_EQ(Px(img, std::min(left + 20, control.width() - 1), 6), TColor(0)) << left;
         };
         expectBarAt(120);

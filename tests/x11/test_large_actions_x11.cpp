@@ -415,10 +415,8 @@ double StepCpu(TStep step, const TShape &shape)
     return from < 0 || to < 0 ? -1 : Seconds(to - from);
 }
 
-class XLargeStep : public ::testing::TestWithParam<TStepRow>
+class XLargeStep : public XRowTest<TStepRow>
 {
-protected:
-    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
 };
 
 TEST_P(XLargeStep, TheStepCostsWhatItCostsOnPlainLedsOfTheSameCount)
@@ -798,10 +796,8 @@ double CloseCpu(const TCloseRow &r, bool atRest)
     return cpu;
 }
 
-class XCloseConnected : public ::testing::TestWithParam<TCloseRow>
+class XCloseConnected : public XRowTest<TCloseRow>
 {
-protected:
-    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
 };
 
 TEST_P(XCloseConnected, ACloseOrSignalEndsTheProgramSoonWithEverythingClosed)
@@ -857,10 +853,8 @@ bool HalfASecondIntoTheStep(pid_t pid, long long before)
     return false;
 }
 
-class XCloseInStep : public ::testing::TestWithParam<TStepRow>
+class XCloseInStep : public XRowTest<TStepRow>
 {
-protected:
-    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
 };
 
 TEST_P(XCloseInStep, ACloseHalfASecondIntoTheStepEndsTheProgramSoon)

@@ -276,6 +276,14 @@ private:
     std::optional<FolderEvents> FFiles;
 };
 
+// The fixture of a table of rows that each start the real program under
+// the X server; skipped without one.
+template <class TRow> class XRowTest : public ::testing::TestWithParam<TRow>
+{
+protected:
+    void SetUp() override { SKIP_WITHOUT_X_SERVER(); }
+};
+
 // Lets the program held still go on (a close or signal queued to it) and
 // gives the CPU time it used from then to its end, in seconds; -1 when it
 // did not end within the limit.
