@@ -529,8 +529,9 @@ TEST_F(UrlPortTest, ConnectedByNameTheRequestsGoOnWhateverTheLaterLookupsDo)
 
         Port->Disconnect();
         EXPECT_EQ(Port->Thread, nullptr);
-        if (later == TLater::Hang)
+        if (later == TLater::Hang) {
             EXPECT_EQ(names.ReturnedCount(), 1) << "the disconnect waited for the lookup";
+        }
         Terminal.ClearValues();
     }
 }
@@ -558,7 +559,13 @@ TEST_F(UrlPortTest, ALaterLookupsAnswerIsUsedByTheRequestsAfterIt)
         return WaitUntil([&] { return StoredValue(5) == i; }) && moved.RequestCount() > 0;
     })) << "the later answer was not used";
     // The probe's, the answered one, and the one that the request taking
-    // that answer started and that is never answered: one at a time.
+    // that answer started and that is never answered (it counts once its
+    // thread runs): one at a time, so the requests after it start no other.
+    ASSERT_TRUE(WaitUntil([&] { return names.AskedCount() >= 3; }));
+    for (int after = 1; after <= 3; ++after) {
+        Port->Send("#1F" + std::to_string(++i) + ";");
+        ASSERT_TRUE(WaitUntil([&] { return StoredValue(5) == i; })) << "text " << i;
+    }
     EXPECT_EQ(names.AskedCount(), 3);
     Port->Disconnect();
 }
