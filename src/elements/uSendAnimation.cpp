@@ -130,13 +130,6 @@ TAnim::~TAnim()
         UpdateSeen(Track, Place);
 }
 
-QImage TAnim::Picture() const
-{
-    if (!Track || !Track->parentWidget())
-        return {};
-    return Track->parentWidget()->grab(Place).toImage();
-}
-
 void TAnim::Step()
 {
     if (Track) {

@@ -17,7 +17,6 @@
 
 #include <QColor>
 #include <QEvent>
-#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -46,9 +45,6 @@ public:
     QTimer *Timer = nullptr;
     int Steps = 0;
     int Stride = 0;
-
-    // The control's pixels where the bar is now (as the screen shows them).
-    [[nodiscard]] QImage Picture() const;
 
     static constexpr int StepInterval = 25; // ms
     static constexpr int StepCount = 6;

@@ -218,7 +218,7 @@ THttpClient::THttpClient()
     curl_easy_setopt(FEasy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
     curl_easy_setopt(FEasy, CURLOPT_TCP_NODELAY, 1L);
     curl_easy_setopt(FEasy, CURLOPT_WRITEFUNCTION, &WriteBody);
-    // Names are looked up by GiveAddress, never by curl; a proxy named in
+    // Names are looked up by PrepareAddresses, never by curl; a proxy named in
     // the environment would be looked up by curl.
     curl_easy_setopt(FEasy, CURLOPT_RESOLVER_START_FUNCTION, &THttpClient::ResolverStart);
     curl_easy_setopt(FEasy, CURLOPT_RESOLVER_START_DATA, this);
@@ -293,7 +293,7 @@ bool THttpClient::Aborted(std::uint64_t id) const
            FAbortId.load(std::memory_order_acquire) == id;
 }
 
-bool THttpClient::Hand(std::vector<std::string> addresses)
+bool THttpClient::PinAddressesInCurl(std::vector<std::string> addresses)
 {
     if (addresses == FAddresses && FResolve != nullptr)
         return true;
@@ -316,7 +316,73 @@ bool THttpClient::Hand(std::vector<std::string> addresses)
     return true;
 }
 
-void THttpClient::TakeRefresh(std::int64_t nowMs)
+bool THttpClient::PrepareAddresses(const std::string &url, std::uint64_t id)
+{
+    std::string host, port;
+    if (!HostAndPort(url, host, port))
+        return false;
+    FLiteralHost = host.front() == '[';
+    if (FLiteralHost)
+        return true;
+    if (host + ':' + port != FHostPort)
+        TakeNewHost(host + ':' + port);
+    if (FAddresses.empty())
+        return WaitForFirstAddresses(host, port, id);
+    if (!FFixed)
+        RefreshAddressesInBackground(host, port);
+    return true;
+}
+
+void THttpClient::TakeNewHost(std::string hostPort)
+{
+    // Nothing of the last host's addresses holds.
+    FHostPort = std::move(hostPort);
+    FAddresses.clear();
+    FRefresh.reset();
+    FFixed = false;
+}
+
+bool THttpClient::WaitForFirstAddresses(const std::string &host, const std::string &port,
+                                        std::uint64_t id)
+{
+    const std::int64_t now = NowMs();
+    std::vector<std::string> found;
+    FFixed = IsLocalHostName(host);
+    if (FFixed) {
+        found = {"127.0.0.1", "[::1]"};
+    } else {
+        // Off this thread; on the GUI thread in slices with an event pass
+        // after each. A wait given up leaves the lookup to finish alone.
+        std::vector<TNetAddress> addresses;
+        if (ResolveAllAddresses(host, port, addresses, [this, id] { return Aborted(id); }) != 0)
+            return false;
+        found = AddressTexts(addresses);
+        // A dotted address is one already.
+        FFixed = found.size() == 1 && found.front() == host;
+    }
+    FAnsweredAtMs = now;
+    FLastFailed = false;
+    return PinAddressesInCurl(std::move(found));
+}
+
+void THttpClient::RefreshAddressesInBackground(const std::string &host, const std::string &port)
+{
+    // The request goes on with the known addresses; a new lookup runs in the
+    // background once they are old or a failed one's pause is over.
+    const std::int64_t now = NowMs();
+    TakeRefreshAnswer(now);
+    const bool due =
+        FLastFailed ? now - FFailedAtMs >= NameRetryMs : now - FAnsweredAtMs >= NameKeptMs;
+    if (FRefresh || !due)
+        return;
+    FRefresh = TNameLookup::Start(host, port, AF_UNSPEC, 0, SOCK_STREAM);
+    if (!FRefresh) {
+        FLastFailed = true;
+        FFailedAtMs = now;
+    }
+}
+
+void THttpClient::TakeRefreshAnswer(std::int64_t nowMs)
 {
     if (!FRefresh || !FRefresh->WaitFor(0))
         return;
@@ -325,60 +391,8 @@ void THttpClient::TakeRefresh(std::int64_t nowMs)
     FRefresh.reset();
     // A failed lookup leaves the addresses in use, as does a list curl
     // cannot be given.
-    FLastFailed = found.empty() || !Hand(found);
+    FLastFailed = found.empty() || !PinAddressesInCurl(found);
     (FLastFailed ? FFailedAtMs : FAnsweredAtMs) = nowMs;
-}
-
-bool THttpClient::GiveAddresses(const std::string &url, std::uint64_t id)
-{
-    std::string host, port;
-    if (!HostAndPort(url, host, port))
-        return false;
-    FLiteralHost = host.front() == '[';
-    if (FLiteralHost)
-        return true;
-    if (host + ':' + port != FHostPort) {
-        // Another server: nothing of the last one's addresses holds.
-        FHostPort = host + ':' + port;
-        FAddresses.clear();
-        FRefresh.reset();
-        FFixed = false;
-    }
-    const std::int64_t now = NowMs();
-    if (FAddresses.empty()) {
-        std::vector<std::string> found;
-        FFixed = IsLocalHostName(host);
-        if (FFixed) {
-            found = {"127.0.0.1", "[::1]"};
-        } else {
-            // Off this thread; on the GUI thread in slices with an event pass
-            // after each. A wait given up leaves the lookup to finish alone.
-            std::vector<TNetAddress> addresses;
-            if (ResolveAllAddresses(host, port, addresses, [this, id] { return Aborted(id); }) != 0)
-                return false;
-            found = AddressTexts(addresses);
-            // A dotted address is one already.
-            FFixed = found.size() == 1 && found.front() == host;
-        }
-        FAnsweredAtMs = now;
-        FLastFailed = false;
-        return Hand(std::move(found));
-    }
-    if (FFixed)
-        return true;
-    // Known addresses: the request goes on with them; a new lookup runs
-    // in the background once they are old or a failed one's pause is over.
-    TakeRefresh(now);
-    const bool due =
-        FLastFailed ? now - FFailedAtMs >= NameRetryMs : now - FAnsweredAtMs >= NameKeptMs;
-    if (!FRefresh && due) {
-        FRefresh = TNameLookup::Start(host, port, AF_UNSPEC, 0, SOCK_STREAM);
-        if (!FRefresh) {
-            FLastFailed = true;
-            FFailedAtMs = now;
-        }
-    }
-    return true;
 }
 
 bool THttpClient::Perform(const std::string &url, bool get, std::string_view request,
@@ -386,7 +400,7 @@ bool THttpClient::Perform(const std::string &url, bool get, std::string_view req
 {
     const std::uint64_t id = ++FLastId;
     body.clear();
-    if (!FEasy || !FMulti || !IsHttpUrl(url) || !GiveAddresses(url, id))
+    if (!FEasy || !FMulti || !IsHttpUrl(url) || !PrepareAddresses(url, id))
         return false;
 
     // Clear what the previous request set.

@@ -104,16 +104,29 @@ private:
     static int ResolverStart(void *resolverState, void *reserved, void *client);
     // Request id has been aborted (or all are).
     bool Aborted(std::uint64_t id) const;
-    // Hands curl the addresses of the url's host: those it knows, or,
-    // when it knows none, those of a lookup it waits for. False when there
-    // are none or the wait was given up.
-    bool GiveAddresses(const std::string &url, std::uint64_t id);
+    // Sees that curl has addresses of the url's host for request id: a
+    // literal IPv6 host needs none; a new host forgets the last one's; the
+    // first addresses of a host are waited for, later ones refreshed in the
+    // background. False when there are none or the wait was given up.
+    bool PrepareAddresses(const std::string &url, std::uint64_t id);
+    // The requests go to another host or port ("host:port") than before:
+    // nothing of the last one's addresses holds.
+    void TakeNewHost(std::string hostPort);
+    // The first addresses of the host: both loopback ones for localhost, or
+    // those of a lookup the request waits for (given up as the request is).
+    // False when there are none or the wait was given up.
+    bool WaitForFirstAddresses(const std::string &host, const std::string &port, std::uint64_t id);
+    // Addresses are known and not fixed: takes the answer of the background
+    // lookup once it is in, and starts the next lookup when the addresses
+    // are old or a failed lookup's pause is over. Never waits.
+    void RefreshAddressesInBackground(const std::string &host, const std::string &port);
     // Takes the answer of the background lookup once it is in (nowMs: the
     // time now).
-    void TakeRefresh(std::int64_t nowMs);
-    // Makes addresses ("127.0.0.1", "[::1]") those of the current host for
-    // curl; false when curl's list cannot be made.
-    bool Hand(std::vector<std::string> addresses);
+    void TakeRefreshAnswer(std::int64_t nowMs);
+    // Pins the current host (FHostPort) to addresses ("127.0.0.1",
+    // "[::1]") in curl's name cache, so curl connects to them in order and
+    // looks nothing up; false when curl's list cannot be made.
+    bool PinAddressesInCurl(std::vector<std::string> addresses);
 
     CURLM *FMulti = nullptr;
     CURL *FEasy = nullptr;
@@ -122,7 +135,7 @@ private:
     // The host and port ("host:port") the addresses below are of; empty:
     // none.
     std::string FHostPort;
-    std::vector<std::string> FAddresses; // as handed to curl; empty: none
+    std::vector<std::string> FAddresses; // as pinned in curl; empty: none
     // The addresses are fixed (a literal, localhost): never looked up again.
     bool FFixed = false;
     // When the addresses in use were looked up, and when the last lookup

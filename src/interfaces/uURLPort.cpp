@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/uHubHooks.h"
 #include "core/uLossFlags.h"
 #include "core/uTickCounter.h"
 #include "files/uFileSet.h"
@@ -76,17 +77,22 @@ void TURLThread::Stop()
     HttpClient.AbortAll();
 }
 
+bool TURLThread::Ending() const
+{
+    return StopRequested() || TerminationRequested.load();
+}
+
 void TURLThread::Execute()
 {
     std::string text;
-    while (!StopRequested()) {
+    while (!Ending()) {
         if (!SendQueue.SwapBuffers()) {
             std::unique_lock<std::mutex> lk(FWaitLock);
             if (!StopRequested())
                 FWake.wait_for(lk, std::chrono::milliseconds(10));
             continue;
         }
-        while (!StopRequested() && SendQueue.Get(text))
+        while (!Ending() && SendQueue.Get(text))
             OwnerPort->PostText(text);
         OwnerPort->MonitorPacketEnd();
     }

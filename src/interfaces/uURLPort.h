@@ -12,7 +12,10 @@
 // - Send (transmit thread) only appends to the request thread's queue,
 //   which locks itself; an overflow raises the send-loss warning.
 // - TURLThread performs the queued POSTs; it alone uses the HTTP client
-//   once it runs (the probe in Connect runs before it starts).
+//   once it runs (the probe in Connect runs before it starts). It ends at
+//   a stop request (Disconnect) and as soon as the program is ending
+//   (TerminationRequested, set at once by a signal): no POST starts after
+//   either; the one that runs then ends with the disconnect that follows.
 // - TTimeoutThread, the watchdog, aborts a request that runs past its
 //   deadline. Deadline and ArmedId are atomics; the watchdog aborts only the
 //   request it was armed for, so a stale deadline never reaches the next
@@ -85,6 +88,10 @@ public:
     void Send(std::string_view text);
     // Tells the thread to stop and ends its running request.
     void Stop();
+    // Told to stop, or the program is ending (a signal sets
+    // TerminationRequested before the disconnect comes): no request starts
+    // after either, and the thread ends.
+    [[nodiscard]] bool Ending() const;
 
 protected:
     void Execute() override;

@@ -1,4 +1,5 @@
 #include "instrument_test_support.h"
+#include "test_send_bar.h"
 
 #include "core/uNumText.h"
 #include "elements/uDrawHelpers.h"
@@ -135,7 +136,7 @@ std::vector<TColor> InstrumentFixture::BarColours(const QWidget *control)
 {
     std::vector<TColor> colours;
     for (TAnim *a : control->findChildren<TAnim *>())
-        if (const QImage bar = a->Picture(); bar.width() > 20)
+        if (const QImage bar = SendBarPicture(*a); bar.width() > 20)
             colours.push_back(PixelAt(bar, 20, 3));
     return colours;
 }

@@ -7,11 +7,20 @@
 // answers) until the object goes, or at the latest until HoldLimitMs, a hang
 // limit. FailFromNow makes every later lookup fail at once. Literal
 // addresses never reach it.
+//
 // Lookups run on threads of their own; the counters are read by the test.
+// Each object counts only its own lookups: the lookup function put in place
+// is one of its own (a slot of Slots), taken when a lookup starts, so a
+// lookup of an object that is gone (held until its end, or started just
+// before) never counts for the object of a later test. A lookup whose object
+// is gone before its thread runs fails at once and counts nowhere.
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 #include <arpa/inet.h>
 
@@ -30,14 +39,12 @@ public:
 
     explicit TSilentNames(int failingCalls = 0, int answeringCalls = 0,
                           std::vector<std::string> addresses = {"127.0.0.1"})
+        : FState(std::make_shared<TState>())
     {
-        std::lock_guard<std::mutex> g(M);
-        FailingCalls = failingCalls;
-        AnsweringCalls = answeringCalls;
-        Addresses = std::move(addresses);
-        Asked = 0;
-        Returned = 0;
-        NameLookup.store(&Lookup);
+        FState->FailingCalls = failingCalls;
+        FState->AnsweringCalls = answeringCalls;
+        FState->Addresses = std::move(addresses);
+        NameLookup.store(LookupOfSlot(TakeSlot(FState)));
     }
     ~TSilentNames()
     {
@@ -51,55 +58,106 @@ public:
     void Release()
     {
         {
-            std::lock_guard<std::mutex> g(M);
-            Released = ++Generation;
+            std::lock_guard<std::mutex> g(FState->M);
+            FState->Released = ++FState->Generation;
         }
-        Cv.notify_all();
+        FState->Cv.notify_all();
     }
     // The next calls lookups answer with the addresses given.
     void Answer(int calls, std::vector<std::string> addresses)
     {
-        std::lock_guard<std::mutex> g(M);
-        AnsweringCalls = calls;
-        Addresses = std::move(addresses);
+        std::lock_guard<std::mutex> g(FState->M);
+        FState->AnsweringCalls = calls;
+        FState->Addresses = std::move(addresses);
     }
     // Every lookup from now on fails at once (the name server now says the
     // name is unknown); held ones stay held.
     void FailFromNow()
     {
-        std::lock_guard<std::mutex> g(M);
-        FailingCalls = 1 << 30;
+        std::lock_guard<std::mutex> g(FState->M);
+        FState->FailingCalls = 1 << 30;
     }
     // Lookups asked for, and lookups that returned to their thread.
     int AskedCount()
     {
-        std::lock_guard<std::mutex> g(M);
-        return Asked;
+        std::lock_guard<std::mutex> g(FState->M);
+        return FState->Asked;
     }
     int ReturnedCount()
     {
-        std::lock_guard<std::mutex> g(M);
-        return Returned;
+        std::lock_guard<std::mutex> g(FState->M);
+        return FState->Returned;
     }
 
 private:
-    static int Lookup(const std::string &, const std::string &port, int family, int, int,
+    struct TState {
+        std::mutex M; // guards everything below
+        std::condition_variable Cv;
+        int FailingCalls = 0;
+        int AnsweringCalls = 0;
+        std::vector<std::string> Addresses;
+        int Asked = 0;
+        int Returned = 0;
+        // A held lookup ends once Released passes the generation it began
+        // in.
+        int Generation = 0;
+        int Released = 0;
+    };
+
+    static constexpr std::size_t Slots = 64;
+
+    static std::size_t TakeSlot(const std::shared_ptr<TState> &state)
+    {
+        std::lock_guard<std::mutex> g(SlotsM);
+        const std::size_t slot = NextSlot;
+        NextSlot = (NextSlot + 1) % Slots;
+        SlotStates[slot] = state;
+        return slot;
+    }
+
+    template <std::size_t Slot>
+    static int LookupIn(const std::string &host, const std::string &port, int family, int aiFlags,
+                        int sockType, std::vector<TNetAddress> &out)
+    {
+        std::shared_ptr<TState> state;
+        {
+            std::lock_guard<std::mutex> g(SlotsM);
+            state = SlotStates[Slot].lock();
+        }
+        if (!state) {
+            out.clear();
+            return EADDRNOTAVAIL;
+        }
+        return Lookup(*state, host, port, family, aiFlags, sockType, out);
+    }
+
+    static TNameLookupFn LookupOfSlot(std::size_t slot)
+    {
+        return []<std::size_t... I>(std::size_t s, std::index_sequence<I...>)
+        {
+            static constexpr std::array<TNameLookupFn, Slots> lookups = {&LookupIn<I>...};
+            return lookups[s];
+        }
+        (slot, std::make_index_sequence<Slots>{});
+    }
+
+    static int Lookup(TState &s, const std::string &, const std::string &port, int family, int, int,
                       std::vector<TNetAddress> &out)
     {
         out.clear();
-        std::unique_lock<std::mutex> lk(M);
-        ++Asked;
-        if (FailingCalls > 0) {
-            --FailingCalls;
-            ++Returned;
+        std::unique_lock<std::mutex> lk(s.M);
+        ++s.Asked;
+        if (s.FailingCalls > 0) {
+            --s.FailingCalls;
+            ++s.Returned;
             return EADDRNOTAVAIL;
         }
-        if (AnsweringCalls > 0) {
-            --AnsweringCalls;
-            ++Returned;
+        if (s.AnsweringCalls > 0) {
+            --s.AnsweringCalls;
+            ++s.Returned;
             const auto portNumber =
                 htons(static_cast<std::uint16_t>(std::stoi(port.empty() ? "0" : port)));
-            for (const std::string &text : Addresses) {
+            for (const std::string &text : s.Addresses) {
                 TNetAddress a{};
                 std::memset(&a, 0, sizeof(a));
                 if (family != AF_INET6 && inet_pton(AF_INET, text.c_str(), &a.V4.sin_addr) == 1) {
@@ -116,21 +174,18 @@ private:
             }
             return out.empty() ? EADDRNOTAVAIL : 0;
         }
-        const int generation = Generation;
-        Cv.wait_for(lk, std::chrono::milliseconds(HoldLimitMs),
-                    [generation] { return Released > generation; });
-        ++Returned;
+        const int generation = s.Generation;
+        s.Cv.wait_for(lk, std::chrono::milliseconds(HoldLimitMs),
+                      [&s, generation] { return s.Released > generation; });
+        ++s.Returned;
         return EAGAIN;
     }
 
-    static inline std::mutex M; // guards everything below
-    static inline std::condition_variable Cv;
-    static inline int FailingCalls = 0;
-    static inline int AnsweringCalls = 0;
-    static inline std::vector<std::string> Addresses;
-    static inline int Asked = 0;
-    static inline int Returned = 0;
-    // A held lookup ends once Released passes the generation it began in.
-    static inline int Generation = 0;
-    static inline int Released = 0;
+    // The object's counters and answers, shared with its lookups that still
+    // run.
+    std::shared_ptr<TState> FState;
+
+    static inline std::mutex SlotsM; // guards the two below
+    static inline std::array<std::weak_ptr<TState>, Slots> SlotStates;
+    static inline std::size_t NextSlot = 0;
 };

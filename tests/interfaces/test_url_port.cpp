@@ -211,6 +211,49 @@ TEST_F(UrlPortTest, DisconnectAbortsAHangingPostAtOnce)
     EXPECT_FALSE(LabelsShown[static_cast<int>(TLossKind::SendLoss)]);
 }
 
+TEST_F(UrlPortTest, ASignalStopsTheRequestsAsADisconnectDoes)
+{
+    // A server that ends each connection with its answer, so each POST goes
+    // out on a connection of its own. The signal comes while the first of
+    // three queued texts is answered: its answer is still taken, the other
+    // two never go out, and the request thread ends before the disconnect.
+    struct TEndOfTest {
+        TURLPort *Port;
+        TPortMonitorHooks Saved = PortMonitorHooks;
+        ~TEndOfTest()
+        {
+            Port->Disconnect();
+            TerminationRequested.store(false);
+            PortMonitorHooks = Saved;
+        }
+    } endOfTest{Port};
+    Server.SetHandler([](const TestHttpServer::Request &r) {
+        TestHttpServer::Response resp;
+        if (r.Method == "POST") {
+            TerminationRequested.store(true);
+            resp.Body = "#5" + r.Body.substr(2);
+        }
+        resp.Close = true;
+        return resp;
+    });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    PortMonitorHooks.MarkPortClosed = [ended] { ended->store(true); };
+    Port->Monitor = true;
+    Port->Connect();
+    ASSERT_TRUE(Port->Connected.load());
+    for (int i = 1; i <= 3; ++i)
+        Port->Send("#1F" + std::to_string(i) + ";");
+    Port->StartReceive();
+
+    ASSERT_TRUE(WaitUntil([&] { return ended->load() || Server.RequestCount() > 2; }));
+    EXPECT_EQ(Server.RequestCount(), 2u) << "a POST went out after the signal";
+    EXPECT_EQ(Server.Connections(), 2);
+    EXPECT_TRUE(ended->load()) << "the request thread went on";
+    EXPECT_EQ(StoredValue(5), 1);
+    Port->Disconnect();
+    EXPECT_EQ(Port->Thread, nullptr);
+}
+
 TEST_F(UrlPortTest, FullQueueLosesTheNewestTextAndRaisesSendLoss)
 {
     Port->Connect(); // the request thread is not started: nothing is taken
@@ -529,8 +572,9 @@ TEST_F(UrlPortTest, ConnectedByNameTheRequestsGoOnWhateverTheLaterLookupsDo)
 
         Port->Disconnect();
         EXPECT_EQ(Port->Thread, nullptr);
-        if (later == TLater::Hang)
+        if (later == TLater::Hang) {
             EXPECT_EQ(names.ReturnedCount(), 1) << "the disconnect waited for the lookup";
+        }
         Terminal.ClearValues();
     }
 }
@@ -558,7 +602,13 @@ TEST_F(UrlPortTest, ALaterLookupsAnswerIsUsedByTheRequestsAfterIt)
         return WaitUntil([&] { return StoredValue(5) == i; }) && moved.RequestCount() > 0;
     })) << "the later answer was not used";
     // The probe's, the answered one, and the one that the request taking
-    // that answer started and that is never answered: one at a time.
+    // that answer started and that is never answered (it counts once its
+    // thread runs): one at a time, so the requests after it start no other.
+    ASSERT_TRUE(WaitUntil([&] { return names.AskedCount() >= 3; }));
+    for (int after = 1; after <= 3; ++after) {
+        Port->Send("#1F" + std::to_string(++i) + ";");
+        ASSERT_TRUE(WaitUntil([&] { return StoredValue(5) == i; })) << "text " << i;
+    }
     EXPECT_EQ(names.AskedCount(), 3);
     Port->Disconnect();
 }

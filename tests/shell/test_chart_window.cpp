@@ -5,6 +5,7 @@
 // grabbed pictures are saved there.
 
 #include "main_form_fixture.h"
+#include "test_send_bar.h"
 #include "test_shots.h"
 
 #include "elements/uDrawHelpers.h"
@@ -54,8 +55,8 @@ protected:
             QTest::keyClick(field, Qt::Key_Return);
             const QList<TAnim *> flashes = MainForm->PanelRecvSimu->findChildren<TAnim *>();
             ASSERT_FALSE(flashes.isEmpty()) << f;
-            ASSERT_FALSE(flashes.back()->Picture().isNull()) << f;
-            EXPECT_EQ(flashes.back()->Picture().pixelColor(1, 1), QColor(0, 128, 0)) << f;
+            ASSERT_FALSE(SendBarPicture(*flashes.back()).isNull()) << f;
+            EXPECT_EQ(SendBarPicture(*flashes.back()).pixelColor(1, 1), QColor(0, 128, 0)) << f;
         }
     }
     // The user opens the chart's page on the edit page, clears its

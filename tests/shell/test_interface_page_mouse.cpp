@@ -6,6 +6,7 @@
 
 #include "main_form_fixture.h"
 #include "test_loopback.h"
+#include "test_send_bar.h"
 #include "test_shots.h"
 #include "test_wait.h"
 
@@ -281,8 +282,8 @@ TEST_F(InterfacePageMouse, LongFramesStayReadableInTheMonitorLists)
     QTest::keyClick(send, Qt::Key_Return);
     const QList<TAnim *> flashes = MainForm->PanelSendSimu->findChildren<TAnim *>();
     ASSERT_FALSE(flashes.isEmpty());
-    ASSERT_FALSE(flashes.back()->Picture().isNull());
-    EXPECT_EQ(flashes.back()->Picture().pixelColor(1, 1), QColor(0, 128, 0));
+    ASSERT_FALSE(SendBarPicture(*flashes.back()).isNull());
+    EXPECT_EQ(SendBarPicture(*flashes.back()).pixelColor(1, 1), QColor(0, 128, 0));
     ClickTab(tabTerminal);
     auto *terminalSheet = dynamic_cast<TTerminalSheet *>(MainForm->TerminalSheet.data());
     ASSERT_NE(terminalSheet, nullptr);
