@@ -103,10 +103,33 @@ std::string EntryFloatText(double x)
     return ReplaceDecimalSeparator(FloatToStrComma(x), SystemDecimalSeparator());
 }
 
+namespace
+{
+
+// The dynamic property that marks a field the user edits while it has the
+// focus.
+constexpr char EditedFieldMark[] = "editedField";
+
+} // namespace
+
+void MarkAsEditedField(QWidget *field)
+{
+    if (field)
+        field->setProperty(EditedFieldMark, true);
+}
+
+bool IsEditedField(const QWidget *widget)
+{
+    return widget && widget->property(EditedFieldMark).toBool();
+}
+
 // ---------------------------------------------------------------------------
 // TEEEdit
 
-TEEEdit::TEEEdit(QWidget *parent) : QLineEdit(parent) {}
+TEEEdit::TEEEdit(QWidget *parent) : QLineEdit(parent)
+{
+    MarkAsEditedField(this);
+}
 
 void TEEEdit::FinishEdit()
 {

@@ -55,6 +55,15 @@ inline constexpr TColor LineColor = 0xC0C0C0;
 // digits, the program's decimal separator.
 std::string EntryFloatText(double x);
 
+// Marks a field the program opened for the user to type into (a property
+// entry's text field, a sheet tab's rename field): while such a field has
+// the keyboard focus the user edits it, and a request kept for after a step
+// (a sheet chosen by the function "sheet") waits for it as it waits for a
+// dialog. GUI thread only.
+void MarkAsEditedField(QWidget *field);
+// The widget is such a field.
+[[nodiscard]] bool IsEditedField(const QWidget *widget);
+
 // ---------------------------------------------------------------------------
 // Controls of the entries.
 

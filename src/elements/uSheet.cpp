@@ -957,7 +957,7 @@ void TSheet::AddSheetTab()
 void TSheet::SelectSheetTab(int index)
 {
     if (SheetTabsLink)
-        SheetTabsLink->SelectTab(index);
+        SheetTabsLink->SelectTabNow(index);
     else if (index >= 0 && index < static_cast<int>(SheetList.size()) &&
              SheetList[index] != CurrentSheet)
         SheetChange(index);

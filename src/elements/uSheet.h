@@ -92,8 +92,8 @@ public:
     virtual ~TSheetTabsLink() = default;
     // Appends a tab; the strip then calls TSheet::NewSheet.
     virtual void AddTab() = 0;
-    // Selects a tab; the strip then calls TSheet::SheetChange.
-    virtual void SelectTab(int index) = 0;
+    // Selects a tab at once; the strip then calls TSheet::SheetChange.
+    virtual void SelectTabNow(int index) = 0;
     virtual std::string GetTabCaption(int index) const = 0;
     virtual void SetTabCaption(int index, const std::string &caption) = 0;
     virtual void SetTabColor(TColor c) = 0;
@@ -245,7 +245,8 @@ public:
     static TFLSet *InitFileSet();
     // Adds a tab through the strip (or directly without one).
     static void AddSheetTab();
-    // Selects a tab through the strip (or directly without one).
+    // Selects a tab through the strip (or directly without one), at once:
+    // the program's own selections never wait for a step or a dialog.
     static void SelectSheetTab(int index);
     // Gives the strip the current sheet's colour.
     static void UpdateTabColor();

@@ -1,6 +1,7 @@
 #include "shell/uEventPass.h"
 
 #include "core/uHubHooks.h"
+#include "elements/uPropertyEntries.h"
 #include "shell/uEmbeddedModal.h"
 
 #include <QAbstractNativeEventFilter>
@@ -11,7 +12,8 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QKeySequence>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QObject>
 #include <QPointer>
@@ -27,7 +29,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <deque>
+#include <memory>
 
 namespace
 {
@@ -35,19 +38,22 @@ namespace
 // Set while a pass runs (GUI thread only).
 bool PassRunning = false;
 
-// A shortcut that fired during a pass (Ctrl+S, Ctrl+O): it is run once the
-// pass is over, so that a command the user asked for is never lost.
-struct TKeptShortcut {
-    QPointer<QObject> Receiver;
-    QKeySequence Key;
-    int Id = 0;
-    bool Ambiguous = false;
+// What the user typed during a pass and not yet delivered, in the order
+// typed: a copy of each key press, key release and input method event, or a
+// shortcut that the shortcut map fired in the pass (with its receiver).
+// GUI thread only.
+struct TKeptInput {
+    std::unique_ptr<QEvent> Event;
+    QPointer<QObject> Receiver; // a shortcut's receiver; for keys, where they went
 };
-std::vector<TKeptShortcut> KeptShortcuts;
+std::deque<TKeptInput> KeptInput;
+
+// A call that delivers the next kept input is queued to the GUI thread.
+bool InputDeliveryQueued = false;
 
 // The requests kept in this pass, one slot per kind (TKeptRequest).
-using TKeptSlots =
-    std::array<std::function<void()>, static_cast<std::size_t>(TKeptRequest::PageSwitch) + 1>;
+constexpr std::size_t KeptRequestKinds = static_cast<std::size_t>(TKeptRequest::KindCount);
+using TKeptSlots = std::array<std::function<void()>, KeptRequestKinds>;
 TKeptSlots KeptRequests;
 
 // The modal window that was up when the pass began, if any.
@@ -61,17 +67,29 @@ QWidget *ActiveModal()
                : nullptr;
 }
 
-// A window waits for the user's answer: a modal window (a file dialog, a
-// message box), an embedded dialog that waits, or a popup menu (the tray
-// icon's, a sheet tab's).
-bool DialogWaits()
+// Something waits for the user's answer: a modal window (a file dialog, a
+// message box), an embedded dialog that waits, a popup menu (the tray
+// icon's, a sheet tab's), or a field the program opened for the user that
+// has the focus (a sheet tab's rename field, a property entry).
+bool WaitsForTheUser()
 {
     if (ActiveModal())
         return true;
     if (ModalFormManager && !ModalFormManager->Done())
         return true;
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) &&
-           QApplication::activePopupWidget();
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    if (QApplication::activePopupWidget())
+        return true;
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && focus->isVisible() && IsEditedField(focus);
+}
+
+// What the user typed in a pass waits to be delivered: a request kept for
+// after the step runs after it, as it would after keys the user typed later.
+bool TypedInputWaits()
+{
+    return !KeptInput.empty();
 }
 
 // Posts the kept requests: each runs unless the program is ending by then,
@@ -90,19 +108,21 @@ void PostKeptRequests(TKeptSlots &requests)
                 Qt::QueuedConnection);
 }
 
-// How often a request kept while a dialog waits looks whether it is gone.
-constexpr int DialogLookMs = 50;
+// How often requests kept while something waits for the user look whether
+// it still waits.
+constexpr int UserWaitLookMs = 50;
 
-// Runs the requests kept while a dialog waited once no dialog waits and no
-// pass runs. A child of the application, made at the first request kept so.
-class TAfterDialog : public QObject
+// Holds the requests kept while something waited for the user and posts
+// them once nothing waits and no pass runs, looking every UserWaitLookMs.
+// A child of the application, made at the first request kept so.
+class TUserWaitWatch : public QObject
 {
 public:
-    explicit TAfterDialog(QObject *app) : QObject(app)
+    explicit TUserWaitWatch(QObject *app) : QObject(app)
     {
         FTimer.setSingleShot(true);
-        FTimer.setInterval(DialogLookMs);
-        connect(&FTimer, &QTimer::timeout, this, [this] { Look(); });
+        FTimer.setInterval(UserWaitLookMs);
+        connect(&FTimer, &QTimer::timeout, this, [this] { PostKeptOnceNothingWaits(); });
     }
     void Arm()
     {
@@ -111,12 +131,12 @@ public:
     }
 
 private:
-    void Look()
+    void PostKeptOnceNothingWaits()
     {
         if (TerminationRequested.load())
             return;
         // A pass takes the requests along with its own.
-        if (PassRunning || DialogWaits()) {
+        if (PassRunning || WaitsForTheUser() || TypedInputWaits()) {
             FTimer.start();
             return;
         }
@@ -127,7 +147,7 @@ private:
     QTimer FTimer;
 };
 
-QPointer<TAfterDialog> AfterDialog;
+QPointer<TUserWaitWatch> UserWaitWatch;
 
 // The receiver belongs to a modal window that came up during the pass (a
 // message box shown by something the pass ran, which waits in its own event
@@ -146,15 +166,30 @@ bool ForModalOfThePass(QObject *receiver)
     return false;
 }
 
-// Drops what the user types, clicks or scrolls while a pass runs, and the
-// rest of a mouse press it dropped (the moves with the button held and its
-// release, which may come after the pass): a release alone would otherwise
-// reach the widget under the mouse as if it had been pressed there. The
-// release of a press that was taken before the pass (a click on a tab whose
-// page makes a pass) goes through, so that the widget that took the press
-// gets its release and Qt lets go of the mouse.
+// The gate keeps what the user types now: in a pass, all that does not go
+// to a modal window that came up in it (input method text comes from the
+// input context, not the window system, and is kept with the keys around
+// it); outside a pass, what the window system sends while kept input still
+// waits, so that it queues up behind it.
+bool KeepsTypedInput(QObject *receiver, const QEvent *e)
+{
+    if (PassRunning)
+        return (e->spontaneous() || e->type() == QEvent::InputMethod) &&
+               !ForModalOfThePass(receiver);
+    return e->spontaneous() && TypedInputWaits();
+}
+
+// Drops what the user clicks or scrolls while a pass runs, and the rest of a
+// mouse press it dropped (the moves with the button held and its release,
+// which may come after the pass): a release alone would otherwise reach the
+// widget under the mouse as if it had been pressed there. The release of a
+// press that was taken before the pass (a click on a tab whose page makes a
+// pass) goes through, so that the widget that took the press gets its
+// release and Qt lets go of the mouse. Keeps what the user types (see
+// KeepsTypedInput) in KeptInput.
 // Installed on the application at the first pass and kept, a child of the
-// application; outside a pass it only looks at mouse events.
+// application; outside a pass it only looks at mouse events and at keys
+// while kept ones wait.
 class TInputGate : public QObject
 {
 public:
@@ -186,24 +221,32 @@ protected:
         case QEvent::MouseMove:
         case QEvent::NonClientAreaMouseMove:
             return spontaneous && (static_cast<QMouseEvent *>(e)->buttons() & Dropped);
-        // The shortcut map sends these itself (not from the window system)
-        // when a key comes. The key itself goes no further; the shortcut it
-        // fired is kept and run after the pass.
+        // The shortcut map sends this before it looks for a shortcut of a
+        // key that comes (not as from the window system). Taken as
+        // overridden in a pass: the key then comes as a key press, which is
+        // kept, and the shortcut it makes fires when it is delivered, where
+        // the focus is then. A delivered key's own comes outside a pass.
         case QEvent::ShortcutOverride:
-            return PassRunning && !ForModalOfThePass(receiver);
-        case QEvent::Shortcut: {
+            if (PassRunning ? ForModalOfThePass(receiver) : !KeepsTypedInput(receiver, e))
+                return false;
+            e->accept();
+            return true;
+        // A shortcut that fired in a pass all the same (the second key of
+        // a sequence of two) is kept in its place among the keys.
+        case QEvent::Shortcut:
             if (!PassRunning || ForModalOfThePass(receiver))
                 return false;
-            const auto *se = static_cast<QShortcutEvent *>(e);
-            KeptShortcuts.push_back(
-                {QPointer<QObject>(receiver), se->key(), se->shortcutId(), se->isAmbiguous()});
+            KeptInput.push_back({std::unique_ptr<QEvent>(e->clone()), receiver});
             return true;
-        }
-        case QEvent::Wheel:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::ContextMenu:
         case QEvent::InputMethod:
+            if (!KeepsTypedInput(receiver, e))
+                return false;
+            KeptInput.push_back({std::unique_ptr<QEvent>(e->clone()), receiver});
+            return true;
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:
         case QEvent::TouchEnd:
@@ -223,6 +266,84 @@ private:
 };
 
 QPointer<TInputGate> Gate;
+
+// The field in `window` (a popup or a modal window) that takes typed keys:
+// its focus widget, or, in a window just opened that has none yet, its
+// first field that takes the focus by Tab, given the focus now; the window
+// itself when it has no such field (a menu).
+QWidget *FocusFieldOf(QWidget *window)
+{
+    if (QWidget *focus = window->focusWidget())
+        return focus;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain())
+        if (window->isAncestorOf(w) && w->isVisibleTo(window) && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return w;
+        }
+    return window;
+}
+
+// Where a kept key goes now: to the keyboard grabber, a popup's or a modal
+// window's field (FocusFieldOf), or the focus widget of the active window;
+// where it went when it was typed when the program has no active window.
+QObject *KeyTargetNow(QObject *typedTo)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return typedTo;
+    if (QWidget *grabber = QWidget::keyboardGrabber())
+        return grabber;
+    QWidget *top = QApplication::activePopupWidget();
+    if (!top)
+        top = ActiveModal();
+    if (top)
+        return FocusFieldOf(top);
+    if (QWidget *focus = QApplication::focusWidget())
+        return focus;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return typedTo;
+}
+
+void DeliverKeptInput();
+
+// Queues the delivery of the next kept input to the GUI thread, unless one
+// is queued.
+void QueueInputDelivery()
+{
+    if (InputDeliveryQueued)
+        return;
+    InputDeliveryQueued = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &DeliverKeptInput,
+                              Qt::QueuedConnection);
+}
+
+// Delivers the oldest kept input as if it came now: a key to the widget
+// that takes keys now (sent, not spontaneous, so that the shortcut it makes
+// fires first), a shortcut to its receiver. Not in a pass: the pass queues
+// the delivery again when it ends, so nothing goes in before its step is
+// over. Nothing once the program is ending.
+void DeliverKeptInput()
+{
+    InputDeliveryQueued = false;
+    if (TerminationRequested.load()) {
+        KeptInput.clear();
+        return;
+    }
+    if (PassRunning || KeptInput.empty())
+        return;
+    TKeptInput next = std::move(KeptInput.front());
+    KeptInput.pop_front();
+    // Queued before the delivery: a window that this input opens (the file
+    // dialog of Ctrl+O) waits in its own event loop, where the rest of what
+    // was typed goes to it.
+    if (!KeptInput.empty())
+        QueueInputDelivery();
+    QObject *target =
+        next.Event->type() == QEvent::Shortcut ? next.Receiver.data() : KeyTargetNow(next.Receiver);
+    if (target)
+        QCoreApplication::sendEvent(target, next.Event.get());
+}
 
 // Qt's connection to the X server, or none (another platform).
 xcb_connection_t *XConnection()
@@ -361,17 +482,17 @@ void PassEventsWithoutInput()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     PassRunning = false;
     ModalAtStart = nullptr;
-    // Posted: they run after the step that made this pass, unless the
-    // program is ending by then.
-    std::vector<TKeptShortcut> kept;
-    kept.swap(KeptShortcuts);
+    // Queued: they run after the step that made this pass (a further pass
+    // of the step keeps them again), unless the program is ending by then;
+    // what the user typed first.
     TKeptSlots requests;
     requests.swap(KeptRequests);
-    if (TerminationRequested.load())
+    if (TerminationRequested.load()) {
+        KeptInput.clear();
         return;
-    for (const TKeptShortcut &k : kept)
-        if (k.Receiver)
-            QCoreApplication::postEvent(k.Receiver, new QShortcutEvent(k.Key, k.Id, k.Ambiguous));
+    }
+    if (TypedInputWaits())
+        QueueInputDelivery();
     PostKeptRequests(requests);
 }
 
@@ -443,21 +564,20 @@ void TakeCloseWhileBlocked(QWidget *window)
     BlockedClose->Window = window;
 }
 
-bool InEventPassWithoutInput()
+bool KeptForAfterStep(TKeptRequest kind, const std::function<void()> &run, TKeepWhile when)
 {
-    return PassRunning;
-}
-
-bool KeptForAfterStep(TKeptRequest kind, const std::function<void()> &run)
-{
+    const auto slot = static_cast<std::size_t>(kind);
+    if (slot >= KeptRequestKinds)
+        return false;
     if (!PassRunning) {
         QCoreApplication *app = QCoreApplication::instance();
-        if (!app || QThread::currentThread() != app->thread() || !DialogWaits())
+        if (when == TKeepWhile::AStep || !app || QThread::currentThread() != app->thread() ||
+            !(WaitsForTheUser() || TypedInputWaits()))
             return false;
-        if (!AfterDialog)
-            AfterDialog = new TAfterDialog(app);
-        AfterDialog->Arm();
+        if (!UserWaitWatch)
+            UserWaitWatch = new TUserWaitWatch(app);
+        UserWaitWatch->Arm();
     }
-    KeptRequests[static_cast<std::size_t>(kind)] = run;
+    KeptRequests[slot] = run;
     return true;
 }

@@ -1,18 +1,24 @@
 #pragma once
 // The pass of the event loop that a long step on the GUI thread makes (a
 // project load or save behind its progress window, a connect attempt, a
-// connection test), so that timers run and the window is painted meanwhile,
-// while the user can start nothing: clicks, keys, the wheel, touches and
-// tablet input that come during the pass are dropped (a mouse press dropped
-// takes its moves and its release along, also when they come later; the
-// release of a press taken before the pass goes through). A shortcut that a
-// key fires during the pass (Ctrl+S, Ctrl+O) is kept and posted again after
-// the pass, so it runs once the step is over, unless the program is ending;
-// a step that makes many passes (a connect attempt waits in slices with a
-// pass after each) keeps it again in each of them, so it runs once, after
-// the step. A modal window that comes up during a pass (a message box shown
-// by something the pass ran) takes the user's clicks and keys: its answer
-// ends its wait inside the pass.
+// connection test, the show of a large sheet), so that timers run and the
+// window is painted meanwhile, while the user can start nothing: clicks, the
+// wheel, touches and tablet input that come during the pass are dropped (a
+// mouse press dropped takes its moves and its release along, also when they
+// come later; the release of a press taken before the pass goes through).
+// What the user types is kept: each key press and release (and input method
+// text) that comes during a pass is held, in the order typed, and delivered
+// after the step to the widget that has the focus then (a popup's or a
+// dialog's focus field when one is up), as a desktop program's type-ahead
+// does; a key that makes a shortcut (Ctrl+S, Ctrl+O) fires it then. A step
+// makes many passes (a connect attempt waits in slices with a pass after
+// each): what was kept waits through all of them and is delivered once the
+// event loop runs outside a pass, one event per turn of the loop, so a
+// window that a delivered key opens takes the keys typed after it. Keys that
+// come while kept ones still wait queue up behind them. Nothing is
+// delivered once the program is ending. A modal window that comes up during
+// a pass (a message box shown by something the pass ran) takes the user's
+// clicks and keys directly: its answer ends its wait inside the pass.
 // A close request from the window system (the title bar's close button,
 // Alt+F4, the window manager's close) is not user input here: it reaches the
 // main window, whose close handling ends the program at once (see
@@ -31,33 +37,41 @@
 // GUI thread only: the gate is a filter on the application object, made at
 // the first pass (with the native filter that takes the marks back);
 // outside a pass it drops only the moves and the release that belong to a
-// mouse press it dropped. A pass asked for while one runs
-// does nothing.
+// mouse press it dropped, and queues keys behind kept ones. A pass asked for
+// while one runs does nothing.
 //
-// While a window waits for the user's answer (a file dialog, a message box,
-// an embedded dialog, a popup menu), a request that would start a step of
-// its own is kept the same way and runs once that window is gone: the
-// user's keys and clicks go to the window, not to the step's passes.
+// While something waits for the user's answer (a file dialog, a message
+// box, an embedded dialog, a popup menu, or a field the program opened for
+// the user to type into and that has the focus: MarkAsEditedField in
+// elements/uPropertyEntries.h), or while keys kept by a pass still wait, a
+// request that would start a step of its own is kept the same way and runs
+// once nothing waits any more: the user's keys and clicks go to that window
+// or field, not to the step's passes.
 //
 // No step runs inside another step's pass: a request that comes in a pass
 // and would start a step of its own (a sheet selected by the sheet function,
-// a page switch set by code) is kept, as the shortcuts are, and runs once the
-// step that made the pass is over; of each kind only the last one kept runs.
+// a page switch set by code) is kept and runs once the step that made the
+// pass is over; of each kind only the last one kept runs. The program's own
+// commands (deleting a sheet, the load making its sheets) are no such
+// requests: they act at once.
 
 #include <functional>
 
 class QWidget;
 
-// The kinds of request a pass keeps for after its step (PageSwitch last:
-// it counts the slots).
-enum class TKeptRequest { SheetSelection, PageSwitch };
+// The kinds of request a pass keeps for after its step. KindCount is no
+// request: it counts the kinds and stays last.
+enum class TKeptRequest { SheetSelection, PageSwitch, KindCount };
 
 // One pass as described above. Returns at once without an application or
 // off the GUI thread.
 void PassEventsWithoutInput();
 
-// A pass of this kind runs now.
-[[nodiscard]] bool InEventPassWithoutInput();
+// What keeps a request: a pass only (the user's own click, whose release may
+// come in one), or also something that waits for the user (a request from
+// outside the user's commands: the function "sheet", a page switch set by
+// code).
+enum class TKeepWhile { AStep, AStepOrTheUsersAnswer };
 
 // In a pass: keeps `run` as the request of its kind, in place of one kept
 // before, and answers true; it is posted after the pass (kept again by each
@@ -66,9 +80,11 @@ void PassEventsWithoutInput();
 // false; the caller carries out its request now. `run` should act on the
 // latest state of its kind (the index asked for last), as a request kept
 // earlier may run in its place.
-// The same while a window waits for the user (see above): the request runs
-// once no such window is up and no pass runs (looked at every 50 ms).
-[[nodiscard]] bool KeptForAfterStep(TKeptRequest kind, const std::function<void()> &run);
+// With TKeepWhile::AStepOrTheUsersAnswer the same while something waits for
+// the user (see above): the request runs once nothing waits and no pass
+// runs (looked at every 50 ms).
+[[nodiscard]] bool KeptForAfterStep(TKeptRequest kind, const std::function<void()> &run,
+                                    TKeepWhile when = TKeepWhile::AStepOrTheUsersAnswer);
 
 // The window system's close request for `window` (the title bar's close,
 // Alt+F4 on it, the window manager's close) reaches its close handling also

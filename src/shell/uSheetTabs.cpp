@@ -6,6 +6,7 @@
 #include "elements/uDrawHelpers.h"
 #include "elements/uEditMode.h"
 #include "elements/uLangText.h"
+#include "elements/uPropertyEntries.h"
 #include "expression/uBuiltinFunctions.h"
 #include "shell/uEventPass.h"
 #include "shell/uRunSheet.h"
@@ -39,15 +40,15 @@ std::atomic<int> ShownNumber{1};
 std::atomic<int> SheetAskedFor{0};
 std::atomic<bool> SheetSelectionQueued{false};
 
-// A selection asked for in an event pass of a step (the index asked for
-// last), carried out after the step; -1 when none waits. GUI thread.
+// A selection kept for after a step or for after the user's answer (the
+// index asked for last); -1 when none waits. GUI thread.
 int KeptSelection = -1;
 
 void SelectKept()
 {
     const int index = KeptSelection;
     if (SheetTabs && index >= 0)
-        SheetTabs->SelectTab(index);
+        SheetTabs->SelectTabNow(index);
 }
 
 constexpr int StripHeight = 20;
@@ -217,7 +218,7 @@ void TTab::mouseReleaseEvent(QMouseEvent *e)
     }
     PressButton = Qt::NoButton;
     if (e->button() == Qt::LeftButton)
-        FStrip->SelectTab(FStrip->IndexOf(this));
+        FStrip->SelectClickedTab(FStrip->IndexOf(this));
     else if (e->button() == Qt::RightButton)
         FStrip->OpenMenu(this, e->globalPosition().toPoint());
 }
@@ -352,6 +353,8 @@ TSheetTabs::TSheetTabs(QWidget *owner) : QWidget(owner)
     RenameEdit->setFrame(false);
     RenameEdit->setAlignment(Qt::AlignCenter);
     RenameEdit->hide();
+    // While the user types the name, a sheet chosen from outside waits.
+    MarkAsEditedField(RenameEdit);
     connect(RenameEdit, &QLineEdit::editingFinished, this, [this] { FinishRename(); });
 
     Publish();
@@ -525,20 +528,36 @@ void TSheetTabs::StartCapClick()
 {
     if (FirstVisible <= 0)
         return;
-    SelectTab(FirstVisible - 1);
+    SelectTabNow(FirstVisible - 1);
     Relayout();
     LayoutFrom(FitForward(ActiveIndex));
 }
 
-void TSheetTabs::SelectTab(int index)
+void TSheetTabs::SelectTabOrKeep(int index)
 {
     // Asked for in an event pass of a step (the show of another sheet, a
     // load, a connect attempt): carried out after the step, so that no
     // show runs inside another one; the last selection asked for counts.
+    // The same while a dialog, a menu or the rename field waits for the
+    // user: a show's passes would hold what the user types there.
     if (KeptForAfterStep(TKeptRequest::SheetSelection, SelectKept)) {
         KeptSelection = index;
         return;
     }
+    SelectTabNow(index);
+}
+
+void TSheetTabs::SelectClickedTab(int index)
+{
+    if (KeptForAfterStep(TKeptRequest::SheetSelection, SelectKept, TKeepWhile::AStep)) {
+        KeptSelection = index;
+        return;
+    }
+    SelectTabNow(index);
+}
+
+void TSheetTabs::SelectTabNow(int index)
+{
     KeptSelection = -1; // a selection kept before is outdone by this one
     const int n = static_cast<int>(Tabs.size());
     if (index == ActiveIndex || index < 0 || index > n - 1)
@@ -669,9 +688,9 @@ void TSheetTabs::DeleteMenuTab()
     CancelRename();
     if (b == ActiveIndex) {
         if (b > 0) {
-            SelectTab(b - 1);
+            SelectTabNow(b - 1);
         } else {
-            SelectTab(1);
+            SelectTabNow(1);
             ActiveIndex = 0; // the tabs shift down by one
         }
     } else if (b < ActiveIndex) {
@@ -827,7 +846,7 @@ TSheetTabs *CreateSheetTabs(QWidget *host)
                     SheetSelectionQueued.store(false);
                     const int asked = SheetAskedFor.load();
                     if (SheetTabs)
-                        SheetTabs->SelectTab(asked);
+                        SheetTabs->SelectTabOrKeep(asked);
                 },
                 Qt::QueuedConnection);
         else

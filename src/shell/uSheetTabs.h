@@ -4,7 +4,9 @@
 // a context menu to add, delete, move and rename sheets. The strip owns no
 // sheets; it reports every change through its four events, which the start-up
 // binds to the sheet operations (TSheet::SheetChange, NewSheet, SheetDelete,
-// SheetMove). Sheets are selected only through SelectTab.
+// SheetMove). Sheets are selected only through SelectTabNow (the program's
+// own commands and the user's) and SelectTabOrKeep (requests from outside
+// them, which may wait for a step or for the user).
 //
 // Start-up (after the first sheet exists):
 //   SheetTabs = CreateSheetTabs(RunSheet);   // strip, events, links
@@ -12,9 +14,10 @@
 // CreateSheetTabs also makes the strip the target of the expression
 // function "sheet", whose requests arrive from receiving threads and are
 // carried out on the GUI thread: at most one is queued at a time (two
-// atomics in the unit), and it selects the sheet asked for last. A selection
-// asked for in an event pass of a step is kept and carried out after the
-// step (KeptForAfterStep); everything else here is GUI thread only.
+// atomics in the unit), and it selects the sheet asked for last. Such a
+// selection asked for in an event pass of a step, or while something waits
+// for the user (a dialog, a menu, the rename field), is kept and carried out
+// after it (KeptForAfterStep); everything else here is GUI thread only.
 
 #include "core/uTypes.h"
 #include "elements/uSheet.h"
@@ -162,10 +165,20 @@ public:
     // ---- TSheetTabsLink ---------------------------------------------------------
     // "Neues Blatt": a new last tab (not selected), then OnNewSheet.
     void AddTab() override;
-    // Selects tab `index` and then calls OnSheetChange; in an event pass of
-    // a step (PassEventsWithoutInput) the selection is kept for after the
-    // step instead, and of those kept the last one counts.
-    void SelectTab(int index) override;
+    // Selects tab `index` at once and then calls OnSheetChange (the
+    // program's own commands: deleting a sheet, the load making its sheets,
+    // the start cap); a selection kept before (SelectTabOrKeep) is outdone.
+    void SelectTabNow(int index) override;
+    // A selection from outside the program's own commands (the function
+    // "sheet"): in an event pass of a step, or while something waits for
+    // the user (a dialog, a menu, the rename field, a property entry), it is
+    // kept for after that (KeptForAfterStep), and of those kept the last one
+    // counts; else as SelectTabNow.
+    void SelectTabOrKeep(int index);
+    // The user's click on a tab: kept for after the step only when its
+    // release comes in an event pass (the press came before it); else as
+    // SelectTabNow, also while a property entry has the focus.
+    void SelectClickedTab(int index);
     // The caption of tab i; "-" when out of range.
     std::string GetTabCaption(int index) const override;
     void SetTabCaption(int index, const std::string &caption) override;

@@ -307,7 +307,7 @@ TEST_F(SheetOps, TabStripLinkCarriesNamesSelectionAndColour)
             Captions.push_back("Blatt " + std::to_string(Captions.size() + 1));
             TSheet::NewSheet();
         }
-        void SelectTab(int i) override { TSheet::SheetChange(i); }
+        void SelectTabNow(int i) override { TSheet::SheetChange(i); }
         std::string GetTabCaption(int i) const override
         {
             return i >= 0 && i < static_cast<int>(Captions.size()) ? Captions[i] : "-";

@@ -505,7 +505,7 @@ TEST_F(ProjectCommands, NewProjectLeavesOneTabBlatt1)
     SheetTabs->AddTab();
     SheetTabs->AddTab();
     SheetTabs->SetTabCaption(2, "Pumpen");
-    SheetTabs->SelectTab(2);
+    SheetTabs->SelectTabNow(2);
     ASSERT_EQ(SheetList.size(), 3u);
     ASSERT_EQ(CurrentSheet, SheetList[2]);
 
@@ -938,7 +938,7 @@ TEST_F(ProjectCommands, RepeatedLoadsLeaveTheHeapFlat)
     const char *classes[] = {"TDWled", "TDWNumericDisp", "TDWButton", "TDWInOut", "TDWRemoteLabel"};
     for (int i = 0; i < 10; ++i) {
         if (i == 5)
-            SheetTabs->SelectTab(1);
+            SheetTabs->SelectTabNow(1);
         TDWElementClass *cls = FindElementClass(classes[i % 5]);
         ASSERT_NE(cls, nullptr) << classes[i % 5];
         ASSERT_NE(ElemCreate(*cls), nullptr);

@@ -417,7 +417,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProjectKeysWithDialogs, ::testing::ValuesIn(Dial
 
 // While the progress window of a save shows, the keys start nothing; it
 // gives the focus back when it goes, and then the keys pressed meanwhile run
-// once each: a save the user asked for is never lost.
+// once each, before any key pressed after them: a save the user asked for
+// is never lost.
 TEST_F(ProjectKeys, DoNothingWhileTheProgressWindowShowsAndRunAfterIt)
 {
     TFormLoadSave::PauseMs = 300;
@@ -455,15 +456,16 @@ TEST_F(ProjectKeys, DoNothingWhileTheProgressWindowShowsAndRunAfterIt)
     EXPECT_TRUE(OpenTitles.empty());
     EXPECT_FALSE(EmbeddedDialogShown());
     EXPECT_EQ(QApplication::focusWidget(), before);
-    // The arrows still move the selected instrument: the focus is back.
-    const int left = Display()->GetLeft();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    EXPECT_EQ(Display()->GetLeft(), left / 10 * 10 + 10);
 
     ASSERT_TRUE(QFile::remove(Project()));
     EXPECT_TRUE(WaitUntil([&] { return saves == 2 && opens == 1; }))
         << saves << " saves, " << opens << " opens";
     EXPECT_EQ(Count(ReadFile(Project()), "DWSHEET\n"), 3);
+    // The arrows still move the selected instrument: the focus is back.
+    const int left = Display()->GetLeft();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_TRUE(WaitUntil([&] { return Display()->GetLeft() == left / 10 * 10 + 10; }))
+        << Display()->GetLeft();
     Settle(100);
     EXPECT_EQ(saves, 2);
     EXPECT_EQ(opens, 1);

@@ -143,7 +143,7 @@ TEST_F(SheetTabsTest, DeletingTheActiveTab)
     EXPECT_EQ(TSheetTabs::ShownSheetNumber(), 1);
 
     // The active last tab: its left neighbour is shown.
-    Strip->SelectTab(1);
+    Strip->SelectTabNow(1);
     OnMenuTab(1);
     Strip->DeleteMenuTab();
     EXPECT_EQ(CurrentSheet, second);
@@ -161,9 +161,9 @@ TEST_F(SheetTabsTest, SelectingAndMovingKeepTheActiveTab)
     Strip->AddTab();
     TSheet *s0 = SheetList[0];
     TSheet *s1 = SheetList[1];
-    Strip->SelectTab(3); // = number of sheets: nothing
+    Strip->SelectTabNow(3); // = number of sheets: nothing
     EXPECT_EQ(Strip->ActiveIndex, 0);
-    Strip->SelectTab(-1);
+    Strip->SelectTabNow(-1);
     EXPECT_EQ(Strip->ActiveIndex, 0);
 
     // A left click selects.
@@ -274,7 +274,7 @@ TEST_F(SheetTabsTest, ArrowsScrollWhenTheTabsDoNotFit)
     EXPECT_TRUE(Tab(Strip->FirstVisible)->isVisible());
 
     // Selecting a tab beyond the window scrolls it into view.
-    Strip->SelectTab(12);
+    Strip->SelectTabNow(12);
     EXPECT_EQ(Strip->LastVisible, 12);
     EXPECT_FALSE(Strip->RightArrow->ArrowActive);
 

@@ -4,7 +4,8 @@
 // the end of the show (no step runs inside another), and many selections
 // queued at once run as one; a picture hidden by its value stays hidden; an
 // in/out element whose window hid meanwhile is shown with the window and
-// animates its sends.
+// animates its sends. The program's own selection ("Blatt Löschen") is
+// made at once, also while a dialog waits.
 
 #include "main_form_fixture.h"
 
@@ -19,10 +20,13 @@
 #include "shell/uRunSheet.h"
 #include "shell/uSheetTabs.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QMessageBox>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,12 +80,14 @@ protected:
         // pass is to run armed as it starts.
         Change = SheetTabs->OnSheetChange;
         SheetTabs->OnSheetChange = [this](TSheetTabs *s) {
-            Changes.push_back({s->ActiveIndex, InEventPassWithoutInput()});
+            Changes.push_back({s->ActiveIndex, ShowsRunning > 0});
             if (InNextShow) {
                 QTimer::singleShot(0, InNextShow);
                 InNextShow = nullptr;
             }
+            ++ShowsRunning;
             Change(s);
+            --ShowsRunning;
         };
     }
     void TearDown() override
@@ -93,9 +99,10 @@ protected:
 
     struct TChange {
         int Index;
-        bool InPass; // made inside an event pass of a step
+        bool InShow; // made while another sheet was being shown (in its pass)
     };
     std::vector<TChange> Changes;
+    int ShowsRunning = 0;
     // Run in the first event pass of the next sheet change.
     std::function<void()> InNextShow;
     std::function<void(TSheetTabs *)> Change;
@@ -113,9 +120,9 @@ protected:
     // A new instrument of the class on sheet `index`; sheet 1 is shown then.
     template <class T> static T *AddOn(int index, const char *className, const std::string &source)
     {
-        SheetTabs->SelectTab(index);
+        SheetTabs->SelectTabNow(index);
         T *e = Add<T>(className, source);
-        SheetTabs->SelectTab(0);
+        SheetTabs->SelectTabNow(0);
         return e;
     }
     // The user clicks the tab of sheet `index`.
@@ -160,7 +167,7 @@ TEST_F(SheetTabSteps, SheetSelectionsRunAfterTheShowAndManyQueuedRunAsOne)
     ASSERT_EQ(Changes.size(), 2u);
     EXPECT_EQ(Changes[0].Index, 1);
     EXPECT_EQ(Changes[1].Index, 2);
-    EXPECT_FALSE(Changes[1].InPass) << "a show ran inside another's pass";
+    EXPECT_FALSE(Changes[1].InShow) << "a show ran inside another's pass";
     EXPECT_EQ(SheetTabs->ActiveIndex, 2);
     EXPECT_EQ(CurrentSheet, SheetList[2]);
     EXPECT_TRUE(SheetList[2]->isVisible());
@@ -287,6 +294,61 @@ TEST_F(SheetTabSteps, ASelectionAndAPageSwitchAskedForWhileADialogWaitsRunOnceIt
     ASSERT_TRUE(WaitUntil([&] { return !Changes.empty() && MainForm->ConsoleSheet->isVisible(); }));
     EXPECT_EQ(Changes.size(), 1u);
     EXPECT_EQ(Changes.back().Index, 2);
-    EXPECT_FALSE(Changes.back().InPass);
+    EXPECT_FALSE(Changes.back().InShow);
     EXPECT_EQ(CurrentSheet, SheetList[2]);
+}
+
+// "Blatt Löschen" on the current tab while a message box waits (the
+// program's own command, not a request to keep): the neighbour is the
+// current sheet and the marked tab at once, before the deleted sheet goes.
+TEST_F(SheetTabSteps, DeletingTheCurrentSheetWhileAMessageBoxWaitsSelectsTheNeighbourAtOnce)
+{
+    struct Case {
+        const char *what;
+        int current;
+        int neighbourAfter; // its index once the deleted tab is gone
+        const char *neighbourName;
+    };
+    const Case cases[] = {{"the middle one", 1, 0, "A"}, {"the first one", 0, 0, "B"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        while (SheetList.size() < 3)
+            SheetTabs->AddTab();
+        const char *names[] = {"A", "B", "C"};
+        for (int i = 0; i < 3; ++i)
+            SheetTabs->SetTabCaption(i, names[i]);
+        SheetTabs->SelectTabNow(c.current);
+        ASSERT_EQ(CurrentSheet, SheetList[std::size_t(c.current)]);
+        Changes.clear();
+
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Hinweis"),
+                        QStringLiteral("Weiter?"), QMessageBox::Ok, MainForm);
+        int current = -1;
+        bool marked = false;
+        bool currentIsListed = false;
+        std::string currentName;
+        QTimer::singleShot(0, &box, [&] {
+            // The tab's menu, "Blatt Löschen".
+            SheetTabs->MenuTab = SheetTabs->Tabs.at(std::size_t(c.current));
+            SheetTabs->MenuItemDelete->trigger();
+            current = SheetTabs->ActiveIndex;
+            marked = current >= 0 && current < int(SheetTabs->Tabs.size()) &&
+                     SheetTabs->Tabs[std::size_t(current)]->Active;
+            currentIsListed =
+                std::find(SheetList.begin(), SheetList.end(), CurrentSheet) != SheetList.end();
+            currentName = SheetTabs->GetTabCaption(current);
+            box.done(QMessageBox::Ok);
+        });
+        (void)ExecDialog(box);
+        EXPECT_EQ(current, c.neighbourAfter);
+        EXPECT_TRUE(marked) << "the current tab is not marked";
+        EXPECT_TRUE(currentIsListed) << "the current sheet is the deleted one";
+        EXPECT_EQ(currentName, c.neighbourName);
+        ASSERT_EQ(SheetList.size(), 2u);
+        EXPECT_EQ(CurrentSheet, SheetList[std::size_t(c.neighbourAfter)]);
+        // Nothing was kept to run later.
+        Settle(150);
+        EXPECT_EQ(SheetTabs->ActiveIndex, c.neighbourAfter);
+        EXPECT_EQ(Changes.size(), 1u);
+    }
 }

@@ -28,6 +28,9 @@
 // - "Speichern unter" open and a frame that chooses a large sheet through
 //   the LED's `sheet` input: the name typed into the dialog is the name of
 //   the file written, and the sheet is shown once the dialog is gone;
+// - the menu of the first sheet's tab open and a frame that chooses a large
+//   sheet, then "Umbenennen" and a name typed: the tab carries the name
+//   typed, and the sheet is shown after it;
 // - a close (the window manager's close request, as Alt+F4 and the title
 //   bar's button send it) while connected at rest, while a large sheet
 //   is being shown after a click on its tab, while "Neu" frees a large
@@ -37,6 +40,7 @@
 //   about what a close at rest of the same project costs), with status 0,
 //   its settings written and its recordings' files closed.
 
+#include "test_wait.h"
 #include "x_start.h"
 #include "x_window_places.h"
 
@@ -888,5 +892,61 @@ std::vector<TStepRow> ClosedRows()
 
 INSTANTIATE_TEST_SUITE_P(Rows, XCloseInStep, ::testing::ValuesIn(ClosedRows()),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+// ---- a name typed into a sheet tab's rename field ----
+
+// The names of the sheets in a saved project, in its order.
+std::vector<std::string> SheetNames(const std::string &project)
+{
+    std::vector<std::string> names;
+    const std::string head = "DWSHEET\nname \"";
+    for (auto at = project.find(head); at != std::string::npos; at = project.find(head, at + 1)) {
+        const auto from = at + head.size();
+        names.push_back(project.substr(from, project.find('"', from) - from));
+    }
+    return names;
+}
+
+// The tab's menu open, a frame chooses the large sheet C through the LED's
+// `sheet` input; then "Umbenennen" and a name typed with the keys, and
+// Ctrl+S once the program has begun to show C (or does what it does
+// instead): the tab carries the name typed, and sheet C is shown after it.
+TEST_F(XSheetBurst, ANameTypedIntoTheTabsRenameFieldIsTheTabsNameThenTheSheetIsShown)
+{
+    TStart s([](int localPort, int peerPort) {
+        return SheetsProjectOf(localPort, peerPort, DialogSheetLeds);
+    });
+    ASSERT_TRUE(s.Start(TPointer::OverTheSheet));
+    ASSERT_TRUE(s.HoldAt(TMoment::FirstFrame));
+    Resume(s.Pid());
+    std::string frame;
+    for (int i = 0; i < ClockFrames; ++i)
+        ASSERT_TRUE(s.peer.Receive(frame, TStart::LongLimitMs)) << s.app.Errors();
+    const int shown = ShownWindows(s);
+    XSession::Run({"xdotool", "mousemove", "--window", s.Window, QString::number(FirstSheetTab.x()),
+                   QString::number(FirstSheetTab.y()), "click", "3"});
+    ASSERT_TRUE(WaitUntil([&] { return ShownWindows(s) > shown; }, ReplyLimitMs))
+        << "no menu: " << s.app.Errors();
+    long long before = GuiThreadNs(s.Pid());
+    ASSERT_TRUE(s.peer.SendTo(s.Port(), "#30F3;"));
+    ASSERT_TRUE(WaitUntilBusyOrDone(s.Pid(), before)) << s.app.Errors();
+    // "Umbenennen", the menu's last item; the name typed once the program
+    // has begun to show C or has gone back to waiting.
+    before = GuiThreadNs(s.Pid());
+    XSession::Run({"xdotool", "key", "--delay", "50", "Up", "Return"});
+    ASSERT_TRUE(WaitUntilBusyOrDone(s.Pid(), before)) << s.app.Errors();
+    XSession::Run({"xdotool", "key", "ctrl+a"});
+    XSession::Run({"xdotool", "type", "--delay", "30", "Zeta"});
+    before = GuiThreadNs(s.Pid());
+    XSession::Run({"xdotool", "key", "Return"});
+    ASSERT_TRUE(WaitUntilBusyOrDone(s.Pid(), before)) << s.app.Errors();
+    XSession::Run({"xdotool", "key", "ctrl+s"});
+    ASSERT_TRUE(s.Files().WaitFor(IN_MOVED_TO, "p.dash", TStart::LongLimitMs))
+        << "Ctrl+S saved nothing: " << s.app.Errors();
+    EXPECT_EQ(SheetNames(s.app.Read(QStringLiteral("p.dash"))),
+              (std::vector<std::string>{"Zeta", "B", "C"}));
+    (void)ShowsSheetC(s);
+    s.app.Stop();
+}
 
 } // namespace
