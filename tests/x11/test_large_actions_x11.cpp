@@ -138,7 +138,10 @@ TProjectText OnFirstSheet(const TShape &s, bool secondSheet = false, bool clockO
         text += Instruments(s) + clock;
         if (secondSheet) {
             text.insert(std::string("DWGENERAL\n").size(), "showCompileState false\n");
-            text += "DWSHEET\nname \"B\"\nDWLED\nposition x=100 y=100\n";
+            // Red where the first sheet's instruments lie out of the view,
+            // so that the view tells the sheets apart.
+            text += std::string("DWSHEET\nname \"B\"\n") +
+                    (s.Spread ? "" : "bckColor $000000FF\n") + "DWLED\nposition x=100 y=100\n";
             if (chooser)
                 text += "source \"sheet(#30)\"\n";
         }
@@ -228,7 +231,7 @@ const TStepRow StepRows[] = {
      {40000, 8000, true, true},
      TStep::SheetTabBackConnected},
     {"sheet_chosen_on_the_console_page",
-     {20000, 0, false, true},
+     {40000, 0, false},
      TStep::SheetChosenOnConsole,
      TStep::SheetTabBackConnected},
 };
