@@ -144,6 +144,49 @@ std::size_t ShowKeptBackInSteps(const std::vector<QPointer<QWidget>> &widgets,
     return done;
 }
 
+std::size_t HideInStepsHandingBack(const std::vector<QPointer<QWidget>> &widgets,
+                                   const std::function<void()> &hideParent,
+                                   const std::function<bool()> &goesOn)
+{
+    // Whether each was shown on its own: the flag its hide sets.
+    std::vector<char> explicitShown(widgets.size());
+    for (std::size_t i = 0; i < widgets.size(); ++i)
+        if (const QWidget *w = widgets[i])
+            explicitShown[i] = w->testAttribute(Qt::WA_WState_ExplicitShowHide) ? 1 : 0;
+    const std::size_t done = SetVisibleInSteps(widgets, false, goesOn);
+    if (TerminationRequested.load())
+        return done;
+    if (hideParent)
+        hideParent();
+    for (std::size_t i = 0; i < done; ++i) {
+        QWidget *w = widgets[i];
+        if (!w || !w->isHidden())
+            continue; // gone, or shown on its own meanwhile
+        const QWidget *parent = w->parentWidget();
+        if (parent && parent->isVisible()) {
+            w->setVisible(true); // the parent stayed: the widget comes back
+            continue;
+        }
+        w->setAttribute(Qt::WA_WState_Hidden, false);
+        w->setAttribute(Qt::WA_WState_ExplicitShowHide, explicitShown[i] != 0);
+    }
+    return done;
+}
+
+void HandBack(const std::vector<QPointer<QWidget>> &widgets)
+{
+    for (const QPointer<QWidget> &p : widgets) {
+        QWidget *w = p;
+        if (!w || !StillKept(w))
+            continue;
+        const QWidget *parent = w->parentWidget();
+        if (parent && parent->isVisible())
+            w->setVisible(true);
+        else
+            w->setAttribute(Qt::WA_WState_Hidden, false);
+    }
+}
+
 void RaiseInOrder(QWidget *parent, const std::vector<QWidget *> &widgets, QWidget *top)
 {
     // The listed widgets by parent, in list order; their parents in the

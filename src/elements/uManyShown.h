@@ -24,6 +24,12 @@
 // by its value) wins over the steps, and what a stopped step hands back gets
 // the show it was kept from.
 //
+// HideInStepsHandingBack hides the shown widgets of a parent in steps before
+// the parent itself hides, and then gives each back the state of a widget
+// hidden only with its parent (the reverse of KeepBack), so the parent's
+// next show is again one that KeepBack can step through. HandBack gives
+// widgets still kept back that state once their parent is hidden again.
+//
 // RaiseInOrder raises a list of widgets in order as one step: Qt moves each
 // raised widget to the end of its parent's child list, a move of the whole
 // list per raise, so raising n instruments one by one costs the square of n
@@ -104,6 +110,25 @@ void KeepBack(const std::vector<QPointer<QWidget>> &widgets);
 // shown in steps.
 [[nodiscard]] std::size_t ShowKeptBackInSteps(const std::vector<QPointer<QWidget>> &widgets,
                                               const std::function<bool()> &goesOn);
+
+// Hides each of `widgets` (shown ones) as SetVisibleInSteps does, then runs
+// `hideParent` (the hide of the widget they lie in) and gives each widget
+// the steps hid, and still hidden, the state it had before them (hidden
+// and shown on its own or not, as it was), which with its parent hidden
+// then is that of a widget hidden only with it: the parent's next show
+// shows it again. One shown on its own in a pass keeps that state. When the
+// steps stop for the program's end, nothing more is done; when `goesOn` stops
+// them, `hideParent` still runs and the widgets not reached stay as they
+// are. Answers how many widgets were hidden in steps.
+[[nodiscard]] std::size_t HideInStepsHandingBack(const std::vector<QPointer<QWidget>> &widgets,
+                                                 const std::function<void()> &hideParent,
+                                                 const std::function<bool()> &goesOn = {});
+
+// Gives each of `widgets` still kept back (see KeepBack: neither shown nor
+// hidden on its own since) the state of a widget hidden only with its
+// parent, when that parent is not shown: its next show shows it at once.
+// Under a parent shown, each still kept is shown instead.
+void HandBack(const std::vector<QPointer<QWidget>> &widgets);
 
 // Leaves the children of `parent` as raising each of `widgets` in turn, then
 // `top`, leaves them: the other children below in their order, the widgets in

@@ -569,6 +569,12 @@ void TSheet::setVisible(bool visible)
         HoldUntilShown();
     const bool wasHidden = isHidden();
     QScrollArea::setVisible(visible);
+    // What was kept back for the host's show goes back to being shown with
+    // the sheet's next show.
+    if (!visible && !FKeptForHost.empty()) {
+        HandBack(FKeptForHost);
+        FKeptForHost.clear();
+    }
     if (isHidden() != wasHidden)
         emit ShownChanged();
 }
@@ -584,6 +590,8 @@ void TSheet::showEvent(QShowEvent *e)
     // are drawn by the one repaint.
     if (FHeldUntilShown)
         QueueResume();
+    if (!FKeptForHost.empty() && !FShowingInSteps)
+        QMetaObject::invokeMethod(this, &TSheet::ShowKeptForHost, Qt::QueuedConnection);
 }
 
 void TSheet::QueueResume()
@@ -621,7 +629,7 @@ void TSheet::resizeEvent(QResizeEvent *e)
     ApplyExtent();
 }
 
-void TSheet::ClearElements(bool inSteps)
+void TSheet::ClearElements(TClearing how)
 {
     // Guarded: in the passes between the steps nothing should free one of
     // them, but a pointer that went stale would be freed twice.
@@ -644,7 +652,7 @@ void TSheet::ClearElements(bool inSteps)
     FClearing = true;
     const auto free = [&owners](std::size_t i) { delete owners[i].data(); };
     std::size_t freed = owners.size();
-    if (inSteps) {
+    if (how == TClearing::InSteps) {
         const QPointer<TSheet> self(this);
         freed = RunInSteps(owners.size(), free);
         if (!self)
@@ -714,7 +722,9 @@ void TSheet::SheetChange(int index)
         SheetHooks.ClearSelection();
     ShowMany([index] {
         if (CurrentSheet)
-            CurrentSheet->hide();
+            HideInSteps(CurrentSheet);
+        if (TerminationRequested.load() || index >= static_cast<int>(SheetList.size()))
+            return;
         CurrentSheet = SheetList[index];
         // A load shows the sheet, and its handles in view, at its end. A
         // large sheet is shown in steps with event passes between them, so a
@@ -734,12 +744,17 @@ void TSheet::SheetDelete(int index)
 {
     if (index < 0 || index >= static_cast<int>(SheetList.size()))
         return;
-    TSheet *sheet = SheetList[index];
-    // In steps with event passes: a close ends the program meanwhile.
-    sheet->ClearElements(true);
+    const QPointer<TSheet> sheet(SheetList[index]);
+    // In steps with event passes: a close ends the program meanwhile. A
+    // shown sheet is hidden first: its instruments then go without a
+    // repaint each.
+    HideInSteps(sheet);
+    if (TerminationRequested.load() || !sheet)
+        return;
+    sheet->ClearElements(TClearing::InSteps);
     if (TerminationRequested.load())
-        return;   // ending: the sheet and what is left on it go with the process
-    delete sheet; // leaves SheetList and, when current, CurrentSheet
+        return;          // ending: the sheet and what is left on it go with the process
+    delete sheet.data(); // leaves SheetList and, when current, CurrentSheet
 }
 
 void TSheet::SheetMove(int from, int to)
@@ -821,8 +836,7 @@ void TSheet::UpdateTabColor()
 void TSheet::HideWhileLoading()
 {
     SheetsHeldHidden = true;
-    if (CurrentSheet)
-        CurrentSheet->hide();
+    HideInSteps(CurrentSheet);
 }
 
 void TSheet::ShowLoaded(const std::function<void()> &resumeHost)
@@ -831,57 +845,15 @@ void TSheet::ShowLoaded(const std::function<void()> &resumeHost)
     // Shown unless held hidden; hidden before the host resumes.
     const bool show = sheet && (SheetsHeldHidden || !sheet->isHidden());
     SheetsHeldHidden = false;
-    if (sheet && !sheet->isHidden())
-        sheet->hide();
+    if (sheet && !sheet->isHidden()) {
+        HideInSteps(sheet);
+        if (TerminationRequested.load())
+            return;
+    }
     if (resumeHost)
         resumeHost();
     if (show)
         ShowInSteps(sheet);
-}
-
-void TSheet::ShowInSteps(TSheet *sheet)
-{
-    // A sheet whose host is not on screen is shown with it.
-    if (!sheet->parentWidget() || !sheet->parentWidget()->isVisible()) {
-        sheet->show();
-        return;
-    }
-    // What Qt's show would show with the sheet: the instruments on the
-    // surface and the handles on the edit panel, those not hidden on their
-    // own. They are kept back (marked hidden without a hide: no widget is
-    // told of it), so the sheet and the panel are shown alone, and then
-    // shown in steps. What one of them shows or hides of its own in a pass
-    // between the steps (a picture hidden by its value, a handle fitted to
-    // the view) stays as it made it.
-    std::vector<QPointer<QWidget>> later;
-    QWidget *panel = sheet->EditPanel;
-    const auto keepBack = [&later, panel](const QWidget *parent) {
-        for (QObject *o : parent->children()) {
-            if (!o->isWidgetType() || o == panel)
-                continue;
-            auto *w = static_cast<QWidget *>(o);
-            if (!w->isWindow() && !w->isHidden())
-                later.emplace_back(w);
-        }
-    };
-    keepBack(sheet->FSurface);
-    if (panel && panel->parentWidget() == sheet->FSurface && !panel->isHidden())
-        keepBack(panel);
-    KeepBack(later);
-    // The surface's updates stay held until the last step is shown; then
-    // its view is repainted once.
-    const QPointer<TSheet> shown(sheet);
-    sheet->FShowingInSteps = true;
-    sheet->show();
-    // A pass between the steps may hide the sheet (the window hidden, the
-    // sheet deleted): the rest is handed back and shown with the sheet's
-    // next show.
-    (void)ShowKeptBackInSteps(later, [&shown] { return shown && shown->isVisible(); });
-    if (!shown || TerminationRequested.load())
-        return; // the program is ending: what is left unshown does not matter
-    shown->FShowingInSteps = false;
-    if (shown->FHeldUntilShown && shown->isVisible())
-        shown->QueueResume();
 }
 
 void TSheet::ChangeMany(const std::function<void()> &change)

@@ -22,6 +22,10 @@ class TSheet;
 class TFLSet;
 class TEEListing;
 
+// How ClearElements destroys the instruments: at once, or in steps with an
+// event pass between them.
+enum class TClearing { AtOnce, InSteps };
+
 // Picture modes of a sheet background.
 enum TPicMode : int { pmStretch = 0, pmFixWidth = 1, pmFixHeight = 2, pmOrig = 3 };
 
@@ -209,7 +213,7 @@ public:
     int Index() const;
 
     // Destroys the instruments from the last to the first (parts go with
-    // their instruments), then empties the list. With `inSteps` (a new
+    // their instruments), then empties the list. In steps (a new
     // project, an open, a sheet deleted) it destroys them in steps with an
     // event pass between them (RunInSteps), so the window is painted and a
     // close is taken, and stops once the program is to end
@@ -218,7 +222,7 @@ public:
     // disconnected meanwhile (instruments are freed only then), and what a
     // pass would start of its own (a sheet selection, a page switch, a
     // shortcut) waits until the step is over.
-    void ClearElements(bool inSteps = false);
+    void ClearElements(TClearing how = TClearing::AtOnce);
 
     // Key accessors of the DWSHEET section.
     std::string GetName() const;
@@ -232,7 +236,8 @@ public:
     // The selection event of the tab strip: shows the sheet at `index`, in
     // steps (ShowInSteps).
     static void SheetChange(int index);
-    // The delete event of the tab strip: the sheet and its instruments go.
+    // The delete event of the tab strip: the sheet and its instruments go,
+    // a shown sheet hidden in steps first (HideInSteps).
     static void SheetDelete(int index);
     // The move event of the tab strip.
     static void SheetMove(int from, int to);
@@ -260,6 +265,22 @@ public:
     // instrument on its own), then the current sheet is shown and painted
     // as one.
     static void ShowLoaded(const std::function<void()> &resumeHost);
+    // The one way a shown sheet is hidden: its instruments and handles are
+    // hidden in steps of a few dozen milliseconds with an event pass between
+    // them (HideInStepsHandingBack, updates held), then `hidden` (the sheet,
+    // or a widget it lies in: the sheet host) is hidden, and the instruments
+    // are given back the state of widgets hidden only with it, so that the
+    // next show is again stepped. An instrument shown or hidden on its own
+    // keeps its state. A close or a signal meanwhile stops the steps
+    // (TerminationRequested) and `hidden` stays shown. A sheet not on
+    // screen is hidden at once.
+    static void HideInSteps(TSheet *sheet, QWidget *hidden = nullptr);
+    // A page switch shows or hides the sheet host (the widget the sheets lie
+    // in) this way: before it hides, the current sheet is hidden in steps as
+    // HideInSteps does; when it shows, the current sheet's instruments and
+    // handles are kept back and shown in steps after it, as a sheet tab's
+    // show does.
+    static void SetHostVisible(QWidget *host, bool visible);
     // Runs `change`, a step that changes many instruments at once (the
     // compile-state frames, the values set back), with the updates of every
     // shown sheet held, then repaints what each shown sheet has in view
@@ -324,6 +345,14 @@ private:
     // once. Queued; of several queued resumes only the last one acts.
     void ResumeShown();
     void QueueResume();
+    // The instruments and handles that a show of the sheet shows with it:
+    // those on the surface and on the edit panel not hidden on their own,
+    // and those kept back for the host's show (FKeptForHost), in their
+    // order.
+    [[nodiscard]] std::vector<QPointer<QWidget>> ShownWithSheet() const;
+    // A show of the host or window that did not go through ShowInSteps
+    // (the window shown again): what was kept back for it follows in steps.
+    void ShowKeptForHost();
     // Shows `sheet` as the load's end and a sheet tab do: the sheet first,
     // then its instruments and handles in steps of a few dozen milliseconds
     // with a pass of the event loop (input left out) between them
@@ -333,7 +362,15 @@ private:
     // own in a pass stays so. A pass that hides the sheet again (its window
     // hidden) hands the rest back, shown with the sheet's next show. A sheet
     // chosen in a pass is shown after the step (the tab strip keeps it).
-    static void ShowInSteps(TSheet *sheet);
+    // `shown` is the widget whose show shows the sheet: the sheet itself or
+    // the host. When it cannot come on screen now (the host is hidden: a
+    // sheet chosen by the `sheet` function on another page), the
+    // instruments stay kept back (FKeptForHost) and are shown in steps when
+    // the host shows.
+    static void ShowInSteps(TSheet *sheet, QWidget *shown = nullptr);
+    // The steps of ShowInSteps, on a shown sheet: `later` (kept back) shown
+    // in steps, the updates held until the last, then one repaint.
+    static void ShowKeptInSteps(TSheet *sheet, const std::vector<QPointer<QWidget>> &later);
 
     TSheetSurface *FSurface;
     QWidget *FRepaintCover = nullptr; // made on first use; shown only in RepaintInView
@@ -344,7 +381,10 @@ private:
     bool FShowingInSteps = false;     // ShowInSteps runs: the updates stay held
     bool FClearing = false;           // ClearElements runs: the extent waits
     QPoint FKeptScroll;               // the scroll position a resize keeps
-    std::string FCaption;             // name while no tab strip is registered
+    // Kept back while the host is hidden, shown in steps when it shows;
+    // handed back when the sheet is hidden before.
+    std::vector<QPointer<QWidget>> FKeptForHost;
+    std::string FCaption; // name while no tab strip is registered
     // The counted edges: how many instruments end at each right and each
     // bottom coordinate, and where each counted instrument ends.
     std::map<int, int> FRights;

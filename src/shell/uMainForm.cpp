@@ -886,10 +886,22 @@ void TSheetSelect::ShowOnly(QWidget *page)
         return;
     QWidget *pages[] = {MainForm->RunSheetForm, MainForm->InterfaceSheet, MainForm->TerminalSheet,
                         MainForm->ConsoleSheet};
-    for (QWidget *p : pages)
-        if (p && p != page)
+    // The sheet host is shown and hidden as a sheet is, in steps (TSheet::
+    // SetHostVisible); a close meanwhile leaves the switch undone.
+    QWidget *host = MainForm->RunSheetForm;
+    for (QWidget *p : pages) {
+        if (!p || p == page)
+            continue;
+        if (p == host)
+            TSheet::SetHostVisible(host, false);
+        else
             p->hide();
-    if (page)
+        if (TerminationRequested.load())
+            return;
+    }
+    if (page == host)
+        TSheet::SetHostVisible(host, true);
+    else if (page)
         page->show();
 }
 

@@ -290,8 +290,11 @@ void TFileHandling::NewProject()
     if (SheetHooks.ClearSelection)
         SheetHooks.ClearSelection();
     HidePropertyEditor();
-    if (CurrentSheet)
-        CurrentSheet->hide();
+    // Hidden in steps with event passes, as every sheet is: a close or a
+    // signal meanwhile ends the program.
+    TSheet::HideInSteps(CurrentSheet);
+    if (TerminationRequested.load())
+        return;
     TDWPort::FreeAll();
     // Freed in steps with event passes (the window is painted, a close is
     // taken; what a pass would start waits for the end of this step). A
@@ -299,14 +302,14 @@ void TFileHandling::NewProject()
     // instruments not yet freed go with the process (freeing many takes
     // seconds).
     for (int i = static_cast<int>(SheetList.size()) - 1; i >= 1; --i) {
-        SheetList[static_cast<std::size_t>(i)]->ClearElements(true);
+        SheetList[static_cast<std::size_t>(i)]->ClearElements(TClearing::InSteps);
         if (TerminationRequested.load())
             return;
         TSheet::SheetDelete(i);
     }
     TSheet *first = SheetList.empty() ? nullptr : SheetList.front();
     if (first) {
-        first->ClearElements(true);
+        first->ClearElements(TClearing::InSteps);
         if (TerminationRequested.load())
             return;
         if (Hooks.ClearSheetTabs)

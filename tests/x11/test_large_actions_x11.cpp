@@ -17,6 +17,10 @@
 //   the most CPU time the program uses between two of the clock's frames
 //   during it is about that on plain LEDs (the window goes on between the
 //   steps of the show);
+// - the same sheet chosen through an LED's `sheet` input while the console
+//   page is up, then the run page clicked: the most CPU time between two
+//   of the clock's frames until the sheet is shown is about that of the tab
+//   back;
 // - a close half a second into the language switch: the program ends soon
 //   (bounded CPU time) with status 0;
 // - a start on the run page with the connect ("-runmode -connect") with
@@ -113,14 +117,16 @@ TShape PlainLeds(const TShape &s)
 // The start project with the shape's instruments on its first sheet, and
 // (`secondSheet`) a small second sheet "B" and the compile state not shown,
 // so that the run page hides the instruments hidden in run mode. With
+// `chooser` sheet B's LED reads `sheet(#30)`. With
 // `clockOffView` the clock lies with the piled instruments, on top of the
 // sheet's instruments: in view, each of its sends repaints a strip of the
 // sheet, which costs by the sheet's instruments; and below instruments that
 // lie side by side it would make Qt's union of their rectangles (the
 // sheet's first paint after a show) grow with their square.
-TProjectText OnFirstSheet(const TShape &s, bool secondSheet = false, bool clockOffView = false)
+TProjectText OnFirstSheet(const TShape &s, bool secondSheet = false, bool clockOffView = false,
+                          bool chooser = false)
 {
-    return [s, secondSheet, clockOffView](int localPort, int peerPort) {
+    return [s, secondSheet, clockOffView, chooser](int localPort, int peerPort) {
         std::string text = StartProject(localPort, peerPort, 0);
         std::string clock;
         if (clockOffView) {
@@ -136,7 +142,12 @@ TProjectText OnFirstSheet(const TShape &s, bool secondSheet = false, bool clockO
         text += Instruments(s) + clock;
         if (secondSheet) {
             text.insert(std::string("DWGENERAL\n").size(), "showCompileState false\n");
-            text += "DWSHEET\nname \"B\"\nDWLED\nposition x=100 y=100\n";
+            // Red where the first sheet's instruments lie out of the view,
+            // so that the view tells the sheets apart.
+            text += std::string("DWSHEET\nname \"B\"\n") +
+                    (s.Spread ? "" : "bckColor $000000FF\n") + "DWLED\nposition x=100 y=100\n";
+            if (chooser)
+                text += "source \"sheet(#30)\"\n";
         }
         return text;
     };
@@ -190,6 +201,10 @@ enum class TStep {
     // next, from the click until the first sheet has been shown for ten
     // frames.
     SheetTabBackConnected,
+    // As SheetTabBackConnected, but from sheet B the console page clicked,
+    // the first sheet chosen there by a frame to B's LED (`sheet(#30)`),
+    // and the run page clicked.
+    SheetChosenOnConsole,
 };
 
 struct TStepRow {
@@ -219,11 +234,22 @@ const TStepRow StepRows[] = {
     {"sheet_tab_back_hidden_in_run_connected",
      {40000, 8000, true, true},
      TStep::SheetTabBackConnected},
+    {"sheet_chosen_on_the_console_page",
+     {40000, 0, false},
+     TStep::SheetChosenOnConsole,
+     TStep::SheetTabBackConnected},
 };
 
 bool IsTabBack(TStep step)
 {
-    return step == TStep::SheetTabBack || step == TStep::SheetTabBackConnected;
+    return step == TStep::SheetTabBack || step == TStep::SheetTabBackConnected ||
+           step == TStep::SheetChosenOnConsole;
+}
+
+// The step is measured by the clock's frames while connected.
+bool ByTheClock(TStep step)
+{
+    return step == TStep::SheetTabBackConnected || step == TStep::SheetChosenOnConsole;
 }
 
 // The clock's frames counted after its first one: a second of the clock.
@@ -282,6 +308,9 @@ void RunStep(TStart &s, TStep step)
     case TStep::SheetTabBackConnected:
         Click(s, FirstSheetTab);
         break;
+    case TStep::SheetChosenOnConsole:
+        Click(s, RunTab);
+        break;
     default:
         break;
     }
@@ -321,7 +350,8 @@ bool ClockFramesUntil(TStart &s, long long since, const std::function<bool(const
 // did not come.
 double StepCpu(TStep step, const TShape &shape)
 {
-    TStart s(OnFirstSheet(shape, IsTabBack(step), step == TStep::SheetTabBackConnected));
+    TStart s(OnFirstSheet(shape, IsTabBack(step), ByTheClock(step),
+                          step == TStep::SheetChosenOnConsole));
     const auto fail = [&s](const char *why) {
         ADD_FAILURE() << why << ": " << s.app.Errors();
         return -1.0;
@@ -385,7 +415,8 @@ double StepCpu(TStep step, const TShape &shape)
         }
         break;
     }
-    case TStep::SheetTabBackConnected: {
+    case TStep::SheetTabBackConnected:
+    case TStep::SheetChosenOnConsole: {
         if (!s.Start(TPointer::OverTheSheet) || !s.HoldAt(TMoment::FirstFrame))
             return fail("no first frame");
         Resume(s.Pid());
@@ -403,6 +434,15 @@ double StepCpu(TStep step, const TShape &shape)
         const auto other = [&shown](const QImage &view) { return view != shown; };
         if (!ClockFramesUntil(s, CpuTicks(s.Pid()), other, most))
             return fail("sheet B was not shown");
+        if (step == TStep::SheetChosenOnConsole) {
+            // On the console page the first sheet is chosen, out of sight:
+            // the view shows it at no frame until the run page is clicked.
+            Click(s, ConsoleTab);
+            if (!ClockFramesUntil(s, CpuTicks(s.Pid()), other, most) ||
+                !s.peer.SendTo(s.Port(), "#30F1;") ||
+                !ClockFramesUntil(s, CpuTicks(s.Pid()), other, most))
+                return fail("the console page did not stay up");
+        }
         s.peer.Drain();
         most = 0;
         const long long before = CpuTicks(s.Pid());
