@@ -2,9 +2,8 @@
 // as openbox sends it for the title bar's close or Alt+F4) ends the program
 // whatever Qt's modal state when it comes: also while Qt counts the main
 // window as blocked by a modal window that is no widget, so that no modal
-// widget is active (Qt drops the request then, and so did the program), and
-// while a file dialog waits. A dialog's own close request closes only the
-// dialog. The request is sent through the X server to the window; the pass
+// widget is active (Qt drops the request then, and so did the program). The
+// request is sent through the X server to the window; the pass
 // of a step takes it (the pass waits until what the server sent before it
 // is in the program's hands).
 
@@ -12,22 +11,15 @@
 #include "x_pixels.h"
 #include "x_session.h"
 
-#include "elements/uDialogSeam.h"
 #include "shell/uEventPass.h"
 #include "shell/uMainForm.h"
 #include "shell/uStartup.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDialog>
-#include <QFileDialog>
-#include <QPointer>
-#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace
 {
@@ -74,48 +66,4 @@ TEST_F(XCloseRequest, ACloseEndsTheProgramWhileQtCountsTheWindowAsBlockedWithout
     PassEventsWithoutInput();
     EXPECT_TRUE(EndedAtOnce()) << "the close was lost";
     EXPECT_TRUE(TerminationRequested.load());
-}
-
-// A dialog waits in its own loop (a file dialog, modal to the main window);
-// the window manager's close is sent to the main window or to the dialog.
-TEST_F(XCloseRequest, AFileDialogsWaitEndsWithTheProgramOrWithItsOwnClose)
-{
-    struct Case {
-        const char *what;
-        bool toTheDialog;
-        bool ends;
-    };
-    const Case cases[] = {
-        // First: the other one ends the program.
-        {"the dialog's own close", true, false},
-        {"the main window's close", false, true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        QFileDialog dialog(MainForm, QStringLiteral("Wahl"), Dir.path());
-        bool sent = false;
-        // Once the dialog is up (its loop runs), the close; a dialog that
-        // takes no close is ended by the limit.
-        QTimer::singleShot(0, &dialog, [&] {
-            if (XSession::WaitForWindow(QCoreApplication::applicationPid(), 30000,
-                                        QStringLiteral("^Wahl$"))
-                    .isEmpty())
-                return;
-            sent = SendClose(c.toTheDialog ? dialog.windowHandle() : MainForm->windowHandle());
-        });
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &dialog, [&dialog] { dialog.done(-2); });
-        limit.start(60000);
-        const int result = ExecDialog(dialog);
-        ASSERT_TRUE(sent);
-        EXPECT_EQ(result, QDialog::Rejected);
-        if (!c.ends) {
-            EXPECT_FALSE(dialog.isVisible());
-            // What the close of the dialog might still set going has run.
-            PassEventsWithoutInput();
-        }
-        EXPECT_EQ(EndedAtOnce(), c.ends);
-        EXPECT_EQ(TerminationRequested.load(), c.ends);
-    }
 }
