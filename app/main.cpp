@@ -1,5 +1,9 @@
 // The program block: the application, the main window, the global
-// initialisation, the event loop and the shutdown.
+// initialisation, the event loop and the end. Every close of the main
+// window and every termination signal ends the event loop through
+// EndAtOnce; the process then ends at once (ExitAfterEndAtOnce), the
+// window not taken apart. GlobalDone only follows a loop that ended
+// otherwise.
 #include "core/uVersion.h"
 #include "shell/uMainForm.h"
 #include "shell/uProcessLimits.h"
@@ -17,8 +21,8 @@ int main(int argc, char *argv[])
     InstallTerminationHandler();
     MainForm->show();
     const int rc = app.exec();
-    if (EndedBySignal())
-        EndAfterSignal();
+    if (EndedAtOnce())
+        ExitAfterEndAtOnce();
     GlobalDone();
     return rc;
 }

@@ -70,18 +70,7 @@ public:
 
     bool ExecuteFile(QWidget *parent, TFileDialogData &d) override
     {
-        QFileDialog dlg(parent, d.Title, QString::fromStdString(d.InitialDir),
-                        FilterToQt(d.Filter));
-        dlg.setAcceptMode(d.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dlg.setFileMode(d.MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        if (!d.FileName.empty())
-            dlg.selectFile(QFileInfo(QString::fromStdString(d.FileName)).fileName());
-        if (ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-            return false;
-        const QString chosen = dlg.selectedFiles().constFirst();
-        d.FileName = chosen.toStdString();
-        d.InitialDir = QFileInfo(chosen).absolutePath().toStdString();
-        return true;
+        return ExecFileDialog(parent, d);
     }
 
     void ShowMessage(QWidget *parent, const QString &text) override
@@ -127,6 +116,25 @@ int ExecDialog(QDialog &dialog)
     if (dialog.parentWidget())
         dialog.setWindowModality(Qt::WindowModal);
     return dialog.exec();
+}
+
+bool ExecFileDialog(QWidget *parent, TFileDialogData &d)
+{
+    QFileDialog dlg(parent, d.Title, QString::fromStdString(d.InitialDir), FilterToQt(d.Filter));
+    dlg.setAcceptMode(d.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(d.MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!d.DefaultSuffix.isEmpty())
+        dlg.setDefaultSuffix(d.DefaultSuffix);
+    if (!d.ConfirmOverwrite)
+        dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!d.FileName.empty())
+        dlg.selectFile(QFileInfo(QString::fromStdString(d.FileName)).fileName());
+    if (ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return false;
+    const QString chosen = dlg.selectedFiles().constFirst();
+    d.FileName = chosen.toStdString();
+    d.InitialDir = QFileInfo(chosen).absolutePath().toStdString();
+    return true;
 }
 
 TDialogSeam &Dialogs()

@@ -40,6 +40,10 @@ struct TFileDialogData {
     std::string FileName;   // out: the chosen file (absolute)
     bool MustExist = false; // open dialogs: only an existing file can be chosen
     bool Save = false;      // a save dialog
+    // Save dialogs: the suffix a name typed without one gets (none when
+    // empty), and whether an existing file's choice is asked about first.
+    QString DefaultSuffix;
+    bool ConfirmOverwrite = true;
 };
 
 class TDialogSeam
@@ -62,6 +66,12 @@ public:
 // the program while a dialog waits (a close of the main window the window
 // system sends meanwhile is taken by the main window's own watch).
 int ExecDialog(QDialog &dialog);
+
+// Qt's file dialog for `d`, run by ExecDialog (modal to `parent`'s window);
+// true when the user chose a file, which is then in d.FileName (absolute),
+// its folder in d.InitialDir. The property entries' file dialogs and the
+// project's "Öffnen" and "Speichern unter" are this one dialog.
+[[nodiscard]] bool ExecFileDialog(QWidget *parent, TFileDialogData &d);
 
 // The dialogs in use (the Qt dialogs unless a replacement is installed).
 TDialogSeam &Dialogs();

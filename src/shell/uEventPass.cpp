@@ -3,10 +3,10 @@
 #include "core/uHubHooks.h"
 #include "elements/uPropertyEntries.h"
 #include "shell/uEmbeddedModal.h"
+#include "shell/uXClient.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -21,13 +21,11 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -345,24 +343,6 @@ void DeliverKeptInput()
         QCoreApplication::sendEvent(target, next.Event.get());
 }
 
-// Qt's connection to the X server, or none (another platform).
-xcb_connection_t *XConnection()
-{
-    const auto *x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-// The atom of `name` on `c` (made when missing), or XCB_ATOM_NONE.
-xcb_atom_t InternAtom(xcb_connection_t *c, const char *name)
-{
-    const auto cookie = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 // How long a pass waits at most for its mark to come back (an X server
 // answers within a round trip; this only stops a wait for one that hangs).
 constexpr int MarkLimitMs = 2000;
@@ -494,74 +474,6 @@ void PassEventsWithoutInput()
     if (TypedInputWaits())
         QueueInputDelivery();
     PostKeptRequests(requests);
-}
-
-namespace
-{
-
-// Hands the window system's close request (WM_DELETE_WINDOW) for a window
-// that a dialog blocks to that window as a close event: Qt drops it for a
-// blocked window. GUI thread only; installed on the application once.
-class TBlockedClose : public QAbstractNativeEventFilter
-{
-public:
-    QPointer<QWidget> Window;
-
-    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
-    {
-        if (type != "xcb_generic_event_t" || !Window)
-            return false;
-        const auto *e = static_cast<const xcb_generic_event_t *>(message);
-        if ((e->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
-            return false;
-        const auto *m = static_cast<const xcb_client_message_event_t *>(message);
-        const QWindow *handle = Window->windowHandle();
-        // Asking a widget for its native window would create it.
-        if (m->format != 32 || !handle || !handle->handle() ||
-            m->window != xcb_window_t(handle->winId()) || !LearnAtoms() || m->type != FProtocols ||
-            m->data.data32[0] != FDelete)
-            return false;
-        QWidget *modal = ActiveModal();
-        if (!modal || modal == Window)
-            return false; // not blocked: Qt hands it on itself
-        QCoreApplication::postEvent(Window, new QCloseEvent);
-        return true;
-    }
-
-private:
-    // WM_PROTOCOLS and WM_DELETE_WINDOW on Qt's connection.
-    bool LearnAtoms()
-    {
-        xcb_connection_t *c = XConnection();
-        if (!c)
-            return false;
-        if (c != FConnection) {
-            FProtocols = InternAtom(c, "WM_PROTOCOLS");
-            FDelete = InternAtom(c, "WM_DELETE_WINDOW");
-            FConnection = c;
-        }
-        return FProtocols != XCB_ATOM_NONE && FDelete != XCB_ATOM_NONE;
-    }
-
-    xcb_connection_t *FConnection = nullptr;
-    xcb_atom_t FProtocols = XCB_ATOM_NONE;
-    xcb_atom_t FDelete = XCB_ATOM_NONE;
-};
-
-TBlockedClose *BlockedClose = nullptr; // lives as long as the program
-
-} // namespace
-
-void TakeCloseWhileBlocked(QWidget *window)
-{
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    if (!BlockedClose) {
-        BlockedClose = new TBlockedClose;
-        app->installNativeEventFilter(BlockedClose);
-    }
-    BlockedClose->Window = window;
 }
 
 bool KeptForAfterStep(TKeptRequest kind, const std::function<void()> &run, TKeepWhile when)

@@ -86,9 +86,3 @@ enum class TKeepWhile { AStep, AStepOrTheUsersAnswer };
 [[nodiscard]] bool KeptForAfterStep(TKeptRequest kind, const std::function<void()> &run,
                                     TKeepWhile when = TKeepWhile::AStepOrTheUsersAnswer);
 
-// The window system's close request for `window` (the title bar's close,
-// Alt+F4 on it, the window manager's close) reaches its close handling also
-// while a modal dialog blocks it, which Qt would drop: it is posted to it as
-// a close event, and the dialog's wait ends with the program's end. X only;
-// one window, the last one named.
-void TakeCloseWhileBlocked(QWidget *window);

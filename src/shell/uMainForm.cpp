@@ -14,6 +14,7 @@
 #include "elements/uRibbonButton.h"
 #include "elements/uSheet.h"
 #include "elements/uTabBar.h"
+#include "shell/uCloseRequest.h"
 #include "shell/uEmbeddedModal.h"
 #include "shell/uEventPass.h"
 #include "shell/uMainCommands.h"
@@ -123,8 +124,9 @@ TMainForm::TMainForm(QWidget *parent) : QWidget(parent)
     BuildSideAreas();
     BuildModeBars();
     BuildPopups();
-    // A close of the window while a dialog waits ends the program too.
-    TakeCloseWhileBlocked(this);
+    // Every close request of the window system for this window reaches
+    // closeEvent, also while a dialog waits or just closed.
+    TakeCloseRequests(this);
 
     // The console colour fields react to a click (the colour dialogs come
     // with the console options).

@@ -25,7 +25,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -213,6 +212,17 @@ void BindMainWindow()
     }
 }
 
+// The file dialog of a project file: its title, the folder it starts in,
+// project files only.
+TFileDialogData ProjectFileDialog(const QString &title, const std::string &dir)
+{
+    TFileDialogData f;
+    f.Title = title;
+    f.Filter = QStringLiteral("Dashwerk Projekt|*.dash|");
+    f.InitialDir = dir;
+    return f;
+}
+
 } // namespace
 
 // ---- TFileHandling -----------------------------------------------------------------
@@ -227,24 +237,17 @@ TProjectDialogs TFileHandling::StandardDialogs()
 {
     TProjectDialogs d;
     d.OpenFile = [](const QString &title, const std::string &dir) -> std::string {
-        QFileDialog dlg(RunSheet, title, QString::fromStdString(dir),
-                        QStringLiteral("Dashwerk Projekt (*.dash)"));
-        dlg.setAcceptMode(QFileDialog::AcceptOpen);
-        dlg.setFileMode(QFileDialog::ExistingFile);
-        if (ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-            return {};
-        return dlg.selectedFiles().front().toStdString();
+        TFileDialogData f = ProjectFileDialog(title, dir);
+        f.MustExist = true;
+        return ExecFileDialog(RunSheet, f) ? f.FileName : std::string();
     };
     d.SaveFile = [](const QString &title, const std::string &dir) -> std::string {
-        QFileDialog dlg(RunSheet, title, QString::fromStdString(dir),
-                        QStringLiteral("Dashwerk Projekt (*.dash)"));
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        dlg.setFileMode(QFileDialog::AnyFile);
-        dlg.setDefaultSuffix(QStringLiteral("dash"));
-        dlg.setOption(QFileDialog::DontConfirmOverwrite);
-        if (ExecDialog(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty())
-            return {};
-        return dlg.selectedFiles().front().toStdString();
+        TFileDialogData f = ProjectFileDialog(title, dir);
+        f.Save = true;
+        f.DefaultSuffix = QStringLiteral("dash");
+        // The project's own save asks nothing before it replaces a file.
+        f.ConfirmOverwrite = false;
+        return ExecFileDialog(RunSheet, f) ? f.FileName : std::string();
     };
     d.ShowMessage = [](const QString &text) {
         ShowPlainMessage(MainForm, QMessageBox::NoIcon, QString::fromLatin1("Dashwerk"), text);

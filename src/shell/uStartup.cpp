@@ -481,7 +481,7 @@ void RunSteps(TStartupPhase phase)
 int SignalPipe[2] = {-1, -1};
 // The close steps ran for an end at once (a signal or a close of the main
 // window).
-bool EndedAtOnce = false;
+bool EndAtOnceRan = false;
 
 extern "C" void OnTerminationSignal(int)
 {
@@ -598,13 +598,13 @@ void GlobalDone()
     FormAbout = nullptr; // went with the dialog manager
     Terminal.Destroy();
     // Nothing of this start-up is left to end.
-    EndedAtOnce = false;
+    EndAtOnceRan = false;
     TerminationRequested.store(false);
 }
 
-bool EndedBySignal()
+bool EndedAtOnce()
 {
-    return EndedAtOnce;
+    return EndAtOnceRan;
 }
 
 void EndAtOnce()
@@ -613,8 +613,8 @@ void EndAtOnce()
     // What a close by the user does (disconnect, write the settings), once,
     // without hiding the window: hiding every widget of a large project
     // alone takes most of a second.
-    if (!EndedAtOnce) {
-        EndedAtOnce = true;
+    if (!EndAtOnceRan) {
+        EndAtOnceRan = true;
         GlobalClose();
     }
     // quit() would close every window first, hiding each widget. exit()
@@ -623,7 +623,7 @@ void EndAtOnce()
     QCoreApplication::exit(0);
 }
 
-void EndAfterSignal()
+void ExitAfterEndAtOnce()
 {
     // The connection is closed and every thread of it joined, so every
     // recording is closed; the interfaces let go of their devices.

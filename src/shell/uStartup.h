@@ -66,14 +66,15 @@ void GlobalDone();
 // settings) and the event loop ends. Call once, after GlobalInit.
 void InstallTerminationHandler();
 
-// The event loop ended through EndAtOnce (a close or a termination signal).
-[[nodiscard]] bool EndedBySignal();
+// The event loop ended through EndAtOnce (a close of the main window or a
+// termination signal): main then ends the process with ExitAfterEndAtOnce.
+[[nodiscard]] bool EndedAtOnce();
 
 // Ends the program at once: sets TerminationRequested (from then on every
 // step still to come leaves out what it would start: a load stops, nothing
 // connects, no recording starts, no project is saved), runs the close steps
 // once (disconnect, write the settings) without hiding the window, and ends
-// the event loop; main then calls EndAfterSignal. A termination signal
+// the event loop; main then calls ExitAfterEndAtOnce. A termination signal
 // comes here, and so does every close of the main window (its close button,
 // Alt+F4, the window manager, the tray's quit), at any moment: during the
 // start-up, a load or a save, a connect attempt, a sheet's stepped show,
@@ -85,7 +86,7 @@ void EndAtOnce();
 // process at once with status 0. The window, its sheets and instruments are
 // not taken apart: on a project of 100,000 instruments that alone takes
 // seconds, and nothing in them is left to be written.
-[[noreturn]] void EndAfterSignal();
+[[noreturn]] void ExitAfterEndAtOnce();
 
 class TGlobal
 {

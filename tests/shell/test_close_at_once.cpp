@@ -4,7 +4,7 @@
 // disconnected, so the recorder's and the console's files hold what came
 // and are closed; the settings file written), and nothing more: the window
 // is not hidden widget by widget and no instrument is taken apart; the
-// event loop ends and main ends the process (EndAfterSignal).
+// event loop ends and main ends the process (ExitAfterEndAtOnce).
 //
 // The user connects over UDP to a peer of the test on 127.0.0.1 and sends
 // values for the recorder and the console; the window's close then comes as
@@ -88,7 +88,7 @@ protected:
     // and are closed, the settings file was written.
     void ExpectEndedAtOnce(const QPointer<QWidget> &someLed)
     {
-        EXPECT_TRUE(EndedBySignal()) << "the close took the slow way";
+        EXPECT_TRUE(EndedAtOnce()) << "the close took the slow way";
         EXPECT_TRUE(TerminationRequested.load());
         EXPECT_TRUE(MainForm->isVisible()) << "the window was hidden widget by widget";
         EXPECT_FALSE(someLed.isNull()) << "the instruments were taken apart";
