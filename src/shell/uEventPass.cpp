@@ -49,9 +49,15 @@ std::deque<TKeptInput> KeptInput;
 // A call that delivers the next kept input is queued to the GUI thread.
 bool InputDeliveryQueued = false;
 
+// A kept request and what keeps it beside a pass.
+struct TKeptSlot {
+    std::function<void()> Run;
+    TKeepWhile When = TKeepWhile::AStep;
+};
+
 // The requests kept in this pass, one slot per kind (TKeptRequest).
 constexpr std::size_t KeptRequestKinds = static_cast<std::size_t>(TKeptRequest::KindCount);
-using TKeptSlots = std::array<std::function<void()>, KeptRequestKinds>;
+using TKeptSlots = std::array<TKeptSlot, KeptRequestKinds>;
 TKeptSlots KeptRequests;
 
 // The modal window that was up when the pass began, if any.
@@ -65,22 +71,41 @@ QWidget *ActiveModal()
                : nullptr;
 }
 
-// Something waits for the user's answer: a modal window (a file dialog, a
-// message box), an embedded dialog that waits, a popup menu (the tray
-// icon's, a sheet tab's), or a field the program opened for the user that
-// has the focus (a sheet tab's rename field, a property entry).
-bool WaitsForTheUser()
+// A window waits for the user's answer: a modal window (a file dialog, a
+// message box), an embedded dialog that waits, or a popup menu (the tray
+// icon's, a sheet tab's).
+bool AWindowWaitsForTheUser()
 {
     if (ActiveModal())
         return true;
     if (ModalFormManager && !ModalFormManager->Done())
         return true;
+    return qobject_cast<QApplication *>(QCoreApplication::instance()) &&
+           QApplication::activePopupWidget();
+}
+
+// A field the program opened for the user has the focus (a sheet tab's
+// rename field, a property entry).
+bool TheUserEditsAField()
+{
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return false;
-    if (QApplication::activePopupWidget())
-        return true;
     const QWidget *focus = QApplication::focusWidget();
     return focus && focus->isVisible() && IsEditedField(focus);
+}
+
+// Besides a pass, what `when` names keeps a request now.
+bool WaitsForTheUser(TKeepWhile when)
+{
+    switch (when) {
+    case TKeepWhile::AStep:
+        return false;
+    case TKeepWhile::AStepOrAWindow:
+        return AWindowWaitsForTheUser();
+    case TKeepWhile::AStepOrTheUsersAnswer:
+        return AWindowWaitsForTheUser() || TheUserEditsAField();
+    }
+    return false;
 }
 
 // What the user typed in a pass waits to be delivered: a request kept for
@@ -96,11 +121,12 @@ void PostKeptRequests(TKeptSlots &requests)
 {
     QCoreApplication *app = QCoreApplication::instance();
     for (std::size_t i = 0; i < requests.size(); ++i)
-        if (requests[i])
+        if (requests[i].Run)
             QMetaObject::invokeMethod(
                 app,
-                [kind = TKeptRequest(i), run = std::move(requests[i])] {
-                    if (!TerminationRequested.load() && !KeptForAfterStep(kind, run))
+                [kind = TKeptRequest(i), run = std::move(requests[i].Run),
+                 when = requests[i].When] {
+                    if (!TerminationRequested.load() && !KeptForAfterStep(kind, run, when))
                         run();
                 },
                 Qt::QueuedConnection);
@@ -134,12 +160,24 @@ private:
         if (TerminationRequested.load())
             return;
         // A pass takes the requests along with its own.
-        if (PassRunning || WaitsForTheUser() || TypedInputWaits()) {
+        if (PassRunning || TypedInputWaits()) {
             FTimer.start();
             return;
         }
+        // Each kind goes once what keeps it is gone.
         TKeptSlots requests;
-        requests.swap(KeptRequests);
+        bool waiting = false;
+        for (std::size_t i = 0; i < KeptRequests.size(); ++i) {
+            TKeptSlot &kept = KeptRequests[i];
+            if (!kept.Run)
+                continue;
+            if (WaitsForTheUser(kept.When))
+                waiting = true;
+            else
+                std::swap(requests[i], kept);
+        }
+        if (waiting)
+            FTimer.start();
         PostKeptRequests(requests);
     }
     QTimer FTimer;
@@ -484,12 +522,12 @@ bool KeptForAfterStep(TKeptRequest kind, const std::function<void()> &run, TKeep
     if (!PassRunning) {
         QCoreApplication *app = QCoreApplication::instance();
         if (when == TKeepWhile::AStep || !app || QThread::currentThread() != app->thread() ||
-            !(WaitsForTheUser() || TypedInputWaits()))
+            !(WaitsForTheUser(when) || TypedInputWaits()))
             return false;
         if (!UserWaitWatch)
             UserWaitWatch = new TUserWaitWatch(app);
         UserWaitWatch->Arm();
     }
-    KeptRequests[slot] = run;
+    KeptRequests[slot] = {run, when};
     return true;
 }

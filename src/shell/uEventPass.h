@@ -67,11 +67,11 @@ enum class TKeptRequest { SheetSelection, PageSwitch, KindCount };
 // off the GUI thread.
 void PassEventsWithoutInput();
 
-// What keeps a request: a pass only (the user's own click, whose release may
-// come in one), or also something that waits for the user (a request from
-// outside the user's commands: the function "sheet", a page switch set by
-// code).
-enum class TKeepWhile { AStep, AStepOrTheUsersAnswer };
+// What keeps a request besides a pass: nothing (the user's own click,
+// whose release may come in one); a window that waits for the user's
+// answer (a page switch set by code); or also a field the user edits (the
+// function "sheet": what the user types there is not taken away).
+enum class TKeepWhile { AStep, AStepOrAWindow, AStepOrTheUsersAnswer };
 
 // In a pass: keeps `run` as the request of its kind, in place of one kept
 // before, and answers true; it is posted after the pass (kept again by each
@@ -80,9 +80,7 @@ enum class TKeepWhile { AStep, AStepOrTheUsersAnswer };
 // false; the caller carries out its request now. `run` should act on the
 // latest state of its kind (the index asked for last), as a request kept
 // earlier may run in its place.
-// With TKeepWhile::AStepOrTheUsersAnswer the same while something waits for
-// the user (see above): the request runs once nothing waits and no pass
-// runs (looked at every 50 ms).
+// The same while what `when` names waits for the user (see above): the
+// request runs once it is gone and no pass runs (looked at every 50 ms).
 [[nodiscard]] bool KeptForAfterStep(TKeptRequest kind, const std::function<void()> &run,
-                                    TKeepWhile when = TKeepWhile::AStepOrTheUsersAnswer);
-
+                                    TKeepWhile when);

@@ -847,13 +847,18 @@ void TSheetSelect::TabBarChange(TTabBar *bar)
 {
     if (!bar || !MainForm)
         return;
-    // Set by code in an event pass of a step: the switch runs after the
-    // step, to the page the bar marks then, unless a switch made outside a
-    // pass came first and did it.
-    if (KeptForAfterStep(TKeptRequest::PageSwitch, [bar = QPointer<TTabBar>(bar)] {
-            if (PageSwitchKept && bar && SheetSelect)
-                SheetSelect->TabBarChange(bar);
-        })) {
+    // Set by code in an event pass of a step, or while a dialog or a menu
+    // waits: the switch runs after the step (or once the window is gone), to
+    // the page the bar marks then, unless a switch made outside a pass came
+    // first and did it. A field the user edits keeps no switch: the user's
+    // own click on a page's tab leaves the field.
+    if (KeptForAfterStep(
+            TKeptRequest::PageSwitch,
+            [bar = QPointer<TTabBar>(bar)] {
+                if (PageSwitchKept && bar && SheetSelect)
+                    SheetSelect->TabBarChange(bar);
+            },
+            TKeepWhile::AStepOrAWindow)) {
         PageSwitchKept = true;
         return;
     }

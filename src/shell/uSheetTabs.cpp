@@ -540,7 +540,8 @@ void TSheetTabs::SelectTabOrKeep(int index)
     // show runs inside another one; the last selection asked for counts.
     // The same while a dialog, a menu or the rename field waits for the
     // user: a show's passes would hold what the user types there.
-    if (KeptForAfterStep(TKeptRequest::SheetSelection, SelectKept)) {
+    if (KeptForAfterStep(TKeptRequest::SheetSelection, SelectKept,
+                         TKeepWhile::AStepOrTheUsersAnswer)) {
         KeptSelection = index;
         return;
     }

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,6 +34,7 @@
 #include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,20 @@ inline int CoveredPixels(QWidget *w)
         for (int x = 0; x < alone.width() && x < window.width(); ++x)
             covered += alone.pixel(x, y) != window.pixel(x, y);
     return covered;
+}
+
+// A close ends the program as a signal does: it asks Qt to end every event
+// loop. In the program main's loop ends then; in a test none runs, and Qt
+// keeps the request, so every later loop of the process (a dialog's, in a
+// test of another suite) would end at once. Running the application's loop
+// once and ending it takes the request back: a new loop waits again.
+inline void EndTheLoopTheCloseAskedToEnd()
+{
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    (void)QCoreApplication::exec();
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&loop] { loop.exit(7); });
+    EXPECT_EQ(loop.exec(), 7) << "an event loop still ends at once";
 }
 
 // A started main window with a settings file of its own in a temporary

@@ -45,6 +45,7 @@ protected:
     {
         TFileHandling::Dialogs = TFileHandling::StandardDialogs();
         StartedWithSettingsDir::TearDown();
+        EndTheLoopTheCloseAskedToEnd();
     }
 
     // The project with the UDP interface, console recording into

@@ -30,7 +30,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -113,20 +112,6 @@ public:
     std::atomic<bool> Running{false};
     std::thread Worker;
 };
-
-// A close ends the program as a signal does: it asks Qt to end every event
-// loop. In the program main's loop ends then; in a test none runs, and Qt
-// keeps the request, so every later loop of the process (a dialog's, in a
-// test of another suite) would end at once. Running the application's loop
-// once and ending it takes the request back: a new loop waits again.
-void EndTheLoopTheCloseAskedToEnd()
-{
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    (void)QCoreApplication::exec();
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&loop] { loop.exit(7); });
-    EXPECT_EQ(loop.exec(), 7) << "an event loop still ends at once";
-}
 
 // Counts the events of one type of the objects it watches.
 class TEventCount : public QObject
