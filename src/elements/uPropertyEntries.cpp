@@ -7,6 +7,7 @@
 #include "elements/uRibbonButton.h"
 
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -106,21 +107,72 @@ std::string EntryFloatText(double x)
 namespace
 {
 
-// The dynamic property that marks a field the user edits while it has the
-// focus.
+// The dynamic property that marks a field the user edits: EditedWhileFocused
+// while it has the focus, EditedUntilSent while it has the focus and holds
+// a change not sent (its modified flag).
 constexpr char EditedFieldMark[] = "editedField";
+constexpr int EditedWhileFocused = 1;
+constexpr int EditedUntilSent = 2;
+
+// Sets a send field's modified flag when the user gives it the focus: from
+// then on they edit it, before they type. A child of the field.
+class TSendFieldFocus : public QObject
+{
+public:
+    explicit TSendFieldFocus(QLineEdit *field) : QObject(field), FField(field) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (watched == FField && e->type() == QEvent::FocusIn) {
+            const Qt::FocusReason why = static_cast<QFocusEvent *>(e)->reason();
+            if (why == Qt::MouseFocusReason || why == Qt::TabFocusReason ||
+                why == Qt::BacktabFocusReason || why == Qt::ShortcutFocusReason)
+                FField->setModified(true);
+        }
+        return false;
+    }
+
+private:
+    QLineEdit *FField;
+};
 
 } // namespace
 
 void MarkAsEditedField(QWidget *field)
 {
     if (field)
-        field->setProperty(EditedFieldMark, true);
+        field->setProperty(EditedFieldMark, EditedWhileFocused);
+}
+
+void MarkAsSendField(QLineEdit *field)
+{
+    if (!field)
+        return;
+    field->setProperty(EditedFieldMark, EditedUntilSent);
+    field->installEventFilter(new TSendFieldFocus(field));
+}
+
+void SentFromField(QLineEdit *field)
+{
+    if (field)
+        field->setModified(false);
 }
 
 bool IsEditedField(const QWidget *widget)
 {
-    return widget && widget->property(EditedFieldMark).toBool();
+    if (!widget)
+        return false;
+    switch (widget->property(EditedFieldMark).toInt()) {
+    case EditedWhileFocused:
+        return true;
+    case EditedUntilSent: {
+        const auto *field = qobject_cast<const QLineEdit *>(widget);
+        return field && field->isModified();
+    }
+    default:
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------------------

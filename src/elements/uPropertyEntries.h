@@ -61,7 +61,16 @@ std::string EntryFloatText(double x);
 // (a sheet chosen by the function "sheet") waits for it as it waits for a
 // dialog. GUI thread only.
 void MarkAsEditedField(QWidget *field);
-// The widget is such a field.
+// Marks the entry field of a control whose value the user sends (a text
+// sender's, a numeric entry's): the user edits it from the moment they give
+// it the focus (a click, Tab) or type into it until its value goes off
+// (SentFromField) or the focus leaves it; meanwhile a kept request waits for
+// it as above. GUI thread only.
+void MarkAsSendField(QLineEdit *field);
+// The value of such a field went off (Return, its send button): it holds no
+// kept request until the user types into it or gives it the focus again.
+void SentFromField(QLineEdit *field);
+// The widget is such a field, and the user edits it (see above).
 [[nodiscard]] bool IsEditedField(const QWidget *widget);
 
 // ---------------------------------------------------------------------------

@@ -2,9 +2,13 @@
 // system sends it (spontaneous): keys typed into a focused field during the
 // passes of a step arrive after the step, whole and in order, at the field
 // that has the focus then, and a shortcut typed among them fires in its
-// place; a mouse press during a pass clicks nothing.
+// place; a mouse press during a pass clicks nothing. And a field whose value
+// the user sends holds a kept request from the click into it until the
+// value is sent, and again once the user types into it.
 
 #include "shell/uEventPass.h"
+
+#include "elements/uPropertyEntries.h"
 
 #include "test_wait.h"
 
@@ -97,4 +101,32 @@ TEST_F(EventPassKeys, KeysTypedDuringAStepArriveAfterItInOrderAtTheFocusOfThenAn
     EXPECT_EQ(Second->text(), QStringLiteral("abcd"));
     QTest::mouseClick(Button, Qt::LeftButton);
     EXPECT_EQ(Clicks, 1);
+}
+
+TEST_F(EventPassKeys, ASendFieldHoldsAKeptRequestFromTheClickIntoItUntilItsValueIsSent)
+{
+    MarkAsSendField(First);
+    Second->setFocus();
+    ASSERT_TRUE(WaitUntil([this] { return Second->hasFocus(); }));
+    int runs = 0;
+    const auto request = [&runs] { ++runs; };
+    EXPECT_FALSE(KeptForAfterStep(TKeptRequest::SheetSelection, request)) << "kept by nothing";
+    QTest::mouseClick(First, Qt::LeftButton);
+    ASSERT_TRUE(First->hasFocus());
+    ASSERT_TRUE(KeptForAfterStep(TKeptRequest::SheetSelection, request))
+        << "not kept while the user is in the field";
+    QTest::keyClicks(First, QStringLiteral("12"));
+    Settle(150);
+    EXPECT_EQ(runs, 0) << "ran while the user typed";
+    // Return sends the value (as the controls do).
+    SentFromField(First);
+    ASSERT_TRUE(WaitUntil([&runs] { return runs == 1; })) << "the kept request never ran";
+    EXPECT_FALSE(KeptForAfterStep(TKeptRequest::SheetSelection, request))
+        << "kept after the value was sent";
+    QTest::keyClicks(First, QStringLiteral("3"));
+    EXPECT_TRUE(KeptForAfterStep(TKeptRequest::SheetSelection, request))
+        << "not kept while the user types again";
+    SentFromField(First);
+    ASSERT_TRUE(WaitUntil([&runs] { return runs == 2; }));
+    EXPECT_EQ(First->text(), QStringLiteral("123"));
 }

@@ -42,6 +42,8 @@ TDWNumericOut::TDWNumericOut(QWidget *owner) : TDWControl(owner)
     EditBox->setObjectName(QStringLiteral("EditBox"));
     EditBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     EditBox->installEventFilter(this);
+    // While the user edits it, a sheet chosen by the function "sheet" waits.
+    MarkAsSendField(EditBox);
     UnitLabel = NewPlainLabel(this);
     UnitLabel->setObjectName(QStringLiteral("UnitLabel"));
     UnitLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -95,6 +97,7 @@ bool TDWNumericOut::eventFilter(QObject *watched, QEvent *e)
 
 void TDWNumericOut::SendClick()
 {
+    SentFromField(EditBox);
     if (!Terminal.Connected.load()) {
         ShowSendResult(SendResultNotSent);
         return;

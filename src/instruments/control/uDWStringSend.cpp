@@ -88,6 +88,8 @@ TDWStringSend::TDWStringSend(QWidget *owner) : TDWControl(owner)
     EditBox->setObjectName(QStringLiteral("EditBox"));
     EditBox->setFrame(false);
     EditBox->installEventFilter(this);
+    // While the user edits it, a sheet chosen by the function "sheet" waits.
+    MarkAsSendField(EditBox);
     EditBox->show();
 
     NameLabel = NewPlainLabel(this);
@@ -115,6 +117,7 @@ bool TDWStringSend::eventFilter(QObject *watched, QEvent *e)
 
 void TDWStringSend::SendClick()
 {
+    SentFromField(EditBox);
     SendText(EditBox->text().toStdString());
 }
 
