@@ -110,21 +110,28 @@ TEST_F(EventPassKeys, ASendFieldHoldsAKeptRequestFromTheClickIntoItUntilItsValue
     ASSERT_TRUE(WaitUntil([this] { return Second->hasFocus(); }));
     int runs = 0;
     const auto request = [&runs] { ++runs; };
-    EXPECT_FALSE(KeptForAfterStep(TKeptRequest::SheetSelection, request)) << "kept by nothing";
+    EXPECT_FALSE(
+        KeptForAfterStep(TKeptRequest::SheetSelection, request, TKeepWhile::AStepOrTheUsersAnswer))
+        << "kept by nothing";
     QTest::mouseClick(First, Qt::LeftButton);
     ASSERT_TRUE(First->hasFocus());
-    ASSERT_TRUE(KeptForAfterStep(TKeptRequest::SheetSelection, request))
+    ASSERT_TRUE(
+        KeptForAfterStep(TKeptRequest::SheetSelection, request, TKeepWhile::AStepOrTheUsersAnswer))
         << "not kept while the user is in the field";
+    EXPECT_FALSE(KeptForAfterStep(TKeptRequest::PageSwitch, request, TKeepWhile::AStepOrAWindow))
+        << "a page switch waits for a field the user is in";
     QTest::keyClicks(First, QStringLiteral("12"));
     Settle(150);
     EXPECT_EQ(runs, 0) << "ran while the user typed";
     // Return sends the value (as the controls do).
     SentFromField(First);
     ASSERT_TRUE(WaitUntil([&runs] { return runs == 1; })) << "the kept request never ran";
-    EXPECT_FALSE(KeptForAfterStep(TKeptRequest::SheetSelection, request))
+    EXPECT_FALSE(
+        KeptForAfterStep(TKeptRequest::SheetSelection, request, TKeepWhile::AStepOrTheUsersAnswer))
         << "kept after the value was sent";
     QTest::keyClicks(First, QStringLiteral("3"));
-    EXPECT_TRUE(KeptForAfterStep(TKeptRequest::SheetSelection, request))
+    EXPECT_TRUE(
+        KeptForAfterStep(TKeptRequest::SheetSelection, request, TKeepWhile::AStepOrTheUsersAnswer))
         << "not kept while the user types again";
     SentFromField(First);
     ASSERT_TRUE(WaitUntil([&runs] { return runs == 2; }));
