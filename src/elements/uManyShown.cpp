@@ -153,11 +153,24 @@ std::size_t HideInStepsHandingBack(const std::vector<QPointer<QWidget>> &widgets
     for (std::size_t i = 0; i < widgets.size(); ++i)
         if (const QWidget *w = widgets[i])
             explicitShown[i] = w->testAttribute(Qt::WA_WState_ExplicitShowHide) ? 1 : 0;
+    QElapsedTimer walk;
+    walk.start();
     const std::size_t done = SetVisibleInSteps(widgets, false, goesOn);
-    if (TerminationRequested.load())
+    // The parent's hide walks every widget in it (Qt's repaint bookkeeping)
+    // and so does the hand back: a pass before each, when what came before
+    // it took as long as a step.
+    const auto pass = [&walk] {
+        if (walk.elapsed() >= ShowStepMs)
+            HubProcessEvents();
+        walk.start();
+        return !TerminationRequested.load();
+    };
+    if (TerminationRequested.load() || !pass())
         return done;
     if (hideParent)
         hideParent();
+    if (!pass())
+        return done;
     for (std::size_t i = 0; i < done; ++i) {
         QWidget *w = widgets[i];
         if (!w || !w->isHidden())

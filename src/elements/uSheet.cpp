@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QChildEvent>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QPainter>
@@ -612,8 +613,16 @@ void TSheet::ResumeShown()
     FSurface->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
     // Under a view whose updates are held the surface resumes with it.
     if (viewport()->updatesEnabled()) {
+        QElapsedTimer walk;
+        walk.start();
         HoldUpdates(FSurface, false);
-        RepaintInView();
+        if (walk.elapsed() < ShowStepMs) {
+            RepaintInView();
+            return;
+        }
+        // The walk above and the paint of the view each in a pass of its
+        // own: nothing asked for a repaint in between.
+        QMetaObject::invokeMethod(this, &TSheet::RepaintInView, Qt::QueuedConnection);
     }
 }
 
@@ -654,7 +663,10 @@ void TSheet::ClearElements(TClearing how)
     std::size_t freed = owners.size();
     if (how == TClearing::InSteps) {
         const QPointer<TSheet> self(this);
-        freed = RunInSteps(owners.size(), free);
+        // A pass after the walk over all of them above (a large sheet).
+        if (owners.size() > 1000)
+            HubProcessEvents();
+        freed = TerminationRequested.load() ? 0 : RunInSteps(owners.size(), free);
         if (!self)
             return; // a pass freed the sheet (nothing of the program does)
     } else {
@@ -721,6 +733,11 @@ void TSheet::SheetChange(int index)
     if (SheetHooks.ClearSelection)
         SheetHooks.ClearSelection();
     ShowMany([index] {
+        // The keyboard focus in the sheet moves to the sheet host while it
+        // hides (HideInSteps), and on to the sheet shown.
+        const QWidget *focus = QApplication::focusWidget();
+        const bool focusInSheet =
+            CurrentSheet && focus && (focus == CurrentSheet || CurrentSheet->isAncestorOf(focus));
         if (CurrentSheet)
             HideInSteps(CurrentSheet);
         if (TerminationRequested.load() || index >= static_cast<int>(SheetList.size()))
@@ -734,6 +751,9 @@ void TSheet::SheetChange(int index)
         ShowInSteps(CurrentSheet);
         if (TerminationRequested.load())
             return;
+        if (focusInSheet && CurrentSheet->isVisible() &&
+            QApplication::focusWidget() == CurrentSheet->parentWidget())
+            CurrentSheet->setFocus(Qt::OtherFocusReason);
         if (SheetHooks.UpdateEditComps)
             SheetHooks.UpdateEditComps(CurrentSheet);
     });
@@ -745,15 +765,15 @@ void TSheet::SheetDelete(int index)
     if (index < 0 || index >= static_cast<int>(SheetList.size()))
         return;
     const QPointer<TSheet> sheet(SheetList[index]);
-    // In steps with event passes: a close ends the program meanwhile. A
-    // shown sheet is hidden first: its instruments then go without a
-    // repaint each.
+    // In steps with event passes: a close ends the program meanwhile. The
+    // instruments of a shown sheet are hidden in steps and freed while it
+    // stays shown; the emptied sheet then hides at once.
+    sheet->EmptyInSteps();
+    if (TerminationRequested.load() || !sheet)
+        return; // ending: the sheet and what is left on it go with the process
     HideInSteps(sheet);
     if (TerminationRequested.load() || !sheet)
         return;
-    sheet->ClearElements(TClearing::InSteps);
-    if (TerminationRequested.load())
-        return;          // ending: the sheet and what is left on it go with the process
     delete sheet.data(); // leaves SheetList and, when current, CurrentSheet
 }
 

@@ -223,6 +223,15 @@ public:
     // pass would start of its own (a sheet selection, a page switch, a
     // shortcut) waits until the step is over.
     void ClearElements(TClearing how = TClearing::AtOnce);
+    // The instruments go in steps while the sheet stays as it is: on a
+    // shown sheet they and their handles are hidden in steps first (its
+    // updates held, Qt's search for the widget under the pointer held),
+    // then all are freed in steps (ClearElements(TClearing::InSteps)). The
+    // emptied sheet then hides at next to no cost, where the hide of a
+    // sheet that holds them walks each of them (Qt's repaint bookkeeping,
+    // and the focus chain when the focus is in it). A close or a signal
+    // meanwhile stops the steps (TerminationRequested).
+    void EmptyInSteps();
 
     // Key accessors of the DWSHEET section.
     std::string GetName() const;

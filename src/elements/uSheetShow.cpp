@@ -10,7 +10,47 @@
 #include "elements/uManyShown.h"
 #include "elements/uSheet.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <functional>
 #include <unordered_set>
+
+namespace
+{
+
+// Whether the keyboard focus lies in `w` (or on it).
+bool FocusIn(const QWidget *w)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return w && focus && (focus == w || w->isAncestorOf(focus));
+}
+
+// Before `hidden` hides with the focus in it, the focus goes to the widget
+// it lies in (the sheet host for a sheet, with the keys of the sheets; the
+// page's parent for the host): Qt would otherwise hand it on along the
+// focus chain, a walk through every instrument in it.
+void MoveFocusOutOf(QWidget *hidden)
+{
+    if (QWidget *to = hidden ? hidden->parentWidget() : nullptr; to && FocusIn(hidden))
+        to->setFocus(Qt::OtherFocusReason);
+}
+
+// An event pass after a piece of a step that walks every instrument of a
+// sheet (its list taken, its updates held), when it took as long as a step
+// (`walk` started with it), so that two such pieces never add up without
+// one; a small sheet makes none. False when the program is ending or
+// `goesOn` says no.
+bool PassAfterWalk(QElapsedTimer &walk, const std::function<bool()> &goesOn)
+{
+    if (walk.elapsed() >= ShowStepMs) {
+        HubProcessEvents();
+        walk.start();
+    }
+    return !TerminationRequested.load() && goesOn();
+}
+
+} // namespace
 
 std::vector<QPointer<QWidget>> TSheet::ShownWithSheet() const
 {
@@ -51,11 +91,28 @@ void TSheet::ShowInSteps(TSheet *sheet, QWidget *shown)
     // shown in steps. What one of them shows or hides of its own in a pass
     // between the steps (a picture hidden by its value, a handle fitted to
     // the view) stays as it made it.
+    QElapsedTimer walk;
+    walk.start();
     std::vector<QPointer<QWidget>> later = sheet->ShownWithSheet();
     sheet->FKeptForHost.clear();
+    const auto onScreen = [shown] {
+        const QWidget *parent = shown->parentWidget();
+        return shown->isWindow() || !parent || parent->isVisible();
+    };
+    if (onScreen()) {
+        // A pass after the walk that took the list (the show follows it);
+        // a sheet chosen or shown otherwise in it is not shown here.
+        const QPointer<TSheet> guard(sheet);
+        const QPointer<QWidget> shownGuard(shown);
+        const bool current = sheet == CurrentSheet;
+        if (!PassAfterWalk(walk, [&] {
+                return guard && shownGuard && shown->isHidden() &&
+                       (guard == CurrentSheet) == current;
+            }))
+            return;
+    }
     KeepBack(later);
-    const QWidget *parent = shown->parentWidget();
-    if (!shown->isWindow() && parent && !parent->isVisible()) {
+    if (!onScreen()) {
         // Not on screen now (the host hidden: another page is up): the
         // instruments stay kept back, and follow in steps once it shows.
         sheet->FKeptForHost = std::move(later);
@@ -107,18 +164,31 @@ void TSheet::HideInSteps(TSheet *sheet, QWidget *hidden)
     }
     // The instruments hidden with the surface's updates held: no hide asks
     // for a repaint, and the view is repainted when the sheet shows again.
+    // Each walk of the whole sheet (its list, its updates held) is a piece
+    // with a pass after it.
+    QElapsedTimer walk;
+    walk.start();
     std::vector<QPointer<QWidget>> shown = sheet->ShownWithSheet();
     sheet->FKeptForHost.clear();
-    sheet->HoldUntilShown();
     const QPointer<TSheet> guard(sheet);
     const QPointer<QWidget> hiddenGuard(hidden);
-    (void)HideInStepsHandingBack(
-        shown,
-        [&hiddenGuard] {
-            if (hiddenGuard)
-                hiddenGuard->hide();
-        },
-        [&guard] { return guard && guard->isVisible(); });
+    const std::function<bool()> goesOn = [&guard] { return guard && guard->isVisible(); };
+    const std::function<void()> hideParent = [&hiddenGuard] {
+        if (!hiddenGuard)
+            return;
+        MoveFocusOutOf(hiddenGuard);
+        hiddenGuard->hide();
+    };
+    if (PassAfterWalk(walk, goesOn)) {
+        guard->HoldUntilShown();
+        if (PassAfterWalk(walk, goesOn)) {
+            (void)HideInStepsHandingBack(shown, hideParent, goesOn);
+            return;
+        }
+    }
+    // Hidden meanwhile (its window) or the program ending: the rest at once.
+    if (!TerminationRequested.load())
+        hideParent();
 }
 
 void TSheet::SetHostVisible(QWidget *host, bool visible)
@@ -137,8 +207,39 @@ void TSheet::SetHostVisible(QWidget *host, bool visible)
     }
     if (!host->isHidden())
         return;
+    // The focus the host's hide moved out of it comes back to the sheet, as
+    // after a click on it, when nothing else took it meanwhile.
+    QWidget *const focusWasMovedTo = host->parentWidget();
+    const bool focusBack = focusWasMovedTo && QApplication::focusWidget() == focusWasMovedTo;
     if (sheet)
         ShowInSteps(sheet, host);
     else
         host->show();
+    if (focusBack && !TerminationRequested.load() && CurrentSheet && CurrentSheet->isVisible() &&
+        QApplication::focusWidget() == focusWasMovedTo)
+        CurrentSheet->setFocus(Qt::OtherFocusReason);
+}
+
+void TSheet::EmptyInSteps()
+{
+    if (isVisible()) {
+        // Hidden in steps while the sheet stays shown, its updates held.
+        QElapsedTimer walk;
+        walk.start();
+        std::vector<QPointer<QWidget>> shown = ShownWithSheet();
+        FKeptForHost.clear();
+        const QPointer<TSheet> guard(this);
+        const std::function<bool()> goesOn = [&guard] { return guard && guard->isVisible(); };
+        // A pass after each walk of the whole sheet.
+        if (PassAfterWalk(walk, goesOn)) {
+            HoldUntilShown();
+            if (PassAfterWalk(walk, goesOn))
+                (void)SetVisibleInSteps(shown, false, goesOn);
+        }
+        if (!guard || TerminationRequested.load())
+            return;
+    }
+    ClearElements(TClearing::InSteps);
+    if (!TerminationRequested.load() && FHeldUntilShown && isVisible() && !FShowingInSteps)
+        QueueResume();
 }

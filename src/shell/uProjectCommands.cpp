@@ -293,9 +293,11 @@ void TFileHandling::NewProject()
     if (SheetHooks.ClearSelection)
         SheetHooks.ClearSelection();
     HidePropertyEditor();
-    // Hidden in steps with event passes, as every sheet is: a close or a
-    // signal meanwhile ends the program.
-    TSheet::HideInSteps(CurrentSheet);
+    // The shown sheet's instruments are hidden and freed in steps with
+    // event passes while it stays shown (a close or a signal meanwhile ends
+    // the program); the emptied sheet then hides at once.
+    if (CurrentSheet)
+        CurrentSheet->EmptyInSteps();
     if (TerminationRequested.load())
         return;
     TDWPort::FreeAll();

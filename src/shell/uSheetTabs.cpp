@@ -1,5 +1,6 @@
 #include "shell/uSheetTabs.h"
 
+#include "core/uHubHooks.h"
 #include "core/uTerminal.h"
 #include "elements/uClipboard.h"
 #include "elements/uDWControls.h"
@@ -687,6 +688,13 @@ void TSheetTabs::DeleteMenuTab()
     if (Terminal.Connected.load())
         return;
     CancelRename();
+    // The shown sheet is emptied first, in steps, and hides empty: the hide
+    // of a sheet that still holds its instruments walks each of them.
+    if (b == ActiveIndex && OnEmptySheet) {
+        OnEmptySheet(this, b);
+        if (TerminationRequested.load() || IndexOf(MenuTab.data()) != b || Tabs.size() <= 1)
+            return;
+    }
     if (b == ActiveIndex) {
         if (b > 0) {
             SelectTabNow(b - 1);
@@ -824,6 +832,10 @@ TSheetTabs *CreateSheetTabs(QWidget *host)
     strip->OnSheetChange = [](TSheetTabs *s) { TSheet::SheetChange(s->ActiveIndex); };
     strip->OnNewSheet = [](TSheetTabs *) { TSheet::NewSheet(); };
     strip->OnDeleteSheet = [](TSheetTabs *, int index) { TSheet::SheetDelete(index); };
+    strip->OnEmptySheet = [](TSheetTabs *, int index) {
+        if (index >= 0 && index < static_cast<int>(SheetList.size()))
+            SheetList[static_cast<std::size_t>(index)]->EmptyInSteps();
+    };
     strip->OnMoveSheet = [](TSheetTabs *, int from, int to) { TSheet::SheetMove(from, to); };
     strip->show();
     strip->raise();

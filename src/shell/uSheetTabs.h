@@ -153,6 +153,9 @@ public:
     std::function<void(TSheetTabs *)> OnSheetChange;
     std::function<void(TSheetTabs *)> OnNewSheet;
     std::function<void(TSheetTabs *, int index)> OnDeleteSheet;
+    // "Blatt Löschen" of the current tab: the sheet's instruments go first,
+    // while it is still shown (before the neighbour is selected).
+    std::function<void(TSheetTabs *, int index)> OnEmptySheet;
     std::function<void(TSheetTabs *, int from, int to)> OnMoveSheet;
 
     QLineEdit *RenameEdit = nullptr;

@@ -4,17 +4,27 @@
 // between them, each one shown, and one hidden on its own still hidden. The
 // way back to the page hides them in steps and hands them back as hidden
 // only with their sheet, so the next show is stepped again.
+//
+// A shown sheet whose instruments go ("Blatt Löschen" of its tab, "Neu")
+// hides only once they are gone; the keyboard focus on a sheet moves out
+// of what hides before it hides, and comes back to the sheet shown.
 
 #include "main_form_fixture.h"
 
 #include "core/uTerminal.h"
 #include "elements/uSheet.h"
+#include "shell/uProjectCommands.h"
 #include "shell/uRunSheet.h"
 #include "shell/uSheetTabs.h"
+
+#include <QAction>
 
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -156,5 +166,123 @@ TEST_P(SheetOnOtherPage, TheSheetChosenThereIsShownInStepsWithTheRunPage)
 
 INSTANTIATE_TEST_SUITE_P(Pages, SheetOnOtherPage, ::testing::ValuesIn(PageRows),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+// Notes, at each hide of the sheet it watches, how many instruments lie on
+// it and whether the keyboard focus is in it.
+class THideWatch : public QObject
+{
+public:
+    explicit THideWatch(TSheet *sheet) : FWatched(sheet) { sheet->installEventFilter(this); }
+    std::vector<int> InstrumentsAt;
+    std::vector<bool> FocusInAt;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        // Compared as objects only: the sheet may be going already.
+        if (watched != FWatched || e->type() != QEvent::Hide)
+            return false;
+        if (auto *sheet = qobject_cast<TSheet *>(watched)) {
+            InstrumentsAt.push_back(
+                int(sheet->Surface()
+                        ->findChildren<TDWElement *>(QString(), Qt::FindDirectChildrenOnly)
+                        .size()));
+            const QWidget *focus = QApplication::focusWidget();
+            FocusInAt.push_back(focus && (focus == sheet || sheet->isAncestorOf(focus)));
+        }
+        return false;
+    }
+
+private:
+    const QObject *FWatched;
+};
+
+struct TFreeRow {
+    const char *Name;
+    std::function<void()> Act;
+};
+
+void PrintTo(const TFreeRow &r, std::ostream *os)
+{
+    *os << r.Name;
+}
+
+const TFreeRow FreeRows[] = {
+    {"sheet_deleted_from_its_tab_menu",
+     [] {
+         SheetTabs->MenuTab = SheetTabs->Tabs.at(1);
+         SheetTabs->MenuItemDelete->trigger();
+     }},
+    {"new_project", [] { FileHandling->NewProject(); }},
+};
+
+// Sheet 2 of 40 LEDs shown on the run page, the focus on it.
+class FocusOnSheet : public StartedMainForm
+{
+protected:
+    void SetUp() override
+    {
+        StartedMainForm::SetUp();
+        ASSERT_NE(SheetTabs, nullptr);
+        SheetTabs->AddTab();
+        SheetTabs->SelectTabNow(1);
+        for (int i = 0; i < 40; ++i) {
+            TDWElement *e = Add<TDWElement>("TDWled", "#1");
+            ASSERT_NE(e, nullptr);
+            e->SetLeft(i % 8 * 30);
+            e->SetTop(i / 8 * 30);
+        }
+        RunPage();
+        ASSERT_EQ(CurrentSheet, SheetList[1]);
+        ASSERT_TRUE(CurrentSheet->isVisible());
+        // The user clicks the sheet: it has the keyboard focus.
+        QTest::mouseClick(CurrentSheet->viewport(), Qt::LeftButton, {}, QPoint(400, 300));
+        ASSERT_TRUE(CurrentSheet->hasFocus());
+    }
+};
+
+class ShownSheetFreed : public FocusOnSheet, public ::testing::WithParamInterface<TFreeRow>
+{
+};
+
+TEST_P(ShownSheetFreed, TheSheetHidesOnlyOnceItsInstrumentsAreGone)
+{
+    THideWatch watch(CurrentSheet);
+    const QPointer<TSheet> freed(CurrentSheet);
+    GetParam().Act();
+    ASSERT_TRUE(WaitUntil([&] { return !freed; })) << "the sheet was not deleted";
+    ASSERT_FALSE(watch.InstrumentsAt.empty());
+    EXPECT_EQ(watch.InstrumentsAt.front(), 0) << "hidden while it held its instruments";
+    EXPECT_FALSE(watch.FocusInAt.front()) << "hidden with the focus in it";
+    ASSERT_EQ(SheetList.size(), 1u);
+    EXPECT_TRUE(SheetList[0]->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, ShownSheetFreed, ::testing::ValuesIn(FreeRows),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// A tab away moves the focus to the sheet shown; a page away out of the
+// sheet host, and the run page gives it back to the sheet.
+TEST_F(FocusOnSheet, TheFocusLeavesWhatHidesAndComesBackToTheSheet)
+{
+    THideWatch second(SheetList[1]);
+    SheetTabs->SelectClickedTab(0);
+    ASSERT_EQ(CurrentSheet, SheetList[0]);
+    ASSERT_EQ(second.FocusInAt.size(), 1u);
+    EXPECT_FALSE(second.FocusInAt.front()) << "hidden with the focus in it";
+    EXPECT_TRUE(SheetList[0]->hasFocus());
+
+    THideWatch first(SheetList[0]);
+    ClickTab(tabConsole);
+    ASSERT_FALSE(RunSheet->isVisible());
+    ASSERT_EQ(first.FocusInAt.size(), 1u);
+    EXPECT_FALSE(first.FocusInAt.front()) << "hidden with the focus in it";
+    const QWidget *focus = QApplication::focusWidget();
+    EXPECT_FALSE(focus && (focus == RunSheet || RunSheet->isAncestorOf(focus)))
+        << "the focus stayed in the hidden host";
+    ClickTab(tabRun);
+    ASSERT_TRUE(WaitUntil([] { return SheetList[0]->isVisible(); }));
+    EXPECT_TRUE(SheetList[0]->hasFocus());
+}
 
 } // namespace
