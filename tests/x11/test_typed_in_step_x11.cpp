@@ -6,7 +6,10 @@
 // And a text typed into the field of a text sender or a numeric entry on
 // the run page while a frame chooses a sheet of 20,000 LEDs through an
 // LED's `sheet` input: the field takes the whole text, Return sends it, and
-// the sheet is shown after it.
+// the sheet is shown after it. The run page's "Ausgang" field, which stays
+// in view, holds no selection: the sheet is shown while the user types, and
+// what was typed during its show still goes to the field, whole and in
+// order.
 
 #include "test_wait.h"
 #include "x_start.h"
@@ -46,8 +49,9 @@ protected:
 // and after the frame that chooses the large sheet, and the frame it sends.
 struct TFieldRow {
     const char *Name;
-    const char *Control; // its section in the project, with its text
-    QRect Field;         // its entry field in the window
+    const char *Control;  // its section in the project, with its text; none for the ribbon
+    QRect Field;          // its entry field in the window
+    const char *FirstKey; // typed after the click, before the text
     const char *Before;
     const char *After;
     const char *Sent;
@@ -55,9 +59,10 @@ struct TFieldRow {
 
 const TFieldRow FieldRows[] = {
     {"text_sender", "DWSTRINGSEND\nsource \"#40\"\nedittext \"h\"\n",
-     QRect(305, TopPanel + 25, 150, 30), "ell", "o", "#40Shello;"},
+     QRect(305, TopPanel + 25, 150, 30), "End", "ell", "o", "#40Shello;"},
     {"numeric_entry", "DWNUMERICOUT\nsource \"#41\"\nedittext \"1\"\n",
-     QRect(305, TopPanel + 25, 120, 30), "23", "5", "#41F1235;"},
+     QRect(305, TopPanel + 25, 120, 30), "End", "23", "5", "#41F1235;"},
+    {"send_simulation", "", SendSimulationField, "ctrl+a", "#25Shell", "o;", "#25Shello;"},
 };
 
 // Sheet A, the start sheet, holds the control (from the sheet's x = 300,
@@ -71,9 +76,10 @@ std::string FieldProject(const TFieldRow &r, int localPort, int peerPort)
     std::string leds;
     for (int i = 0; i < LargeSheetLeds; ++i)
         leds += "DWLED\nsource \"#" + std::to_string(1 + i % 900) + "\"\n" + PilePlace();
+    const std::string control =
+        *r.Control ? std::string(r.Control) + "position x=300 y=20\nsize x=200 y=40\n" : "";
     return StartProject(localPort, peerPort, 0) +
-           "DWLED\nsource \"sheet(#30)\"\nposition x=0 y=0\nsize x=30 y=30\n" + r.Control +
-           "position x=300 y=20\nsize x=200 y=40\n" +
+           "DWLED\nsource \"sheet(#30)\"\nposition x=0 y=0\nsize x=30 y=30\n" + control +
            "DWSHEET\nname \"B\"\nDWLED\nposition x=100 y=100\n" +
            "DWSHEET\nname \"C\"\nbckColor $00FF0000\n" + leds;
 }
@@ -145,10 +151,10 @@ TEST_P(XFieldInSheetChoice, TheWholeTextIsSentThenTheSheetIsShown)
     std::string frame;
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(s.peer.Receive(frame, TStart::LongLimitMs)) << s.app.Errors();
-    // The field clicked, the first part of the text typed at its end; the
-    // frame once the program has taken them.
+    // The field clicked, the first part of the text typed (at its end, or
+    // in place of all it holds); the frame once the program has taken them.
     XSession::Click(s.Window, r.Field.center().x(), r.Field.center().y());
-    XSession::Run({"xdotool", "key", "End"});
+    XSession::Run({"xdotool", "key", r.FirstKey});
     const long long typed = GuiThreadNs(s.Pid());
     XSession::Run({"xdotool", "type", "--delay", "30", r.Before});
     ASSERT_TRUE(BusyOrDone(s.Pid(), typed)) << s.app.Errors();
@@ -158,9 +164,10 @@ TEST_P(XFieldInSheetChoice, TheWholeTextIsSentThenTheSheetIsShown)
     ASSERT_TRUE(BusyOrDone(s.Pid(), before)) << s.app.Errors();
     XSession::Run({"xdotool", "type", "--delay", "30", r.After});
     XSession::Run({"xdotool", "key", "Return"});
-    bool sent = false;
-    while (!sent && s.peer.Receive(frame, TStart::LongLimitMs))
-        sent = frame.rfind("#7", 0) != 0 && frame == r.Sent;
+    // The clock's frames keep coming: the wait has a limit of its own.
+    const bool sent =
+        WaitUntil([&] { return s.peer.Receive(frame, ReplyLimitMs) && frame == r.Sent; },
+                  TStart::LongLimitMs);
     EXPECT_TRUE(sent) << "the last frame the peer got: " << frame << " " << s.app.Errors();
     // Sheet C is shown after it.
     const QImage shown = WaitForPicture([&] { return x.Grab(s.Window.toULong()); },
