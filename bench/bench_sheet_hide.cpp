@@ -125,7 +125,9 @@ void Report(benchmark::State &state, qint64 longest)
     state.counters["instruments"] = static_cast<double>(Leds);
 }
 
-void BM_NewOfShownLargeSheet(benchmark::State &state)
+// Each round: the large sheet shown on the page given by the range, then
+// `action` (which lets the events run out), its longest stretch reported.
+template <class TAction> void MeasureOnShownSheet(benchmark::State &state, const TAction &action)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -133,27 +135,28 @@ void BM_NewOfShownLargeSheet(benchmark::State &state)
             return;
         state.ResumeTiming();
         TStretch stretch;
-        FileHandling->NewProject();
-        Settle();
+        action();
         Report(state, stretch.Longest());
     }
 }
 
+void BM_NewOfShownLargeSheet(benchmark::State &state)
+{
+    MeasureOnShownSheet(state, [] {
+        FileHandling->NewProject();
+        Settle();
+    });
+}
+
 void BM_DeleteShownLargeSheet(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!Started(state, static_cast<int>(state.range(0))))
-            return;
-        state.ResumeTiming();
-        TStretch stretch;
+    MeasureOnShownSheet(state, [&state] {
         SheetTabs->MenuTab = SheetTabs->Tabs.at(1);
         SheetTabs->MenuItemDelete->trigger();
         Settle();
-        Report(state, stretch.Longest());
         if (SheetList.size() != 1)
             state.SkipWithError("the sheet was not deleted");
-    }
+    });
 }
 
 // From `from` to `to` and back; the longest stretch of either way.

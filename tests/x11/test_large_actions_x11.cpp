@@ -595,14 +595,7 @@ TEST_F(XSheetBurst, WhatTheUserTypesIntoTheSaveDialogIsTheNameOfTheFileWritten)
     TStart s([](int localPort, int peerPort) {
         return SheetsProjectOf(localPort, peerPort, DialogSheetLeds);
     });
-    ASSERT_TRUE(s.Start(TPointer::OverTheSheet));
-    ASSERT_TRUE(s.HoldAt(TMoment::FirstFrame));
-    Resume(s.Pid());
-    // The start is over once the clock's frames keep coming. (A connected
-    // program with its clock never comes to rest in a sanitizer build.)
-    std::string frame;
-    for (int i = 0; i < ClockFrames; ++i)
-        ASSERT_TRUE(s.peer.Receive(frame, TStart::LongLimitMs)) << s.app.Errors();
+    ASSERT_TRUE(s.StartAndWaitForClock(ClockFrames));
     Click(s, SaveAsButton);
     const QString dialog = XSession::WaitForFocusedWindow(s.app.Proc.processId(), ReplyLimitMs,
                                                           QStringLiteral("^Speichern unter$"));
@@ -956,12 +949,7 @@ TEST_F(XSheetBurst, ANameTypedIntoTheTabsRenameFieldIsTheTabsNameThenTheSheetIsS
     TStart s([](int localPort, int peerPort) {
         return SheetsProjectOf(localPort, peerPort, DialogSheetLeds);
     });
-    ASSERT_TRUE(s.Start(TPointer::OverTheSheet));
-    ASSERT_TRUE(s.HoldAt(TMoment::FirstFrame));
-    Resume(s.Pid());
-    std::string frame;
-    for (int i = 0; i < ClockFrames; ++i)
-        ASSERT_TRUE(s.peer.Receive(frame, TStart::LongLimitMs)) << s.app.Errors();
+    ASSERT_TRUE(s.StartAndWaitForClock(ClockFrames));
     const int shown = ShownWindows(s);
     XSession::Run({"xdotool", "mousemove", "--window", s.Window, QString::number(FirstSheetTab.x()),
                    QString::number(FirstSheetTab.y()), "click", "3"});

@@ -116,13 +116,7 @@ class XFieldInSheetChoice : public XRowTest<TFieldRow>
 TEST_F(XTypedInStep, CtrlOAndAFileNameTypedDuringASheetsShowOpenThatFile)
 {
     TStart s(&WithALargeSecondSheet);
-    ASSERT_TRUE(s.Start(TPointer::OverTheSheet));
-    ASSERT_TRUE(s.HoldAt(TMoment::FirstFrame));
-    Resume(s.Pid());
-    // The start is over once the clock's frames keep coming.
-    std::string frame;
-    for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(s.peer.Receive(frame, TStart::LongLimitMs)) << s.app.Errors();
+    ASSERT_TRUE(s.StartAndWaitForClock(10));
     s.Files().Drain();
     const std::size_t before = s.Files().Seen.size();
     XSession::Click(s.Window, SecondTab.x(), SecondTab.y());
@@ -145,12 +139,8 @@ TEST_P(XFieldInSheetChoice, TheWholeTextIsSentThenTheSheetIsShown)
 {
     const TFieldRow &r = GetParam();
     TStart s([&r](int localPort, int peerPort) { return FieldProject(r, localPort, peerPort); });
-    ASSERT_TRUE(s.Start(TPointer::OverTheSheet));
-    ASSERT_TRUE(s.HoldAt(TMoment::FirstFrame));
-    Resume(s.Pid());
+    ASSERT_TRUE(s.StartAndWaitForClock(10));
     std::string frame;
-    for (int i = 0; i < 10; ++i)
-        ASSERT_TRUE(s.peer.Receive(frame, TStart::LongLimitMs)) << s.app.Errors();
     // The field clicked, the first part of the text typed (at its end, or
     // in place of all it holds); the frame once the program has taken them.
     XSession::Click(s.Window, r.Field.center().x(), r.Field.center().y());

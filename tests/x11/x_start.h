@@ -183,6 +183,25 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // Started with the pointer over the sheet, held at the clock's first
+    // frame and let go again, and past its start: `frames` more of the
+    // clock's frames came (a connected program with its clock never comes
+    // to rest in a sanitizer build).
+    ::testing::AssertionResult StartAndWaitForClock(int frames)
+    {
+        if (auto started = Start(TPointer::OverTheSheet); !started)
+            return started;
+        if (auto held = HoldAt(TMoment::FirstFrame); !held)
+            return held;
+        Resume(Pid());
+        std::string frame;
+        for (int i = 0; i < frames; ++i)
+            if (!peer.Receive(frame, LongLimitMs))
+                return ::testing::AssertionFailure()
+                       << "the clock's frames stopped: " << app.Errors();
+        return ::testing::AssertionSuccess();
+    }
+
     pid_t Pid() const { return static_cast<pid_t>(app.Proc.processId()); }
     // The UDP port of the project's interface, to which the peer sends.
     int Port() const { return FLocalPort; }
