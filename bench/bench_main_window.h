@@ -12,6 +12,7 @@
 #include "files/uGlobalSettings.h"
 #include "interfaces/uDWPort.h"
 #include "shell/uMainForm.h"
+#include "shell/uProcessLimits.h"
 #include "shell/uStartup.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ inline QTemporaryDir &BenchDir()
 inline void StartMainWindow()
 {
     static const bool started = [] {
+        KeepNoFastBins(); // as the program does
         BenchApp();
         QApplication::setQuitOnLastWindowClosed(false);
         TSettingLoad::FileNameOverride =

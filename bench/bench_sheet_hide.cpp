@@ -1,10 +1,16 @@
-// The longest stretch without an event pass in the actions that hide a
-// large sheet or free its instruments, on the started main window with a
-// sheet of 40,000 LEDs (piled out of the view) shown: "Neu", "Blatt
-// Löschen" of the shown sheet (its tab's menu), the run page to the edit
-// page and back, and the run page to the console page and back. The
+// The longest stretch without an event pass in the actions that show,
+// hide or free the instruments of a large sheet, on the started main window
+// with the large sheet shown: "Neu", "Blatt Löschen" of the shown sheet
+// (its tab's menu), the run page to the edit page and back, the run page to
+// the console page and back, and a sheet tab back to the large sheet. The
 // stretch is the largest gap between two ticks of a 10-ms timer on the GUI
 // thread (counter "longest_ms"); the time is the whole action's.
+//
+// The shapes (the last argument), each piled out of the view:
+//   0: 40,000 LEDs on one sheet;
+//   1: 20,000 LEDs and 4,000 in/out instruments hidden in run mode, the
+//      compile state not shown;
+//   2: three sheets of 20,000 LEDs each, the first of them shown.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,21 +31,45 @@
 namespace
 {
 
-constexpr long Leds = 40000;
+enum TShape : int { FortyThousand = 0, HiddenInRun = 1, ThreeSheets = 2 };
 
-// Sheet "S1" of one LED and sheet "S2" of the many.
-std::string WriteTwoSheets()
+std::string LedAt(long i)
+{
+    return "DWLED\nsource \"#" + std::to_string(1 + i % 900) +
+           "\"\nposition x=3000 y=3000\nsize x=30 y=30\n";
+}
+
+// Sheet "S1" of one LED, then the shape's large sheet "S2" (and for three
+// sheets "S3" and "S4").
+std::string WriteShape(int shape)
 {
     const std::string name =
-        QDir(BenchDir().path()).filePath(QStringLiteral("two_sheets.dash")).toStdString();
-    std::string text = "DWGENERAL\nversion 1\nDWSHEET\nname \"S1\"\n";
+        QDir(BenchDir().path()).filePath(QStringLiteral("shape_%1.dash").arg(shape)).toStdString();
+    std::string text = "DWGENERAL\nversion 1\n";
+    if (shape == HiddenInRun)
+        text += "showCompileState false\n";
+    text += "DWSHEET\nname \"S1\"\n";
     AppendLed(text, 0, TLayout::Stacked);
-    text += "DWSHEET\nname \"S2\"\n";
-    for (long i = 0; i < Leds; ++i)
-        text += "DWLED\nsource \"#" + std::to_string(1 + i % 900) +
-                "\"\nposition x=3000 y=3000\nsize x=30 y=30\n";
+    const long sheets = shape == ThreeSheets ? 3 : 1;
+    const long leds = shape == FortyThousand ? 40000 : 20000;
+    for (long s = 0; s < sheets; ++s) {
+        text += "DWSHEET\nname \"S" + std::to_string(s + 2) + "\"\n";
+        for (long i = 0; i < leds; ++i) {
+            text += LedAt(i);
+            if (shape == HiddenInRun && i % 5 == 4)
+                text += "DWINOUT\ninSource \"#" + std::to_string(901 + i % 90) +
+                        "\"\nposition x=3000 y=3000\nsize x=30 y=30\nhideInRun true\n";
+        }
+    }
     std::ofstream(name, std::ios::binary) << text;
     return name;
+}
+
+// The instruments the shape holds at least (an in/out instrument brings
+// parts of its own).
+long ShapeCount(int shape)
+{
+    return 1 + (shape == FortyThousand ? 40000 : shape == HiddenInRun ? 24000 : 60000);
 }
 
 // The largest gap between two ticks of a 10-ms timer from its start to
@@ -91,16 +121,16 @@ protected:
     bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::ToolTip; }
 };
 
-// The two sheets loaded, the large one shown on `page`; false, the
-// benchmark skipped, when it did not load whole.
-bool Started(benchmark::State &state, int page)
+// The shape loaded, its large sheet shown on `page`; false, the benchmark
+// skipped, when it did not load whole.
+bool Started(benchmark::State &state, int page, int shape)
 {
     StartMainWindow();
     static TNoToolTips noToolTips;
     qApp->installEventFilter(&noToolTips);
     FileHandling->NewProject();
-    if (!FileHandling->LoadProjectFile(WriteTwoSheets()) ||
-        TSheet::CountAllElements() != Leds + 1) {
+    if (!FileHandling->LoadProjectFile(WriteShape(shape)) ||
+        TSheet::CountAllElements() < ShapeCount(shape)) {
         state.SkipWithError("the project did not load whole");
         return false;
     }
@@ -122,16 +152,16 @@ bool Started(benchmark::State &state, int page)
 void Report(benchmark::State &state, qint64 longest)
 {
     state.counters["longest_ms"] = static_cast<double>(longest);
-    state.counters["instruments"] = static_cast<double>(Leds);
 }
 
-// Each round: the large sheet shown on the page given by the range, then
-// `action` (which lets the events run out), its longest stretch reported.
+// Each round: the large sheet of the shape shown on the page (the range's
+// first and second), then `action` (which lets the events run out), its
+// longest stretch reported.
 template <class TAction> void MeasureOnShownSheet(benchmark::State &state, const TAction &action)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        if (!Started(state, static_cast<int>(state.range(0))))
+        if (!Started(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1))))
             return;
         state.ResumeTiming();
         TStretch stretch;
@@ -152,19 +182,21 @@ void BM_DeleteShownLargeSheet(benchmark::State &state)
 {
     MeasureOnShownSheet(state, [&state] {
         SheetTabs->MenuTab = SheetTabs->Tabs.at(1);
+        const std::size_t before = SheetList.size();
         SheetTabs->MenuItemDelete->trigger();
         Settle();
-        if (SheetList.size() != 1)
+        if (SheetList.size() != before - 1)
             state.SkipWithError("the sheet was not deleted");
     });
 }
 
-// From `from` to `to` and back; the longest stretch of either way.
+// From `from` to `to` and back on the shape of the range; the longest
+// stretch of either way.
 void PageSwitch(benchmark::State &state, int from, int to)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        if (!Started(state, from))
+        if (!Started(state, from, static_cast<int>(state.range(0))))
             return;
         state.ResumeTiming();
         TStretch there;
@@ -193,18 +225,47 @@ void BM_RunToConsoleAndBack(benchmark::State &state)
     PageSwitch(state, tabRun, tabConsole);
 }
 
+// On the run page: the first sheet's tab, then the large sheet's tab back;
+// the longest stretch of the way back.
+void BM_TabBackToLargeSheet(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!Started(state, tabRun, static_cast<int>(state.range(0))))
+            return;
+        SheetTabs->SelectClickedTab(0);
+        Settle();
+        state.ResumeTiming();
+        TStretch stretch;
+        SheetTabs->SelectClickedTab(1);
+        Settle();
+        Report(state, stretch.Longest());
+        if (CurrentSheet != SheetList.at(1) || !CurrentSheet->isVisible())
+            state.SkipWithError("the large sheet is not shown again");
+    }
+}
+
 } // namespace
 
-// The argument: the page the large sheet is shown on.
+// The page the large sheet is shown on (for "Neu" and "Blatt Löschen"), and
+// the shape.
 BENCHMARK(BM_NewOfShownLargeSheet)
-    ->Arg(tabRun)
-    ->Arg(tabEdit)
+    ->ArgsProduct({{tabRun, tabEdit}, {FortyThousand, HiddenInRun, ThreeSheets}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_DeleteShownLargeSheet)
-    ->Arg(tabRun)
-    ->Arg(tabEdit)
+    ->ArgsProduct({{tabRun, tabEdit}, {FortyThousand, HiddenInRun, ThreeSheets}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_RunToEditAndBack)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_RunToConsoleAndBack)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RunToEditAndBack)
+    ->DenseRange(FortyThousand, ThreeSheets)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_RunToConsoleAndBack)
+    ->DenseRange(FortyThousand, ThreeSheets)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_TabBackToLargeSheet)
+    ->DenseRange(FortyThousand, ThreeSheets)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

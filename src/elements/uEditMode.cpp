@@ -1,10 +1,12 @@
 #include "elements/uEditMode.h"
 
+#include "core/uHubHooks.h"
 #include "core/uLists.h"
 #include "core/uTerminal.h"
 #include "elements/uClipboard.h"
 #include "elements/uDWControls.h"
 #include "elements/uDrawHelpers.h"
+#include "elements/uManyShown.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uSheet.h"
 #include "files/uFileLoad.h"
@@ -233,20 +235,54 @@ void TEditPanel::SetEditMode(bool on)
     if (on == State.Active)
         return;
     State.Active = on;
-    for (TSheet *sheet : SheetList) {
-        TEditPanel *panel = PanelOf(sheet);
+    const std::vector<QPointer<TSheet>> sheets(SheetList.begin(), SheetList.end());
+    for (const QPointer<TSheet> &sheet : sheets) {
+        TEditPanel *panel = sheet ? PanelOf(sheet) : nullptr;
         if (!panel)
             continue;
-        panel->setVisible(on);
+        if (sheet->isVisible())
+            panel->ShowOrHideInSteps(on);
+        else
+            panel->setVisible(on);
         // Raising costs a pass over the siblings of every widget above the
         // panel, the other sheets among them: a panel of a sheet in the
         // background is raised once its sheet is shown (UpdateEditComps).
         if (on && panel->isVisible())
             panel->raise();
+        if (TerminationRequested.load())
+            return;
     }
     if (!on) {
         ClearSelection();
         State.LeftDown = State.RightDown = State.Dragging = false;
+    }
+}
+
+void TEditPanel::ShowOrHideInSteps(bool visible)
+{
+    // The handles shown with the panel: a show or hide of the panel alone
+    // would show or hide each of them in one piece, one per instrument.
+    std::vector<QPointer<QWidget>> handles;
+    for (QObject *o : children())
+        if (o->isWidgetType() && !static_cast<QWidget *>(o)->isWindow() &&
+            !static_cast<QWidget *>(o)->isHidden())
+            handles.emplace_back(static_cast<QWidget *>(o));
+    const QPointer<TEditPanel> self(this);
+    const auto goesOn = [&self, visible] {
+        return self && self->isVisible() == visible && State.Active == visible;
+    };
+    if (visible) {
+        KeepBack(handles);
+        show();
+        (void)ShowKeptBackInSteps(handles, goesOn);
+    } else {
+        (void)HideInStepsHandingBack(
+            handles,
+            [&self] {
+                if (self)
+                    self->hide();
+            },
+            [&self] { return self && State.Active == false; });
     }
 }
 
@@ -815,11 +851,13 @@ void TEditPanel::mouseReleaseEvent(QMouseEvent *e)
 
 bool TEditPanel::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == Sheet->Surface() && e->type() == QEvent::Resize) {
+    // The type first: the sheet is asked for its parts only for a resize,
+    // never for the events Qt sends it while it is taken apart.
+    if (e->type() == QEvent::Resize && watched == Sheet->Surface()) {
         setGeometry(Sheet->Surface()->rect());
-    } else if (watched == Sheet->viewport() && e->type() == QEvent::Resize) {
+    } else if (e->type() == QEvent::Resize && watched == Sheet->viewport()) {
         FitHandlesToView();
-    } else if (watched == Sheet && e->type() == QEvent::KeyPress) {
+    } else if (e->type() == QEvent::KeyPress && watched == Sheet) {
         // The sheet host sees every key of the sheet before the sheet does
         // (a scroll area would take the arrow keys for itself).
         auto *k = static_cast<QKeyEvent *>(e);

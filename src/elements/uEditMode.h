@@ -101,8 +101,13 @@ public:
 
     static bool EditModeActive();
     // Shows (on) or hides (off) the panel of every sheet; off clears the
-    // selection. Nothing when unchanged.
+    // selection. Nothing when unchanged. The panel of the shown sheet shows
+    // or hides its handles in steps (ShowOrHideInSteps).
     static void SetEditMode(bool on);
+    // Shows or hides this panel with its handles as the stepped show and
+    // hide of a sheet do (KeepBack and ShowKeptBackInSteps, or
+    // HideInStepsHandingBack), the instruments beneath left as they are.
+    void ShowOrHideInSteps(bool visible);
     // Every handle of the sheet takes its instrument's bounds and picture;
     // in edit mode a shown sheet's panel is raised over its instruments.
     // Outside edit mode nothing is done: edit mode's start does it.

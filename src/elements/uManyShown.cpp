@@ -118,6 +118,15 @@ std::size_t RunInSteps(std::size_t n, const std::function<void(std::size_t)> &ea
     return InSteps(n, each, nullptr, goesOn);
 }
 
+bool TWalkPasses::Pass(const std::function<bool()> &goesOn)
+{
+    if (FSince.elapsed() >= ShowStepMs) {
+        HubProcessEvents();
+        FSince.start();
+    }
+    return !TerminationRequested.load() && (!goesOn || goesOn());
+}
+
 void KeepBack(const std::vector<QPointer<QWidget>> &widgets)
 {
     for (const QPointer<QWidget> &w : widgets)

@@ -37,6 +37,7 @@
 //
 // GUI thread only; nothing here is shared with another thread.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -93,6 +94,22 @@ void EnterUnderPointer();
 // many instruments run this way.
 [[nodiscard]] std::size_t RunInSteps(std::size_t n, const std::function<void(std::size_t)> &each,
                                      const std::function<bool()> &goesOn = {});
+
+// The pieces of a step that walk every instrument of a sheet (a list
+// taken, the updates held, each told of a mode) are timed from one to the
+// next: Pass() lets the event loop pass (HubProcessEvents: input dropped)
+// when the pieces since the last one took a step's time, so that two such
+// walks never add up without a pass; a small sheet makes none. It answers
+// false when the program is ending or `goesOn`, when given, says no.
+class TWalkPasses
+{
+public:
+    TWalkPasses() { FSince.start(); }
+    [[nodiscard]] bool Pass(const std::function<bool()> &goesOn = {});
+
+private:
+    QElapsedTimer FSince;
+};
 
 // Marks each of `widgets` (shown ones) hidden without a hide: the flags Qt's
 // show of a parent reads (hidden, and never shown or hidden on its own), set

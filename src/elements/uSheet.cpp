@@ -640,6 +640,7 @@ void TSheet::resizeEvent(QResizeEvent *e)
 
 void TSheet::ClearElements(TClearing how)
 {
+    TWalkPasses walk;
     // Guarded: in the passes between the steps nothing should free one of
     // them, but a pointer that went stale would be freed twice.
     std::vector<QPointer<TDWElement>> owners;
@@ -663,10 +664,8 @@ void TSheet::ClearElements(TClearing how)
     std::size_t freed = owners.size();
     if (how == TClearing::InSteps) {
         const QPointer<TSheet> self(this);
-        // A pass after the walk over all of them above (a large sheet).
-        if (owners.size() > 1000)
-            HubProcessEvents();
-        freed = TerminationRequested.load() ? 0 : RunInSteps(owners.size(), free);
+        // A pass after the walks over all of them above (a large sheet).
+        freed = walk.Pass() ? RunInSteps(owners.size(), free) : 0;
         if (!self)
             return; // a pass freed the sheet (nothing of the program does)
     } else {
@@ -816,11 +815,15 @@ void TSheet::SheetsToEditMode()
 {
     // The edit panel shown over a shown sheet asks for a repaint of each
     // of its handles.
+    // Each sheet's handles are a walk of its instruments: a pass after each
+    // that took a step's time.
     ShowMany([] {
+        TWalkPasses walk;
         if (SheetHooks.SetEditMode)
             SheetHooks.SetEditMode(true);
-        if (SheetHooks.UpdateEditComps)
-            for (TSheet *s : SheetList)
+        const std::vector<QPointer<TSheet>> sheets(SheetList.begin(), SheetList.end());
+        for (const QPointer<TSheet> &s : sheets)
+            if (s && SheetHooks.UpdateEditComps && walk.Pass())
                 SheetHooks.UpdateEditComps(s);
     });
     if (CurrentSheet && CurrentSheet->isVisible())

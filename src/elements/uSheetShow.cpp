@@ -11,7 +11,6 @@
 #include "elements/uSheet.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <functional>
 #include <unordered_set>
@@ -34,20 +33,6 @@ void MoveFocusOutOf(QWidget *hidden)
 {
     if (QWidget *to = hidden ? hidden->parentWidget() : nullptr; to && FocusIn(hidden))
         to->setFocus(Qt::OtherFocusReason);
-}
-
-// An event pass after a piece of a step that walks every instrument of a
-// sheet (its list taken, its updates held), when it took as long as a step
-// (`walk` started with it), so that two such pieces never add up without
-// one; a small sheet makes none. False when the program is ending or
-// `goesOn` says no.
-bool PassAfterWalk(QElapsedTimer &walk, const std::function<bool()> &goesOn)
-{
-    if (walk.elapsed() >= ShowStepMs) {
-        HubProcessEvents();
-        walk.start();
-    }
-    return !TerminationRequested.load() && goesOn();
 }
 
 } // namespace
@@ -91,8 +76,7 @@ void TSheet::ShowInSteps(TSheet *sheet, QWidget *shown)
     // shown in steps. What one of them shows or hides of its own in a pass
     // between the steps (a picture hidden by its value, a handle fitted to
     // the view) stays as it made it.
-    QElapsedTimer walk;
-    walk.start();
+    TWalkPasses walk;
     std::vector<QPointer<QWidget>> later = sheet->ShownWithSheet();
     sheet->FKeptForHost.clear();
     const auto onScreen = [shown] {
@@ -105,7 +89,7 @@ void TSheet::ShowInSteps(TSheet *sheet, QWidget *shown)
         const QPointer<TSheet> guard(sheet);
         const QPointer<QWidget> shownGuard(shown);
         const bool current = sheet == CurrentSheet;
-        if (!PassAfterWalk(walk, [&] {
+        if (!walk.Pass([&] {
                 return guard && shownGuard && shown->isHidden() &&
                        (guard == CurrentSheet) == current;
             }))
@@ -166,8 +150,7 @@ void TSheet::HideInSteps(TSheet *sheet, QWidget *hidden)
     // for a repaint, and the view is repainted when the sheet shows again.
     // Each walk of the whole sheet (its list, its updates held) is a piece
     // with a pass after it.
-    QElapsedTimer walk;
-    walk.start();
+    TWalkPasses walk;
     std::vector<QPointer<QWidget>> shown = sheet->ShownWithSheet();
     sheet->FKeptForHost.clear();
     const QPointer<TSheet> guard(sheet);
@@ -179,9 +162,9 @@ void TSheet::HideInSteps(TSheet *sheet, QWidget *hidden)
         MoveFocusOutOf(hiddenGuard);
         hiddenGuard->hide();
     };
-    if (PassAfterWalk(walk, goesOn)) {
+    if (walk.Pass(goesOn)) {
         guard->HoldUntilShown();
-        if (PassAfterWalk(walk, goesOn)) {
+        if (walk.Pass(goesOn)) {
             (void)HideInStepsHandingBack(shown, hideParent, goesOn);
             return;
         }
@@ -224,16 +207,15 @@ void TSheet::EmptyInSteps()
 {
     if (isVisible()) {
         // Hidden in steps while the sheet stays shown, its updates held.
-        QElapsedTimer walk;
-        walk.start();
+        TWalkPasses walk;
         std::vector<QPointer<QWidget>> shown = ShownWithSheet();
         FKeptForHost.clear();
         const QPointer<TSheet> guard(this);
         const std::function<bool()> goesOn = [&guard] { return guard && guard->isVisible(); };
         // A pass after each walk of the whole sheet.
-        if (PassAfterWalk(walk, goesOn)) {
+        if (walk.Pass(goesOn)) {
             HoldUntilShown();
-            if (PassAfterWalk(walk, goesOn))
+            if (walk.Pass(goesOn))
                 (void)SetVisibleInSteps(shown, false, goesOn);
         }
         if (!guard || TerminationRequested.load())

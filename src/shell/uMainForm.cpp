@@ -9,6 +9,7 @@
 #include "elements/uFramePanel.h"
 #include "elements/uIconButton.h"
 #include "elements/uLangText.h"
+#include "elements/uManyShown.h"
 #include "elements/uPlainText.h"
 #include "elements/uPropertyEditor.h"
 #include "elements/uRibbonButton.h"
@@ -943,18 +944,32 @@ void TSheetSelect::ShowRunPage()
     HideChannelTable();
     // One change of the sheets with their updates held, then one repaint.
     // The sheet host is shown last: from another page the instruments then
-    // change while out of sight, and the sheet is painted as it ends.
-    TSheet::ChangeMany([this] {
+    // change while out of sight, and the sheet is painted as it ends. Each
+    // piece walks every instrument (the hold too): a pass after each that
+    // took a step's time.
+    TWalkPasses walk;
+    TSheet::ChangeMany([this, &walk] {
+        if (!walk.Pass())
+            return;
         TSheet::SheetsToRunMode();
         // The compile state shows the instruments hidden in run mode: they
         // are hidden only when it will not be shown, not hidden and shown
         // again.
         if (!TDWElement::CompileStateShows())
             TDynaFunctionManager::SetHiddenElementsVisible(false);
+        if (!walk.Pass())
+            return;
         CompileInputs();
+        if (!walk.Pass())
+            return;
         TDWElement::ShowCompileStateAll();
+        if (!walk.Pass())
+            return;
         ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr);
+        (void)walk.Pass(); // before the resume's walk
     });
+    if (TerminationRequested.load())
+        return;
     HideTileStatus();
     if (PageHooks.SheetTabsEditMode)
         PageHooks.SheetTabsEditMode(false);
@@ -967,12 +982,22 @@ void TSheetSelect::ShowEditPage()
     // instruments have changed, then the edit panels. The instruments hidden
     // in run mode that the compile state showed stay shown; only those
     // hidden are shown.
-    TSheet::ChangeMany([this] {
+    TWalkPasses walk;
+    TSheet::ChangeMany([this, &walk] {
+        if (!walk.Pass())
+            return;
         TDWElement::HideCompileStateAll(TDWElement::THiddenInRun::StayShown);
         TDynaFunctionManager::SetHiddenElementsVisible(true);
+        if (!walk.Pass())
+            return;
         ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr);
+        if (!walk.Pass())
+            return;
         TSheet::SheetsToEditMode();
+        (void)walk.Pass(); // before the resume's walk
     });
+    if (TerminationRequested.load())
+        return;
     HideTileStatus();
     if (PageHooks.SheetTabsEditMode)
         PageHooks.SheetTabsEditMode(true);

@@ -16,6 +16,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -219,8 +220,16 @@ void KeepThreadStacks()
 
 } // namespace
 
+void KeepNoFastBins()
+{
+#ifdef M_MXFAST
+    (void)mallopt(M_MXFAST, 0);
+#endif
+}
+
 void ApplyProcessLimits(char *argv[])
 {
+    KeepNoFastBins();
     // Started through the dynamic loader, the program's file is the name
     // the loader was given.
     TLoaderCommand loader;

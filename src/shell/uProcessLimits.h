@@ -35,5 +35,17 @@
 //   stack reserve grows; memory is used as deep as the recursion goes.
 //   Threads keep stacks of 8 MiB (their default would follow the new limit).
 
+// - The allocator keeps no fast bins (glibc's M_MXFAST set to 0): small
+//   blocks freed go back at once, merged with their neighbours, instead of
+//   waiting in those bins until the next free of a large block merges all
+//   of them in one go. Freeing the instruments of a large sheet in steps,
+//   tens of thousands of small blocks wait so, and one such free took
+//   0.1-0.3 s by itself, a stretch with no event pass. Small blocks still
+//   come from each thread's own cache first.
+
 // `argv` as main received it (for the new start).
 void ApplyProcessLimits(char *argv[]);
+
+// The allocator setting above on its own (ApplyProcessLimits makes it):
+// for a program block that sets no other limit, such as a benchmark's.
+void KeepNoFastBins();

@@ -134,7 +134,7 @@ TEST_F(TcpConnectionTest, FramesBothWaysAcrossReads)
     ASSERT_TRUE(srv.Send("2;/"));
     Settle(50);
     ASSERT_TRUE(srv.Send("#6S x;#6S y;"));
-    ASSERT_TRUE(WaitUntil([&] { return r5.Count == 1 && StoredText(6) == " y"; }));
+    ASSERT_TRUE(WaitUntil([&] { return r5.Count == 1 && r6.Count == 1; }));
     EXPECT_EQ(r5.ValuesCopy(), std::vector<double>{12});
     // The "/" at the end of the one read holds for the "#" of the next.
     EXPECT_EQ(r6.TextsCopy(), std::vector<std::string>{" y"});

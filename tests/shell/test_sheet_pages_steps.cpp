@@ -3,7 +3,9 @@
 // run page shows; then its instruments are shown in steps with event passes
 // between them, each one shown, and one hidden on its own still hidden. The
 // way back to the page hides them in steps and hands them back as hidden
-// only with their sheet, so the next show is stepped again.
+// only with their sheet, so the next show is stepped again. Between the run
+// and edit pages the sheet stays shown and the edit panel's handles are
+// shown and hidden in steps.
 //
 // A shown sheet whose instruments go ("Blatt Löschen" of its tab, "Neu")
 // hides only once they are gone; the keyboard focus on a sheet moves out
@@ -22,6 +24,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -66,7 +69,9 @@ const TPageRow PageRows[] = {
     {"interface", tabInterface},
 };
 
-class SheetOnOtherPage : public StartedMainForm, public ::testing::WithParamInterface<TPageRow>
+// Sheet 1 with an LED that chooses a sheet by channel 30; sheet 2 of slow
+// widgets.
+class SlowSecondSheet : public StartedMainForm
 {
 protected:
     void SetUp() override
@@ -108,6 +113,10 @@ protected:
                 ++n;
         return n;
     }
+};
+
+class SheetOnOtherPage : public SlowSecondSheet, public ::testing::WithParamInterface<TPageRow>
+{
 };
 
 TEST_P(SheetOnOtherPage, TheSheetChosenThereIsShownInStepsWithTheRunPage)
@@ -166,6 +175,55 @@ TEST_P(SheetOnOtherPage, TheSheetChosenThereIsShownInStepsWithTheRunPage)
 
 INSTANTIATE_TEST_SUITE_P(Pages, SheetOnOtherPage, ::testing::ValuesIn(PageRows),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+// The run and edit pages share the sheet host: the sheet stays shown, its
+// instruments are neither hidden nor shown, and the edit panel shows and
+// hides what lies on it (the handles) in steps, each in its own state.
+TEST_F(SlowSecondSheet, TheEditPageShowsAndHidesTheHandlesInStepsAndLeavesTheInstruments)
+{
+    RunPage();
+    SheetTabs->SelectTabNow(1);
+    ASSERT_TRUE(
+        WaitUntil([] { return CurrentSheet == SheetList[1] && CurrentSheet->isVisible(); }));
+    ASSERT_TRUE(WaitUntil([&] { return VisibleSlow() == int(Slow.size()) - 1; }));
+    QWidget *panel = CurrentSheet->EditPanel;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_FALSE(panel->isVisible());
+    std::vector<TSlowShown *> handles;
+    for (int i = 0; i < 150; ++i) {
+        auto *h = new TSlowShown(panel);
+        h->setGeometry(i % 10 * 20, i / 10 * 20, 10, 10);
+        h->setVisible(i != OwnHidden);
+        handles.push_back(h);
+    }
+    const auto visibleHandles = [&handles] {
+        return int(std::count_if(handles.begin(), handles.end(),
+                                 [](const QWidget *h) { return h->isVisible(); }));
+    };
+    const std::size_t instrumentShows = Slow.front()->ShownAt.size();
+
+    ClickTab(tabEdit);
+    ASSERT_TRUE(WaitUntil([&] { return visibleHandles() == int(handles.size()) - 1; }));
+    EXPECT_TRUE(handles[OwnHidden]->isHidden()) << "the one hidden on its own was shown";
+    EXPECT_GE(handles.back()->ShownAt.back() - handles.front()->ShownAt.back(), 2)
+        << "the handles were shown in one piece";
+
+    ClickTab(tabRun);
+    ASSERT_TRUE(WaitUntil([&] { return !panel->isVisible(); }));
+    EXPECT_GE(handles.back()->HiddenAt.back() - handles.front()->HiddenAt.back(), 2)
+        << "the handles were hidden in one piece";
+    for (int i = 0; i < int(handles.size()); ++i)
+        EXPECT_EQ(handles[std::size_t(i)]->isHidden(), i == OwnHidden) << "handle " << i;
+
+    // The way back again is stepped again; the instruments stayed shown
+    // throughout.
+    ClickTab(tabEdit);
+    ASSERT_TRUE(WaitUntil([&] { return visibleHandles() == int(handles.size()) - 1; }));
+    EXPECT_GE(handles.back()->ShownAt.back() - handles.front()->ShownAt.back(), 2);
+    EXPECT_EQ(Slow.front()->ShownAt.size(), instrumentShows);
+    EXPECT_TRUE(Slow.front()->HiddenAt.empty());
+    EXPECT_EQ(VisibleSlow(), int(Slow.size()) - 1);
+}
 
 // Notes, at each hide of the sheet it watches, how many instruments lie on
 // it and whether the keyboard focus is in it.
