@@ -300,6 +300,11 @@ private:
     static void EndPropertyEdit();
     static void CompileInputs();
     static void HideTileStatus();
+    // The run and edit pages' change of the sheets, `pieces` in order, then
+    // the sheet tabs told of the mode.
+    enum class TSheetsMode { Run, Edit };
+    static void ChangeSheetsInPieces(const std::vector<std::function<void()>> &pieces,
+                                     TSheetsMode mode);
 };
 
 // Global objects of the main window (created by the program block and the

@@ -22,6 +22,9 @@
 
 #include <QStackedWidget>
 
+#include <functional>
+#include <vector>
+
 namespace
 {
 
@@ -125,69 +128,62 @@ void TSheetSelect::HideTileStatus()
         HubHooks.Ports->HideStatusAll();
 }
 
-void TSheetSelect::ShowRunPage()
+void TSheetSelect::ChangeSheetsInPieces(const std::vector<std::function<void()>> &pieces,
+                                        TSheetsMode mode)
 {
-    EndPropertyEdit();
-    HideChannelTable();
     // One change of the sheets with their updates held, then one repaint.
-    // The sheet host is shown last: from another page the instruments then
-    // change while out of sight, and the sheet is painted as it ends. Each
-    // piece walks every instrument (the hold too): a pass after each that
-    // took a step's time.
+    // Each piece walks every instrument (the hold and the resume too): a
+    // pass before each and before the resume, when the walks since the last
+    // one took a step's time.
     TWalkPasses walk;
-    TSheet::ChangeMany([this, &walk] {
-        if (!walk.Pass())
-            return;
-        TSheet::SheetsToRunMode();
-        // The compile state shows the instruments hidden in run mode: they
-        // are hidden only when it will not be shown, not hidden and shown
-        // again.
-        if (!TDWElement::CompileStateShows())
-            TDynaFunctionManager::SetHiddenElementsVisible(false);
-        if (!walk.Pass())
-            return;
-        CompileInputs();
-        if (!walk.Pass())
-            return;
-        TDWElement::ShowCompileStateAll();
-        if (!walk.Pass())
-            return;
-        ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr);
-        (void)walk.Pass(); // before the resume's walk
+    TSheet::ChangeMany([&pieces, &walk] {
+        for (const std::function<void()> &piece : pieces) {
+            if (!walk.Pass())
+                return;
+            piece();
+        }
+        (void)walk.Pass();
     });
     if (TerminationRequested.load())
         return;
     HideTileStatus();
     if (PageHooks.SheetTabsEditMode)
-        PageHooks.SheetTabsEditMode(false);
+        PageHooks.SheetTabsEditMode(mode == TSheetsMode::Edit);
+}
+
+void TSheetSelect::ShowRunPage()
+{
+    EndPropertyEdit();
+    HideChannelTable();
+    // The sheet host is shown last: from another page the instruments then
+    // change while out of sight, and the sheet is painted as it ends.
+    ChangeSheetsInPieces({[] {
+                              TSheet::SheetsToRunMode();
+                              // The compile state shows the instruments hidden in run mode:
+                              // they are hidden only when it will not be shown, not hidden and
+                              // shown again.
+                              if (!TDWElement::CompileStateShows())
+                                  TDynaFunctionManager::SetHiddenElementsVisible(false);
+                          },
+                          [] { CompileInputs(); }, [] { TDWElement::ShowCompileStateAll(); },
+                          [this] { ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr); }},
+                         TSheetsMode::Run);
 }
 
 void TSheetSelect::ShowEditPage()
 {
     Terminal.Disconnect();
-    // As the run page: one held change, the sheet host shown once the
-    // instruments have changed, then the edit panels. The instruments hidden
-    // in run mode that the compile state showed stay shown; only those
-    // hidden are shown.
-    TWalkPasses walk;
-    TSheet::ChangeMany([this, &walk] {
-        if (!walk.Pass())
-            return;
-        TDWElement::HideCompileStateAll(TDWElement::THiddenInRun::StayShown);
-        TDynaFunctionManager::SetHiddenElementsVisible(true);
-        if (!walk.Pass())
-            return;
-        ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr);
-        if (!walk.Pass())
-            return;
-        TSheet::SheetsToEditMode();
-        (void)walk.Pass(); // before the resume's walk
-    });
-    if (TerminationRequested.load())
-        return;
-    HideTileStatus();
-    if (PageHooks.SheetTabsEditMode)
-        PageHooks.SheetTabsEditMode(true);
+    // As the run page: the sheet host shown once the instruments have
+    // changed, then the edit panels (their handles in steps). The
+    // instruments hidden in run mode that the compile state showed stay
+    // shown; only those hidden are shown.
+    ChangeSheetsInPieces({[] {
+                              TDWElement::HideCompileStateAll(TDWElement::THiddenInRun::StayShown);
+                              TDynaFunctionManager::SetHiddenElementsVisible(true);
+                          },
+                          [this] { ShowOnly(MainForm ? MainForm->RunSheetForm : nullptr); },
+                          [] { TSheet::SheetsToEditMode(); }},
+                         TSheetsMode::Edit);
 }
 
 void TSheetSelect::ShowInterfacePage()
