@@ -2,7 +2,9 @@
 // hide or free the instruments of a large sheet, on the started main window
 // with the large sheet shown: "Neu", "Blatt Löschen" of the shown sheet
 // (its tab's menu), the run page to the edit page and back, the run page to
-// the console page and back, and a sheet tab back to the large sheet. The
+// the console page and back, a sheet tab back to the large sheet, "Werte
+// löschen", the compile state ticked off and on, and the project loaded
+// again over itself. The
 // stretch is the largest gap between two ticks of a 10-ms timer on the GUI
 // thread (counter "longest_ms"); the time is the whole action's.
 //
@@ -13,6 +15,7 @@
 //   2: three sheets of 20,000 LEDs each, the first of them shown.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -21,6 +24,7 @@
 #include "bench_main_window.h"
 
 #include "elements/uTabBar.h"
+#include "shell/uMainCommands.h"
 #include "shell/uProjectCommands.h"
 #include "shell/uSheetTabs.h"
 
@@ -245,6 +249,39 @@ void BM_TabBackToLargeSheet(benchmark::State &state)
     }
 }
 
+// On the run page: "Werte löschen" (every instrument back to its start
+// value).
+void BM_ResetValuesOnLargeSheet(benchmark::State &state)
+{
+    MeasureOnShownSheet(state, [] {
+        MainCommands::ResetValues();
+        Settle();
+    });
+}
+
+// On the run page: the compile state ticked off and on again.
+void BM_CompileStateOffAndOn(benchmark::State &state)
+{
+    MeasureOnShownSheet(state, [] {
+        MainForm->CheckBoxCompileState->click();
+        Settle();
+        MainForm->CheckBoxCompileState->click();
+        Settle();
+    });
+}
+
+// On the run page: the same project loaded again over the shown one (the
+// old freed, the new shown at the load's end).
+void BM_LoadOverLargeSheet(benchmark::State &state)
+{
+    MeasureOnShownSheet(state, [&state] {
+        if (!FileHandling->LoadProjectFile(WriteShape(static_cast<int>(state.range(1)))))
+            state.SkipWithError("the project did not load");
+        FileHandling->ShowLoadedProject();
+        Settle();
+    });
+}
+
 } // namespace
 
 // The page the large sheet is shown on (for "Neu" and "Blatt Löschen"), and
@@ -267,5 +304,17 @@ BENCHMARK(BM_RunToConsoleAndBack)
     ->Iterations(1);
 BENCHMARK(BM_TabBackToLargeSheet)
     ->DenseRange(FortyThousand, ThreeSheets)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_ResetValuesOnLargeSheet)
+    ->ArgsProduct({{tabRun}, {FortyThousand, HiddenInRun, ThreeSheets}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_CompileStateOffAndOn)
+    ->ArgsProduct({{tabRun}, {FortyThousand, HiddenInRun, ThreeSheets}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_LoadOverLargeSheet)
+    ->ArgsProduct({{tabRun}, {FortyThousand, HiddenInRun, ThreeSheets}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

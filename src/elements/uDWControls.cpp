@@ -1,6 +1,7 @@
 #include "elements/uDWControls.h"
 #include "files/uPaths.h"
 
+#include "core/uHubHooks.h"
 #include "core/uTerminal.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uDynaFunctionManager.h"
@@ -539,10 +540,9 @@ void TDWElement::ShowCompileStateAll()
         return;
     CompileStateShown = true;
     TSheet::ChangeMany([] {
-        for (TSheet *sheet : SheetList)
-            for (TDWElement *e : sheet->Elements)
-                e->ShowCompileState();
-        TDynaFunctionManager::SetHiddenElementsVisible(true);
+        TSheet::ChangeEachInSteps([](TDWElement *e) { e->ShowCompileState(); });
+        if (!TerminationRequested.load())
+            TDynaFunctionManager::SetHiddenElementsVisible(true);
     });
 }
 
@@ -552,10 +552,8 @@ void TDWElement::HideCompileStateAll(THiddenInRun hidden)
         return;
     CompileStateShown = false;
     TSheet::ChangeMany([hidden] {
-        for (TSheet *sheet : SheetList)
-            for (TDWElement *e : sheet->Elements)
-                e->HideCompileState();
-        if (hidden == THiddenInRun::Hide)
+        TSheet::ChangeEachInSteps([](TDWElement *e) { e->HideCompileState(); });
+        if (hidden == THiddenInRun::Hide && !TerminationRequested.load())
             TDynaFunctionManager::SetHiddenElementsVisible(false);
     });
 }

@@ -908,6 +908,24 @@ void TSheet::ChangeMany(const std::function<void()> &change)
     change();
 }
 
+void TSheet::ChangeEachInSteps(const std::function<void(TDWElement *)> &each)
+{
+    TWalkPasses walk;
+    ChangeMany([&each, &walk] {
+        std::vector<QPointer<TDWElement>> all;
+        for (const TSheet *sheet : SheetList)
+            all.insert(all.end(), sheet->Elements.begin(), sheet->Elements.end());
+        if (!walk.Pass())
+            return;
+        const std::size_t done = RunInSteps(all.size(), [&all, &each](std::size_t i) {
+            if (TDWElement *e = all[i])
+                each(e);
+        });
+        if (done == all.size())
+            (void)walk.Pass();
+    });
+}
+
 void TSheet::ShowMany(const std::function<void()> &step)
 {
     for (TSheet *sheet : SheetList)

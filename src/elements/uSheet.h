@@ -298,6 +298,13 @@ public:
     // which for each instrument of a large sheet would take seconds. A
     // call made inside `change` only runs its own. GUI thread.
     static void ChangeMany(const std::function<void()> &change);
+    // ChangeMany for a change of each instrument of every sheet on its own
+    // (`each`, given every instrument, parts too, in the sheets' order): run
+    // in steps with an event pass between them (RunInSteps), and a pass
+    // after the walks of the hold and before the resume when they took a
+    // step's time. An instrument gone in a pass is passed over; the steps
+    // stop when the program is ending.
+    static void ChangeEachInSteps(const std::function<void(TDWElement *)> &each);
     // Runs `step`, which shows or changes many widgets of the sheets (a
     // sheet chosen, the edit panels shown, the handles' pictures taken),
     // with the updates of every shown sheet held; once the repaint requests

@@ -5,6 +5,7 @@
 
 #include "shell/uMainForm.h"
 
+#include "core/uHubHooks.h"
 #include "core/uLossFlags.h"
 #include "core/uTerminal.h"
 #include "elements/uDWControls.h"
@@ -112,13 +113,9 @@ void ResetValues()
     // Instruments reset on the GUI thread without the receive lock: each
     // value goes through the instrument's own value lock, and a reset may
     // stop a tick thread that itself evaluates under the receive lock.
-    TSheet::ChangeMany([] {
-        for (TSheet *sheet : SheetList) {
-            const std::vector<TDWElement *> list = sheet->Elements;
-            for (TDWElement *e : list)
-                e->ResetToInit();
-        }
-    });
+    TSheet::ChangeEachInSteps([](TDWElement *e) { e->ResetToInit(); });
+    if (TerminationRequested.load())
+        return;
     {
         std::lock_guard<std::mutex> lock(Terminal.ReceiveLock);
         TMemFunction::ResetAll();
