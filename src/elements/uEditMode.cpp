@@ -282,7 +282,7 @@ void TEditPanel::ShowOrHideInSteps(bool visible)
                 if (self)
                     self->hide();
             },
-            [&self] { return self && State.Active == false; });
+            [&self] { return self && !State.Active; });
     }
 }
 
