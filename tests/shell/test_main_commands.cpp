@@ -7,6 +7,7 @@
 
 #include "core/uTerminal.h"
 #include "elements/uIconButton.h"
+#include "elements/uSheet.h"
 #include "elements/uLangText.h"
 #include "elements/uRibbonButton.h"
 #include "elements/uSendAnimation.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QThread>
 #include <QTimer>
 
 namespace
@@ -242,4 +244,51 @@ TEST_F(MainCommandsTest, GroupMenusOpenTwoPixelsBelowTheirButton)
     EXPECT_EQ(menu.top(), right.y());
     EXPECT_EQ(menu.left() + menu.width(), right.x());
     MainForm->Popup_Extras->close();
+}
+
+// "Werte löschen" on many instruments: each is set back once, with the
+// shown sheet's updates held, in more than one step with event passes
+// between them (each instrument here takes a millisecond: 64 fill a step).
+TEST_F(MainCommandsTest, ValueResetOfManyInstrumentsRunsInStepsWithTheUpdatesHeld)
+{
+    int passes = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&passes] { ++passes; });
+    class TSlowReset : public TDWElement
+    {
+    public:
+        TSlowReset(QWidget *owner, const int &passes) : TDWElement(owner), FPasses(passes) {}
+        std::vector<int> ResetAt;
+        bool HeldEachTime = true;
+        void ResetToInit() override
+        {
+            TDWElement::ResetToInit();
+            QThread::msleep(1);
+            ResetAt.push_back(FPasses);
+            HeldEachTime = HeldEachTime && !CurrentSheet->Surface()->updatesEnabled();
+        }
+
+    private:
+        const int &FPasses;
+    };
+    std::vector<TSlowReset *> slow;
+    for (int i = 0; i < 150; ++i) {
+        auto *e = new TSlowReset(CurrentSheet, passes);
+        e->setGeometry(i % 10 * 20, i / 10 * 20, 10, 10);
+        e->show();
+        slow.push_back(e);
+    }
+    RunPage();
+    ASSERT_TRUE(CurrentSheet->isVisible());
+    ticker.start();
+    QTest::mouseClick(MainForm->ButtonValReset, Qt::LeftButton);
+    ticker.stop();
+    for (const TSlowReset *e : slow) {
+        ASSERT_EQ(e->ResetAt.size(), 1u);
+        EXPECT_TRUE(e->HeldEachTime);
+    }
+    EXPECT_GE(slow.back()->ResetAt.front() - slow.front()->ResetAt.front(), 2)
+        << "the instruments were set back in one piece";
+    EXPECT_TRUE(WaitUntil([] { return CurrentSheet->Surface()->updatesEnabled(); }));
 }
