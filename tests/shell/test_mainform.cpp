@@ -860,17 +860,22 @@ void LogDone()
 TEST(MainFormStartup, AddedStepsRunAtTheirPlace)
 {
     // Step 6 belongs after the first sheet (5) and before the tab bar (10);
-    // two steps of one number keep the order they were added in.
-    ASSERT_TRUE(AddStartupStep(TStartupPhase::GlobalInit,
-                               {6, "probe A", [] {
-                                    LogA();
-                                    StepLog.push_back(CurrentSheet && !MainTabBar ? "in place"
-                                                                                  : "misplaced");
-                                }}));
-    ASSERT_TRUE(AddStartupStep(TStartupPhase::GlobalInit, {6, "probe B", LogB}));
-    ASSERT_TRUE(AddStartupStep(TStartupPhase::SecondInit, {4, "probe second", LogSecond}));
-    ASSERT_TRUE(AddStartupStep(TStartupPhase::Close, {2, "probe close", LogClose}));
-    ASSERT_TRUE(AddStartupStep(TStartupPhase::Done, {1, "probe done", LogDone}));
+    // two steps of one number keep the order they were added in. A step
+    // stays for the process: they are added once, whatever ran before.
+    static const bool added = [] {
+        return AddStartupStep(TStartupPhase::GlobalInit,
+                              {6, "probe A",
+                               [] {
+                                   LogA();
+                                   StepLog.push_back(CurrentSheet && !MainTabBar ? "in place"
+                                                                                 : "misplaced");
+                               }}) &&
+               AddStartupStep(TStartupPhase::GlobalInit, {6, "probe B", LogB}) &&
+               AddStartupStep(TStartupPhase::SecondInit, {4, "probe second", LogSecond}) &&
+               AddStartupStep(TStartupPhase::Close, {2, "probe close", LogClose}) &&
+               AddStartupStep(TStartupPhase::Done, {1, "probe done", LogDone});
+    }();
+    ASSERT_TRUE(added);
     EXPECT_FALSE(AddStartupStep(TStartupPhase::Close, {0, "no place", LogClose}));
     EXPECT_FALSE(AddStartupStep(TStartupPhase::Close, {3, "nothing to run", nullptr}));
 
