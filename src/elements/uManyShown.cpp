@@ -6,8 +6,10 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <unordered_map>
 
 TPointerSearchHeld::TPointerSearchHeld()
@@ -116,6 +118,26 @@ std::size_t RunInSteps(std::size_t n, const std::function<void(std::size_t)> &ea
                        const std::function<bool()> &goesOn)
 {
     return InSteps(n, each, nullptr, goesOn);
+}
+
+void SendPendingBounds(QWidget *w, const std::vector<const QWidget *> &notInto)
+{
+    if (w->testAttribute(Qt::WA_PendingMoveEvent)) {
+        QMoveEvent e(w->pos(), w->pos());
+        QCoreApplication::sendEvent(w, &e);
+        w->setAttribute(Qt::WA_PendingMoveEvent, false);
+    }
+    if (w->testAttribute(Qt::WA_PendingResizeEvent)) {
+        QResizeEvent e(w->size(), QSize());
+        QCoreApplication::sendEvent(w, &e);
+        w->setAttribute(Qt::WA_PendingResizeEvent, false);
+    }
+    if (std::find(notInto.begin(), notInto.end(), w) != notInto.end())
+        return;
+    const QObjectList children = w->children();
+    for (QObject *o : children)
+        if (o->isWidgetType())
+            SendPendingBounds(static_cast<QWidget *>(o), notInto);
 }
 
 bool TWalkPasses::Pass(const std::function<bool()> &goesOn)

@@ -30,6 +30,11 @@
 // next show is again one that KeepBack can step through. HandBack gives
 // widgets still kept back that state once their parent is hidden again.
 //
+// SendPendingBounds delivers the move and resize events Qt holds back for a
+// widget moved or sized while hidden. Qt delivers them at the widget's show,
+// or, for every widget of the window at once, before the next render of any
+// of its widgets: a load's hidden sheets have them delivered in steps.
+//
 // RaiseInOrder raises a list of widgets in order as one step: Qt moves each
 // raised widget to the end of its parent's child list, a move of the whole
 // list per raise, so raising n instruments one by one costs the square of n
@@ -94,6 +99,11 @@ void EnterUnderPointer();
 // many instruments run this way.
 [[nodiscard]] std::size_t RunInSteps(std::size_t n, const std::function<void(std::size_t)> &each,
                                      const std::function<bool()> &goesOn = {});
+
+// Sends `w` and every widget in it the move and resize events Qt holds back
+// for them (those moved or sized while hidden), as Qt does at a show, and
+// marks them sent; what lies in a widget of `notInto` is left out.
+void SendPendingBounds(QWidget *w, const std::vector<const QWidget *> &notInto = {});
 
 // The pieces of a step that walk every instrument of a sheet (a list
 // taken, the updates held, each told of a mode) are timed from one to the

@@ -873,10 +873,64 @@ void TSheet::ShowLoaded(const std::function<void()> &resumeHost)
         if (TerminationRequested.load())
             return;
     }
+    // Every sheet is hidden now.
+    ResumeLoadedInSteps();
+    if (TerminationRequested.load())
+        return;
     if (resumeHost)
         resumeHost();
     if (show)
         ShowInSteps(sheet);
+}
+
+void TSheet::ResumeLoadedInSteps()
+{
+    // Each sheet's handles first, then its instruments (the edit panel among
+    // them is passed over: everything in it would go in one step). A child
+    // is found by its place in its holder at its step: a list of pointers
+    // to every one would itself cost a step's time.
+    struct THolder {
+        QPointer<QWidget> Widget;
+        const QWidget *Panel; // passed over among its children
+        std::size_t First;    // the index of its first child
+    };
+    std::vector<THolder> holders;
+    std::size_t count = 0;
+    for (TSheet *sheet : SheetList)
+        for (QWidget *holder : {sheet->EditPanel, static_cast<QWidget *>(sheet->FSurface)})
+            if (holder) {
+                holders.push_back({holder, sheet->EditPanel, count});
+                count += static_cast<std::size_t>(holder->children().size());
+            }
+    std::size_t at = 0;
+    static_cast<void>(RunInSteps(count, [&holders, &at](std::size_t i) {
+        while (at + 1 < holders.size() && i >= holders[at + 1].First)
+            ++at;
+        const THolder &h = holders[at];
+        if (!h.Widget)
+            return;
+        const QObjectList &children = h.Widget->children();
+        const std::size_t k = i - h.First;
+        if (k >= static_cast<std::size_t>(children.size()))
+            return;
+        QObject *o = children.at(static_cast<qsizetype>(k));
+        if (!o->isWidgetType() || o == h.Panel)
+            return;
+        auto *w = static_cast<QWidget *>(o);
+        SendPendingBounds(w);
+        HoldUpdates(w, false);
+    }));
+    // Then each sheet's own parts (view, scroll bars, surface, panel): a
+    // resized view has the panel fit its handles to it. Qt's resume of the
+    // host stops at what the steps reached.
+    std::vector<QPointer<TSheet>> sheets(SheetList.begin(), SheetList.end());
+    static_cast<void>(RunInSteps(sheets.size(), [&sheets](std::size_t i) {
+        if (TSheet *sheet = sheets[i]) {
+            SendPendingBounds(sheet, {sheet->FSurface});
+            if (sheet->EditPanel)
+                SendPendingBounds(sheet->EditPanel, {sheet->EditPanel});
+        }
+    }));
 }
 
 void TSheet::ChangeMany(const std::function<void()> &change)

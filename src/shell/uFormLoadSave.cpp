@@ -1,5 +1,7 @@
 #include "shell/uFormLoadSave.h"
 
+#include "elements/uManyShown.h"
+
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
 #include "elements/uPlainText.h"
@@ -123,18 +125,18 @@ void TFormLoadSave::SetBarPosition(int p)
 void TFormLoadSave::ProcessPending()
 {
     PassEventsWithoutInput();
+    FSincePass.start();
 }
 
 void TFormLoadSave::SetPercent(int p)
 {
-    // A pass of the event loop paints the bar. A bar that did not move has
-    // nothing new to show, and every pass costs a walk over what the window
-    // holds (a sheet of many instruments under the bar): a load calls this
-    // per section, so it passes only when the bar moved, at most about 100
-    // times per run whatever the file's size.
+    // A pass of the event loop paints the bar. A load or save calls this per
+    // section: it passes when the bar moved, and otherwise once a step's
+    // time went by since the last pass, so that a close, a signal and the
+    // window's paint never wait long on a large file.
     const int before = Position;
     SetBarPosition(std::min(p, 100));
-    if (Position != before)
+    if (Position != before || !FSincePass.isValid() || FSincePass.elapsed() >= ShowStepMs)
         ProcessPending();
 }
 

@@ -6,6 +6,7 @@
 
 #include "files/uFileLoad.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -60,7 +61,8 @@ private:
     void CloseItem();
     // One pass of the event loop without user input (a close request is
     // taken).
-    static void ProcessPending();
+    void ProcessPending();
+    QElapsedTimer FSincePass; // from the last pass
 };
 
 extern QPointer<TFormLoadSave> FormLoadSave;

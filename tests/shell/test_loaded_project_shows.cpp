@@ -24,9 +24,12 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -431,6 +434,68 @@ TEST_F(LoadedProjectShows, LoadedWhileTheWindowIsHiddenIsDrawnOnceShown)
     const auto [inView, bare] = BareInViewOnceDrawn();
     EXPECT_GE(inView, 10);
     EXPECT_TRUE(bare.empty()) << "the bare sheet where displays lie, first at " << bare.front();
+}
+
+// A large file is read, and the instruments of a sheet not shown take
+// their places, in steps with event passes between them: each instrument
+// here costs a millisecond to make and one to place, and every one of them
+// lies in the file's first hundredth, where the progress bar stands still.
+// Qt would otherwise place every instrument of the window in one piece
+// before the load's end takes the pictures of the shown sheet's handles.
+TEST_F(LoadedProjectShows, ALargeFileIsReadAndItsHiddenSheetPlacedInSteps)
+{
+    std::string text = "DWGENERAL\nversion \"V1.6\"\nDWSHEET\nname \"Eins\"\n"
+                       "DWLED\nsource \"#1\"\nposition x=40 y=40\n"
+                       "DWSHEET\nname \"Zwei\"\n";
+    for (int i = 0; i < 150; ++i)
+        text += "DWLED\nsource \"#1\"\nposition x=" + std::to_string(i % 10 * 40) +
+                " y=" + std::to_string(i / 10 * 40) + "\n";
+    text += "DWREST\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "x\n";
+    const std::string file = Write("gross.dash", text);
+
+    static int passes = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [] { ++passes; });
+    struct TSlow : QObject {
+        std::vector<int> MadeAt;
+        std::map<const QObject *, int> PlacedAt;
+        bool eventFilter(QObject *watched, QEvent *e) override
+        {
+            if (e->type() == QEvent::ChildAdded && dynamic_cast<TSheetSurface *>(watched)) {
+                QThread::msleep(1);
+                MadeAt.push_back(passes);
+            } else if (e->type() == QEvent::Move && qobject_cast<TDWElement *>(watched) &&
+                       !static_cast<QWidget *>(watched)->isVisible()) {
+                QThread::msleep(1);
+                PlacedAt[watched] = passes;
+            }
+            return false;
+        }
+    } slow;
+    qApp->installEventFilter(&slow);
+    ticker.start();
+    Open(file);
+    ticker.stop();
+    qApp->removeEventFilter(&slow);
+
+    ASSERT_EQ(SheetList.size(), 2u);
+    ASSERT_EQ(SheetList[1]->Elements.size(), 150u);
+    ASSERT_GE(slow.MadeAt.size(), 150u);
+    EXPECT_GE(slow.MadeAt.back() - slow.MadeAt.front(), 2) << "the file was read in one piece";
+    std::vector<int> placed;
+    for (const TDWElement *e : SheetList[1]->Elements)
+        if (const auto at = slow.PlacedAt.find(e); at != slow.PlacedAt.end())
+            placed.push_back(at->second);
+    ASSERT_EQ(placed.size(), 150u) << "instruments of the hidden sheet never placed";
+    EXPECT_GE(*std::max_element(placed.begin(), placed.end()) -
+                  *std::min_element(placed.begin(), placed.end()),
+              2)
+        << "the hidden sheet's instruments were placed in one piece";
+    EXPECT_EQ(CurrentSheet, SheetList[0]);
+    EXPECT_TRUE(CurrentSheet->isVisible());
 }
 
 // The edit overlay of a sheet in the background is brought over its

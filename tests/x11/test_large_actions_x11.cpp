@@ -649,6 +649,11 @@ enum class TCloseAt {
     // once it lists that folder (whose files Qt would read to tell their
     // types; /proc/kmsg never answers).
     OpenDialogInProc,
+    // Ctrl+O typed, and in the file dialog "Öffnen" the project's own file
+    // chosen in the list with the keys (Shift+Tab from the name field to the
+    // list, "p", Return): once the GUI thread has worked half a second on
+    // the load over the shown project.
+    WhileTheProjectLoadsAgain,
 };
 
 enum class TEnd { Close, Sigterm };
@@ -681,6 +686,8 @@ const TCloseRow CloseRows[] = {
     {"during_a_sheet_delete", TCloseAt::WhileASheetIsDeleted, TEnd::Close, TAgainst::Rest},
     {"with_the_open_dialog_up", TCloseAt::OpenDialog, TEnd::Close},
     {"with_the_open_dialog_in_proc", TCloseAt::OpenDialogInProc, TEnd::Close},
+    {"during_a_load_over_the_project", TCloseAt::WhileTheProjectLoadsAgain, TEnd::Close,
+     TAgainst::SignalThen},
 };
 
 constexpr int CloseLeds = 40000;
@@ -690,6 +697,8 @@ const QPoint NewButton(15, 15);
 constexpr useconds_t ListingUs = 2'000'000;
 // GUI thread CPU time into a step at which the close comes.
 constexpr long long IntoTheStepNs = 200'000'000;
+// CPU time of the GUI thread half a second into the step.
+constexpr long long HalfASecondNs = 500'000'000;
 
 // The CPU time the program may use from the moment it goes on with the
 // close or signal queued to its end: generous for a sanitizer build.
@@ -789,6 +798,7 @@ double CloseCpu(const TCloseRow &r, bool atRest)
         break;
     case TCloseAt::OpenDialog:
     case TCloseAt::OpenDialogInProc:
+    case TCloseAt::WhileTheProjectLoadsAgain:
         XSession::Run({"xdotool", "key", "--window", s.Window, "ctrl+o"});
         if (XSession::WaitForFocusedWindow(s.app.Proc.processId(), ReplyLimitMs,
                                            QStringLiteral("^Öffnen$"))
@@ -803,6 +813,12 @@ double CloseCpu(const TCloseRow &r, bool atRest)
             if (!WaitUntilBusyOrDone(s.Pid(), GuiThreadNs(s.Pid())))
                 return fail("the folder was not listed");
             ::usleep(ListingUs);
+        }
+        if (at == TCloseAt::WhileTheProjectLoadsAgain) {
+            const long long chosen = GuiThreadNs(s.Pid());
+            XSession::Run({"xdotool", "key", "--delay", "50", "shift+Tab", "p", "Return"});
+            if (!WaitUntilBusyOrDone(s.Pid(), chosen, false, HalfASecondNs))
+                return fail("the load did not get far");
         }
         break;
     }
@@ -869,9 +885,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, XCloseConnected, ::testing::ValuesIn(CloseRows),
                          [](const auto &info) { return std::string(info.param.Name); });
 
 // ---- a close half a second into a step of the step rows ----
-
-// CPU time of the GUI thread half a second into the step.
-constexpr long long HalfASecondNs = 500'000'000;
 
 // Waits until the GUI thread has used HalfASecondNs since `before` (ns), or
 // the program is at rest (its threads asleep at every look over about a
