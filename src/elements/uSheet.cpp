@@ -813,10 +813,10 @@ void TSheet::SheetsToRunMode()
 
 void TSheet::SheetsToEditMode()
 {
-    // The edit panel shown over a shown sheet asks for a repaint of each
-    // of its handles.
-    // Each sheet's handles are a walk of its instruments: a pass after each
-    // that took a step's time.
+    // Held as one step (ShowMany): the edit panel shown over a shown sheet
+    // asks for a repaint of each of its handles. Bringing each sheet's
+    // handles up to date walks its instruments: a pass after each walk that
+    // took a step's time.
     ShowMany([] {
         TWalkPasses walk;
         if (SheetHooks.SetEditMode)
