@@ -5,7 +5,7 @@
 // way back to the page hides them in steps and hands them back as hidden
 // only with their sheet, so the next show is stepped again. Between the run
 // and edit pages the sheet stays shown and the edit panel's handles are
-// shown and hidden in steps.
+// shown and hidden in steps, and a key typed meanwhile acts once they are.
 //
 // A shown sheet whose instruments go ("Blatt Löschen" of its tab, "Neu")
 // hides only once they are gone; the keyboard focus on a sheet moves out
@@ -223,6 +223,61 @@ TEST_F(SlowSecondSheet, TheEditPageShowsAndHidesTheHandlesInStepsAndLeavesTheIns
     EXPECT_EQ(Slow.front()->ShownAt.size(), instrumentShows);
     EXPECT_TRUE(Slow.front()->HiddenAt.empty());
     EXPECT_EQ(VisibleSlow(), int(Slow.size()) - 1);
+}
+
+// A key the user types while the edit page shows its handles in steps is
+// kept and acts once the page is up: Ctrl+V typed then pastes the instrument
+// copied on the edit page before.
+TEST_F(SlowSecondSheet, CtrlVTypedWhileTheEditPageShowsPastesOnceItIsUp)
+{
+    SheetTabs->SelectTabNow(1);
+    ClickTab(tabEdit);
+    ASSERT_TRUE(
+        WaitUntil([] { return CurrentSheet == SheetList[1] && CurrentSheet->isVisible(); }));
+    QWidget *panel = CurrentSheet->EditPanel;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(WaitUntil([panel] { return panel->isVisible(); }));
+    auto *led = Add<TDWElement>("TDWled", "#1");
+    ASSERT_NE(led, nullptr);
+    ASSERT_NO_FATAL_FAILURE(ClickInstrument(led));
+    ASSERT_EQ(QApplication::focusWidget(), CurrentSheet);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    std::vector<QWidget *> handles;
+    for (int i = 0; i < 150; ++i) {
+        auto *h = new TSlowShown(panel);
+        h->setGeometry(200 + i % 10 * 20, i / 10 * 20, 10, 10);
+        h->show();
+        handles.push_back(h);
+    }
+    const auto visibleHandles = [&handles] {
+        return int(std::count_if(handles.begin(), handles.end(),
+                                 [](const QWidget *h) { return h->isVisible(); }));
+    };
+    RunPage();
+    ASSERT_TRUE(WaitUntil([panel] { return !panel->isVisible(); }));
+    const std::size_t before = CurrentSheet->Elements.size();
+
+    // Typed at the widget that has the focus once the step has shown some
+    // of the handles.
+    int typedWith = -1;
+    QTimer typist;
+    typist.setInterval(0);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        const int shown = visibleHandles();
+        if (typedWith >= 0 || shown == 0 || shown == int(handles.size()))
+            return;
+        typedWith = shown;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    });
+    typist.start();
+    ClickTab(tabEdit);
+    ASSERT_TRUE(WaitUntil([&] { return visibleHandles() == int(handles.size()); }));
+    typist.stop();
+    ASSERT_GT(typedWith, 0) << "no key typed during the step";
+    EXPECT_TRUE(WaitUntil([&] { return CurrentSheet->Elements.size() == before + 1; }))
+        << "the Ctrl+V typed during the step was lost";
+    Settle(100);
+    EXPECT_EQ(CurrentSheet->Elements.size(), before + 1);
 }
 
 // Notes, at each hide of the sheet it watches, how many instruments lie on
