@@ -274,13 +274,6 @@ public:
     // instrument on its own), then the current sheet is shown and painted
     // as one.
     static void ShowLoaded(const std::function<void()> &resumeHost);
-    // Before the load's end resumes the host: every instrument and handle
-    // the load made gets, in steps (RunInSteps), the move and resize events
-    // Qt held back while they were hidden, and its updates back. Qt would
-    // deliver the events of every widget of the window in one piece before
-    // the next render of any of them (the handles' pictures at the load's
-    // end), and resume the updates of everything in the host in one walk.
-    static void ResumeLoadedInSteps();
     // The one way a shown sheet is hidden: its instruments and handles are
     // hidden in steps of a few dozen milliseconds with an event pass between
     // them (HideInStepsHandingBack, updates held), then `hidden` (the sheet,
@@ -394,6 +387,13 @@ private:
     // The steps of ShowInSteps, on a shown sheet: `later` (kept back) shown
     // in steps, the updates held until the last, then one repaint.
     static void ShowKeptInSteps(TSheet *sheet, const std::vector<QPointer<QWidget>> &later);
+    // ShowLoaded, before the host resumes: every instrument and handle
+    // the load made gets, in steps (RunInSteps), the move and resize events
+    // Qt held back while they were hidden, and its updates back. Qt would
+    // deliver the events of every widget of the window in one piece before
+    // the next render of any of them (the handles' pictures at the load's
+    // end), and resume the updates of everything in the host in one walk.
+    static void ResumeLoadedInSteps();
 
     TSheetSurface *FSurface;
     QWidget *FRepaintCover = nullptr; // made on first use; shown only in RepaintInView

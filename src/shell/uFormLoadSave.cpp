@@ -1,9 +1,8 @@
 #include "shell/uFormLoadSave.h"
 
-#include "elements/uManyShown.h"
-
 #include "elements/uDrawHelpers.h"
 #include "elements/uLangText.h"
+#include "elements/uManyShown.h"
 #include "elements/uPlainText.h"
 #include "shell/uEmbeddedModal.h"
 #include "shell/uEventPass.h"
