@@ -607,7 +607,10 @@ void TSheet::ResumeShown()
     // everything the step showed.
     if (FResumesQueued > 0 && --FResumesQueued > 0)
         return;
-    if (!FHeldUntilShown || !isVisible() || FShowingInSteps)
+    // A change of many instruments holds the sheets until its end, which
+    // queues the resume anew (ChangeMany): its walk in one of the change's
+    // passes would add to the piece before that pass.
+    if (!FHeldUntilShown || !isVisible() || FShowingInSteps || ChangingMany)
         return;
     FHeldUntilShown = false;
     FSurface->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
@@ -956,6 +959,11 @@ void TSheet::ChangeMany(const std::function<void()> &change)
                     HoldUpdates(sheet->FSurface, false);
                     sheet->RepaintInView();
                 }
+            // The resumes the change's passes left (ResumeShown), in a pass
+            // of their own.
+            for (TSheet *sheet : SheetList)
+                if (sheet->FHeldUntilShown && sheet->isVisible())
+                    sheet->QueueResume();
         }
     } resume{held};
     ChangingMany = true;
