@@ -7,6 +7,7 @@
 #include "elements/uDrawHelpers.h"
 #include "elements/uEditMode.h"
 #include "elements/uLangText.h"
+#include "elements/uManyShown.h"
 #include "elements/uPropertyEntries.h"
 #include "expression/uBuiltinFunctions.h"
 #include "shell/uEventPass.h"
@@ -691,8 +692,11 @@ void TSheetTabs::DeleteMenuTab()
     // The shown sheet is emptied first, in steps, and hides empty: the hide
     // of a sheet that still holds its instruments walks each of them.
     if (b == ActiveIndex && OnEmptySheet) {
+        // A pass between the free's last step and the neighbour's show (the
+        // pictures of its handles among it): each of them walks many widgets.
+        TWalkPasses walk;
         OnEmptySheet(this, b);
-        if (TerminationRequested.load() || IndexOf(MenuTab.data()) != b || Tabs.size() <= 1)
+        if (!walk.Pass() || IndexOf(MenuTab.data()) != b || Tabs.size() <= 1)
             return;
     }
     if (b == ActiveIndex) {
