@@ -660,9 +660,12 @@ enum class TEnd { Close, Sigterm };
 
 // An end that waits for the step costs what is left of it. Held against
 // EndCpuSeconds; against a close at rest of the same project; or against a
-// SIGTERM at the same moment of the step, which ends the program at once (an
-// end in the middle of freeing costs a little more than one at rest, a lot
-// more in a sanitizer build).
+// SIGTERM at about the same moment of the step, which ends the program at
+// once (an end in the middle of freeing costs a little more than one at
+// rest, a lot more in a sanitizer build). An end within EndCpuSeconds is
+// soon whatever the reference cost: the reference is another run of the
+// program, whose end lands a little earlier or later in the step and whose
+// CPU time the machine's other work moves by up to twice.
 enum class TAgainst { EndCpu, Rest, SignalThen };
 
 struct TCloseRow {
@@ -878,7 +881,8 @@ TEST_P(XCloseConnected, ACloseOrSignalEndsTheProgramSoonWithEverythingClosed)
     ASSERT_GE(reference, 0);
     std::printf("[ %s ] CPU from the reference's end (%s) to the end: %.2f s\n", r.Name,
                 r.Against == TAgainst::Rest ? "a close at rest" : "a SIGTERM then", reference);
-    EXPECT_TRUE(CostsAbout(cpu, reference)) << "the end waited for the step";
+    EXPECT_TRUE(cpu <= EndCpuSeconds || CostsAbout(cpu, reference))
+        << "the end waited for the step";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, XCloseConnected, ::testing::ValuesIn(CloseRows),
