@@ -5,6 +5,7 @@
 #include "core/uTerminal.h"
 #include "elements/uDrawHelpers.h"
 #include "elements/uDynaFunctionManager.h"
+#include "elements/uManyShown.h"
 #include "elements/uSheet.h"
 #include "files/uFileSet.h"
 
@@ -534,16 +535,36 @@ bool TDWElement::CompileStateShows()
            !(EditModeHooks.EditModeActive && EditModeHooks.EditModeActive());
 }
 
+namespace
+{
+
+// Every instrument's compile state changed (`each`) in steps with the
+// updates of the shown sheets held, then `after` unless the program is
+// ending; a pass after the hold's walk and after the resume's when they
+// took a step's time.
+void ChangeCompileStateAll(void (TDWElement::*each)(), const std::function<void()> &after)
+{
+    TWalkPasses walk;
+    TSheet::ChangeMany(
+        [each, &after, &walk] {
+            if (!walk.Pass())
+                return;
+            TSheet::ChangeEachInSteps([each](TDWElement *e) { (e->*each)(); });
+            if (!TerminationRequested.load())
+                after();
+        },
+        &walk);
+}
+
+} // namespace
+
 void TDWElement::ShowCompileStateAll()
 {
     if (!CompileStateShows())
         return;
     CompileStateShown = true;
-    TSheet::ChangeMany([] {
-        TSheet::ChangeEachInSteps([](TDWElement *e) { e->ShowCompileState(); });
-        if (!TerminationRequested.load())
-            TDynaFunctionManager::SetHiddenElementsVisible(true);
-    });
+    ChangeCompileStateAll(&TDWElement::ShowCompileState,
+                          [] { TDynaFunctionManager::SetHiddenElementsVisible(true); });
 }
 
 void TDWElement::HideCompileStateAll(THiddenInRun hidden)
@@ -551,9 +572,8 @@ void TDWElement::HideCompileStateAll(THiddenInRun hidden)
     if (!CompileStateShown)
         return;
     CompileStateShown = false;
-    TSheet::ChangeMany([hidden] {
-        TSheet::ChangeEachInSteps([](TDWElement *e) { e->HideCompileState(); });
-        if (hidden == THiddenInRun::Hide && !TerminationRequested.load())
+    ChangeCompileStateAll(&TDWElement::HideCompileState, [hidden] {
+        if (hidden == THiddenInRun::Hide)
             TDynaFunctionManager::SetHiddenElementsVisible(false);
     });
 }

@@ -936,7 +936,7 @@ void TSheet::ResumeLoadedInSteps()
     }));
 }
 
-void TSheet::ChangeMany(const std::function<void()> &change)
+void TSheet::ChangeMany(const std::function<void()> &change, TWalkPasses *walk)
 {
     if (ChangingMany) {
         change();
@@ -951,21 +951,28 @@ void TSheet::ChangeMany(const std::function<void()> &change)
     // Resumed and repainted however the step ends.
     struct TResume {
         std::vector<QPointer<TSheet>> &Held;
+        TWalkPasses *Walk;
         ~TResume()
         {
             ChangingMany = false;
             for (const QPointer<TSheet> &sheet : Held)
-                if (sheet) {
+                if (sheet)
                     HoldUpdates(sheet->FSurface, false);
+            // The resume walks every instrument, and the repaint it asks
+            // for walks them again: a step that makes passes makes one
+            // between the two when the resume took a step's time.
+            if (Walk && !TerminationRequested.load())
+                (void)Walk->Pass();
+            for (const QPointer<TSheet> &sheet : Held)
+                if (sheet)
                     sheet->RepaintInView();
-                }
             // The resumes the change's passes left (ResumeShown), in a pass
             // of their own.
             for (TSheet *sheet : SheetList)
                 if (sheet->FHeldUntilShown && sheet->isVisible())
                     sheet->QueueResume();
         }
-    } resume{held};
+    } resume{held, walk};
     ChangingMany = true;
     change();
 }
@@ -973,19 +980,23 @@ void TSheet::ChangeMany(const std::function<void()> &change)
 void TSheet::ChangeEachInSteps(const std::function<void(TDWElement *)> &each)
 {
     TWalkPasses walk;
-    ChangeMany([&each, &walk] {
-        std::vector<QPointer<TDWElement>> all;
-        for (const TSheet *sheet : SheetList)
-            all.insert(all.end(), sheet->Elements.begin(), sheet->Elements.end());
-        if (!walk.Pass())
-            return;
-        const std::size_t done = RunInSteps(all.size(), [&all, &each](std::size_t i) {
-            if (TDWElement *e = all[i])
-                each(e);
-        });
-        if (done == all.size())
-            (void)walk.Pass();
-    });
+    ChangeMany(
+        [&each, &walk] {
+            if (!walk.Pass())
+                return;
+            std::vector<QPointer<TDWElement>> all;
+            for (const TSheet *sheet : SheetList)
+                all.insert(all.end(), sheet->Elements.begin(), sheet->Elements.end());
+            if (!walk.Pass())
+                return;
+            const std::size_t done = RunInSteps(all.size(), [&all, &each](std::size_t i) {
+                if (TDWElement *e = all[i])
+                    each(e);
+            });
+            if (done == all.size())
+                (void)walk.Pass();
+        },
+        &walk);
 }
 
 void TSheet::ShowMany(const std::function<void()> &step)

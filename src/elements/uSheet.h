@@ -21,6 +21,7 @@ class TDWElement;
 class TSheet;
 class TFLSet;
 class TEEListing;
+class TWalkPasses;
 
 // How ClearElements destroys the instruments: at once, or in steps with an
 // event pass between them.
@@ -296,14 +297,18 @@ public:
     // once and whole, as a full repaint of the window draws it: Qt checks
     // each widget that asks for a repaint against all its later siblings,
     // which for each instrument of a large sheet would take seconds. A
-    // call made inside `change` only runs its own. GUI thread.
-    static void ChangeMany(const std::function<void()> &change);
+    // call made inside `change` only runs its own. A step that makes event
+    // passes gives its `walk`: a pass then comes between the resume of the
+    // updates and the repaint when the resume took a step's time (a step
+    // that makes none, such as the instruments' refresh, gives none: a
+    // pass drops the user's clicks). GUI thread.
+    static void ChangeMany(const std::function<void()> &change, TWalkPasses *walk = nullptr);
     // ChangeMany for a change of each instrument of every sheet on its own
     // (`each`, given every instrument, parts too, in the sheets' order): run
     // in steps with an event pass between them (RunInSteps), and a pass
-    // after the walks of the hold and before the resume when they took a
-    // step's time. An instrument gone in a pass is passed over; the steps
-    // stop when the program is ending.
+    // after each walk of every instrument (the hold, the list taken, the
+    // resume) when it took a step's time. An instrument gone in a pass is
+    // passed over; the steps stop when the program is ending.
     static void ChangeEachInSteps(const std::function<void(TDWElement *)> &each);
     // Runs `step`, which shows or changes many widgets of the sheets (a
     // sheet chosen, the edit panels shown, the handles' pictures taken),

@@ -136,14 +136,16 @@ void TSheetSelect::ChangeSheetsInPieces(const std::vector<std::function<void()>>
     // pass before each and before the resume, when the walks since the last
     // one took a step's time.
     TWalkPasses walk;
-    TSheet::ChangeMany([&pieces, &walk] {
-        for (const std::function<void()> &piece : pieces) {
-            if (!walk.Pass())
-                return;
-            piece();
-        }
-        (void)walk.Pass();
-    });
+    TSheet::ChangeMany(
+        [&pieces, &walk] {
+            for (const std::function<void()> &piece : pieces) {
+                if (!walk.Pass())
+                    return;
+                piece();
+            }
+            (void)walk.Pass();
+        },
+        &walk);
     if (TerminationRequested.load())
         return;
     HideTileStatus();
