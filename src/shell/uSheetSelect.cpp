@@ -133,8 +133,8 @@ void TSheetSelect::ChangeSheetsInPieces(const std::vector<std::function<void()>>
 {
     // One change of the sheets with their updates held, then one repaint.
     // Each piece walks every instrument (the hold and the resume too): a
-    // pass before each and before the resume, when the walks since the last
-    // one took a step's time.
+    // pass before each, before the resume and after it, when the walks
+    // since the last one took a step's time.
     TWalkPasses walk;
     TSheet::ChangeMany(
         [&pieces, &walk] {
