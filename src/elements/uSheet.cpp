@@ -930,6 +930,7 @@ void TSheet::ResumeLoadedInSteps()
     static_cast<void>(RunInSteps(sheets.size(), [&sheets](std::size_t i) {
         if (TSheet *sheet = sheets[i]) {
             SendPendingBounds(sheet, {sheet->FSurface});
+            // The panel alone: its handles had theirs in the steps above.
             if (sheet->EditPanel)
                 SendPendingBounds(sheet->EditPanel, {sheet->EditPanel});
         }
