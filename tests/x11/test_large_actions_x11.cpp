@@ -662,10 +662,11 @@ enum class TEnd { Close, Sigterm };
 // EndCpuSeconds; against a close at rest of the same project; or against a
 // SIGTERM at about the same moment of the step, which ends the program at
 // once (an end in the middle of freeing costs a little more than one at
-// rest, a lot more in a sanitizer build). An end within EndCpuSeconds is
-// soon whatever the reference cost: the reference is another run of the
-// program, whose end lands a little earlier or later in the step and whose
-// CPU time the machine's other work moves by up to twice.
+// rest, a lot more in a sanitizer build). Against a SIGTERM, an end within
+// EndCpuSeconds is soon whatever the reference cost: the signal comes in
+// another run of the program, where it is seen at once and the close only
+// at the next pass, so the two ends land at different places in the step,
+// and the machine's other work moves the two runs' CPU time by up to twice.
 enum class TAgainst { EndCpu, Rest, SignalThen };
 
 struct TCloseRow {
@@ -881,8 +882,8 @@ TEST_P(XCloseConnected, ACloseOrSignalEndsTheProgramSoonWithEverythingClosed)
     ASSERT_GE(reference, 0);
     std::printf("[ %s ] CPU from the reference's end (%s) to the end: %.2f s\n", r.Name,
                 r.Against == TAgainst::Rest ? "a close at rest" : "a SIGTERM then", reference);
-    EXPECT_TRUE(cpu <= EndCpuSeconds || CostsAbout(cpu, reference))
-        << "the end waited for the step";
+    const bool withinTheLimit = r.Against == TAgainst::SignalThen && cpu <= EndCpuSeconds;
+    EXPECT_TRUE(withinTheLimit || CostsAbout(cpu, reference)) << "the end waited for the step";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, XCloseConnected, ::testing::ValuesIn(CloseRows),
