@@ -13,7 +13,6 @@
 #include <QRegion>
 
 #include <algorithm>
-#include <memory>
 #include <unordered_set>
 #include <vector>
 
