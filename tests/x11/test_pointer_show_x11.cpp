@@ -43,7 +43,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -75,6 +78,49 @@ std::string Project(int localPort, int peerPort, const TShape &s)
     return text;
 }
 
+// Starts a moment of the load's end may go by unseen in, on a busy machine.
+constexpr int HeldStartAttempts = 3;
+
+// The project of `shape` started with the pointer `where` and held at each
+// of `moments` in turn, the program's CPU ticks at each in `ticks`; null,
+// with a failure added, when that did not come. The load's last bar step
+// and its closing pause last a moment only: one that went by while the
+// test could not look is not the program's doing, and the start is made
+// anew.
+std::unique_ptr<TStart> StartedAndHeld(const TShape &shape, TPointer where,
+                                       std::initializer_list<TMoment> moments,
+                                       std::vector<long long> *ticks = nullptr)
+{
+    for (int attempt = 1;; ++attempt) {
+        auto s = std::make_unique<TStart>(
+            [&shape](int localPort, int peerPort) { return Project(localPort, peerPort, shape); });
+        if (auto started = s->Start(where); !started) {
+            ADD_FAILURE() << started.message();
+            return nullptr;
+        }
+        if (ticks)
+            ticks->clear();
+        ::testing::AssertionResult held = ::testing::AssertionSuccess();
+        for (const TMoment *m = moments.begin(); m != moments.end(); ++m) {
+            if (m != moments.begin())
+                Resume(s->Pid());
+            if (!(held = s->HoldAt(*m)))
+                break;
+            if (ticks)
+                ticks->push_back(CpuTicks(s->Pid()));
+        }
+        if (held)
+            return s;
+        if (!s->MomentPassed() || attempt == HeldStartAttempts) {
+            ADD_FAILURE() << held.message();
+            return nullptr;
+        }
+        std::printf("a moment went by unseen: a new start\n");
+        Resume(s->Pid());
+        s->app.Stop();
+    }
+}
+
 // ---- what a step of a start costs, pointer outside and over the sheet ----
 
 struct TCostRow {
@@ -101,25 +147,15 @@ const TCostRow CostRows[] = {
 // seconds; -1 when a moment did not come.
 double StepCpu(const TCostRow &r, TPointer where)
 {
-    TStart s([&r](int localPort, int peerPort) { return Project(localPort, peerPort, r.Shape); });
-    const auto fail = [&s](const ::testing::AssertionResult &why) {
-        ADD_FAILURE() << why.message();
-        return -1.0;
-    };
-    if (auto started = s.Start(where); !started)
-        return fail(started);
-    if (auto held = s.HoldAt(r.From); !held)
-        return fail(held);
-    const long long from = CpuTicks(s.Pid());
-    Resume(s.Pid());
-    if (auto held = s.HoldAt(r.To); !held)
-        return fail(held);
-    const long long to = CpuTicks(s.Pid());
+    std::vector<long long> ticks;
+    const std::unique_ptr<TStart> s = StartedAndHeld(r.Shape, where, {r.From, r.To}, &ticks);
+    if (!s)
+        return -1;
     // The pointer stayed where it was put.
-    EXPECT_EQ(PointerOver(s.Window), where == TPointer::OverTheSheet);
-    Resume(s.Pid());
-    s.app.Stop();
-    return from < 0 || to < 0 ? -1 : Seconds(to - from);
+    EXPECT_EQ(PointerOver(s->Window), where == TPointer::OverTheSheet);
+    Resume(s->Pid());
+    s->app.Stop();
+    return ticks[0] < 0 || ticks[1] < 0 ? -1 : Seconds(ticks[1] - ticks[0]);
 }
 
 class XPointerCost : public ::testing::TestWithParam<TCostRow>
@@ -178,9 +214,10 @@ protected:
 TEST_P(XCloseDuringShow, ACloseOrSignalEndsTheStartSoonWithNothingStartedAfterIt)
 {
     const TCloseRow &r = GetParam();
-    TStart s([&r](int localPort, int peerPort) { return Project(localPort, peerPort, r.Shape); });
-    ASSERT_TRUE(s.Start(TPointer::OverTheSheet));
-    ASSERT_TRUE(s.HoldAt(r.Moment));
+    const std::unique_ptr<TStart> held =
+        StartedAndHeld(r.Shape, TPointer::OverTheSheet, {r.Moment});
+    ASSERT_NE(held, nullptr);
+    TStart &s = *held;
     if (r.Moment == TMoment::ClosingPause) {
         // Held for longer than the pause lasts: the GUI thread wakes to
         // find it over and goes on with what follows the load.

@@ -210,6 +210,7 @@ public:
     ::testing::AssertionResult HoldAt(TMoment m)
     {
         bool held = false;
+        FMomentPassed = false;
         switch (m) {
         case TMoment::BarLastStep:
             held = HoldAtBarLastStep();
@@ -229,10 +230,15 @@ public:
         }
         if (!held)
             return ::testing::AssertionFailure()
-                   << "the program was not held at moment " << int(m) << ": " << app.Errors();
+                   << "the program was not held at moment " << int(m)
+                   << (FMomentPassed ? " (it went by unseen)" : "") << ": " << app.Errors();
         Files().Drain();
         return ::testing::AssertionSuccess();
     }
+
+    // The last HoldAt found its moment gone by while the test could not
+    // look (a busy machine): only a new start brings it again.
+    bool MomentPassed() const { return FMomentPassed; }
 
     // Limit of a wait for a moment of a large project's start in a
     // sanitizer build on a busy machine.
@@ -253,8 +259,10 @@ private:
         waited.start();
         while (x.Connected() && app.Running() && waited.elapsed() < LongLimitMs) {
             const TBar bar = ReadBar(x.Grab(Window.toULong()));
-            if (bar.Full())
+            if (bar.Full()) {
+                FMomentPassed = true;
                 return false;
+            }
             if (!bar.AtLastStep())
                 continue;
             if (!HoldStill(Pid(), ReplyLimitMs))
@@ -267,21 +275,28 @@ private:
         return false;
     }
 
+    // The pause's sleeps last 10 ms each, between repaints: a test that the
+    // machine does not let run then misses them, and the compile after the
+    // pause shows it went by.
     bool HoldInClosingPause()
     {
         if (!Files().WaitFor(IN_CLOSE_NOWRITE, "p.dash", LongLimitMs))
             return false;
+        const auto compileBegun = [this] {
+            Files().Drain();
+            FMomentPassed = Files().Any(IN_OPEN, "t.lut");
+            return FMomentPassed;
+        };
         QElapsedTimer waited;
         waited.start();
         while (app.Running() && waited.elapsed() < LongLimitMs) {
             if (!GuiThreadSleeps(Pid())) {
+                if (compileBegun())
+                    return false;
                 ::usleep(500);
                 continue;
             }
-            if (!HoldStill(Pid(), ReplyLimitMs))
-                return false;
-            Files().Drain();
-            if (Files().Any(IN_OPEN, "t.lut"))
+            if (!HoldStill(Pid(), ReplyLimitMs) || compileBegun())
                 return false;
             if (GuiThreadSleeps(Pid()))
                 return true;
@@ -292,6 +307,7 @@ private:
 
     int FLocalPort = 0;
     bool FWritten = false;
+    bool FMomentPassed = false;
     std::optional<FolderEvents> FFiles;
 };
 
