@@ -718,17 +718,24 @@ void TSheet::ResumeLoadedInSteps()
     // them is passed over: everything in it would go in one step). A child
     // is found by its place in its holder at its step: a list of pointers
     // to every one would itself cost a step's time.
+    // The instruments of a surface held until its sheet shows stay held:
+    // the stepped show asks Qt to repaint each instrument it shows, and one
+    // resumed here would be marked for a paint of its own, which Qt checks
+    // against every sibling above it (the square of the sheet's instruments
+    // over the show). They resume with the surface once it is shown.
     struct THolder {
         QPointer<QWidget> Widget;
         const QWidget *Panel; // passed over among its children
         std::size_t First;    // the index of its first child
+        bool Held;            // a surface held until shown
     };
     std::vector<THolder> holders;
     std::size_t count = 0;
     for (TSheet *sheet : SheetList)
         for (QWidget *holder : {sheet->EditPanel, static_cast<QWidget *>(sheet->FSurface)})
             if (holder) {
-                holders.push_back({holder, sheet->EditPanel, count});
+                const bool held = holder == sheet->FSurface && sheet->FHeldUntilShown;
+                holders.push_back({holder, sheet->EditPanel, count, held});
                 count += static_cast<std::size_t>(holder->children().size());
             }
     std::size_t at = 0;
@@ -747,7 +754,8 @@ void TSheet::ResumeLoadedInSteps()
             return;
         auto *w = static_cast<QWidget *>(o);
         SendPendingBounds(w);
-        HoldUpdates(w, false);
+        if (!h.Held)
+            HoldUpdates(w, false);
     }));
     // Then each sheet's own parts (view, scroll bars, surface, panel): a
     // resized view has the panel fit its handles to it. Qt's resume of the

@@ -617,3 +617,39 @@ TEST_F(LoadedProjectShows, APileShowsEachInstrumentAsItselfOnceTheOnesAboveAreDr
     }
     EXPECT_EQ(PicturesAreTheInstrumentsOwn(), count);
 }
+
+// The load's end shows the sheet in steps, and Qt asks to repaint each
+// instrument it shows: the requests must find the instruments' updates held
+// until the sheet's one repaint. An instrument repainted on its own is
+// checked by Qt against every instrument above it, so a pile of tens of
+// thousands on one spot cost minutes. The pile is drawn once the load is
+// over.
+TEST_F(LoadedProjectShows, ALoadedPilesRepaintRequestsFindTheUpdatesHeld)
+{
+    constexpr int count = 300;
+    std::string text = "DWGENERAL\nversion \"V1.6\"\nDWSHEET\nname \"Stapel\"\n";
+    for (int i = 0; i < count; ++i)
+        text += "DWLED\nsource \"#" + std::to_string(i + 1) + "\"\nposition x=40 y=40\n";
+    struct TRequests : QObject {
+        int Seen = 0;
+        int Unheld = 0;
+        bool eventFilter(QObject *watched, QEvent *e) override
+        {
+            if (e->type() == QEvent::UpdateLater && qobject_cast<TDWElement *>(watched)) {
+                ++Seen;
+                Unheld += static_cast<QWidget *>(watched)->updatesEnabled();
+            }
+            return false;
+        }
+    } requests;
+    qApp->installEventFilter(&requests);
+    Open(Write("stapel.dash", text));
+    qApp->removeEventFilter(&requests);
+
+    ASSERT_EQ(CurrentSheet->Elements.size(), std::size_t(count));
+    EXPECT_GE(requests.Seen, count) << "the instruments were not shown one by one";
+    EXPECT_EQ(requests.Unheld, 0) << "instruments repainted on their own during the show";
+    const auto [inView, bare] = BareInViewOnceDrawn();
+    EXPECT_EQ(inView, count);
+    EXPECT_TRUE(bare.empty()) << "the bare sheet where the pile lies";
+}
