@@ -38,8 +38,10 @@
 // - a close (the window manager's close request, as Alt+F4 and the title
 //   bar's button send it) while connected at rest, while a large sheet
 //   is being shown after a click on its tab, while "Neu" frees a large
-//   project, while "Blatt Löschen" frees a large sheet, and while the file
-//   dialog of Ctrl+O waits, and SIGTERM while "Neu" clears a large
+//   project, while "Blatt Löschen" frees a large sheet, while the file
+//   dialog of Ctrl+O waits, and as and while a project whose name was
+//   typed into it opens over the large one (the old name still in the
+//   title), and SIGTERM while "Neu" clears a large
 //   project: the program ends soon (bounded CPU time; during a freeing,
 //   about what a close at rest of the same project costs), with status 0,
 //   its settings written and its recordings' files closed.
@@ -654,6 +656,13 @@ enum class TCloseAt {
     // list, "p", Return): once the GUI thread has worked half a second on
     // the load over the shown project.
     WhileTheProjectLoadsAgain,
+    // Ctrl+O typed, and in the file dialog "Öffnen" the name of a small
+    // project typed into the name field (the names that fit it listed
+    // under it) and Return: as soon as the GUI thread has begun on the way
+    // from the shown project, the old project's name still in the title.
+    AsATypedNameOpens,
+    // The same once the GUI thread has worked half a second on it.
+    WhileATypedNameOpens,
 };
 
 enum class TEnd { Close, Sigterm };
@@ -692,6 +701,8 @@ const TCloseRow CloseRows[] = {
     {"with_the_open_dialog_in_proc", TCloseAt::OpenDialogInProc, TEnd::Close},
     {"during_a_load_over_the_project", TCloseAt::WhileTheProjectLoadsAgain, TEnd::Close,
      TAgainst::SignalThen},
+    {"as_a_typed_name_opens", TCloseAt::AsATypedNameOpens, TEnd::Close},
+    {"while_a_typed_name_opens", TCloseAt::WhileATypedNameOpens, TEnd::Close},
 };
 
 constexpr int CloseLeds = 40000;
@@ -774,6 +785,8 @@ double CloseCpu(const TCloseRow &r, bool atRest)
         return fail("the edit page did not come to rest");
     }
 
+    const bool typedName =
+        at == TCloseAt::AsATypedNameOpens || at == TCloseAt::WhileATypedNameOpens;
     const long long before = GuiThreadNs(s.Pid());
     switch (at) {
     case TCloseAt::Rest:
@@ -803,6 +816,8 @@ double CloseCpu(const TCloseRow &r, bool atRest)
     case TCloseAt::OpenDialog:
     case TCloseAt::OpenDialogInProc:
     case TCloseAt::WhileTheProjectLoadsAgain:
+    case TCloseAt::AsATypedNameOpens:
+    case TCloseAt::WhileATypedNameOpens:
         XSession::Run({"xdotool", "key", "--window", s.Window, "ctrl+o"});
         if (XSession::WaitForFocusedWindow(s.app.Proc.processId(), ReplyLimitMs,
                                            QStringLiteral("^Öffnen$"))
@@ -818,6 +833,18 @@ double CloseCpu(const TCloseRow &r, bool atRest)
                 return fail("the folder was not listed");
             ::usleep(ListingUs);
         }
+        if (typedName) {
+            if (!s.app.Write(QStringLiteral("klein.dash"), "DWGENERAL\nDWSHEET\nname \"K\"\n"))
+                return fail("no small project written");
+            XSession::Run({"xdotool", "key", "ctrl+a"});
+            XSession::Run({"xdotool", "type", "--delay", "30", "klein.dash"});
+            const long long typed = GuiThreadNs(s.Pid());
+            XSession::Run({"xdotool", "key", "Return"});
+            if (!WaitUntilBusyOrDone(s.Pid(), typed, false,
+                                     at == TCloseAt::AsATypedNameOpens ? ShowBegunNs
+                                                                       : HalfASecondNs))
+                return fail("the open did not get far");
+        }
         if (at == TCloseAt::WhileTheProjectLoadsAgain) {
             const long long chosen = GuiThreadNs(s.Pid());
             XSession::Run({"xdotool", "key", "--delay", "50", "shift+Tab", "p", "Return"});
@@ -828,6 +855,15 @@ double CloseCpu(const TCloseRow &r, bool atRest)
     }
     if (!HoldStill(s.Pid(), ReplyLimitMs))
         return fail("not held");
+    if (typedName) {
+        // Held on the way from the old project: its name still in the title,
+        // and half a second in, the dialog gone.
+        const QString title = XSession::Run({"xdotool", "getwindowname", s.Window}).trimmed();
+        if (!title.startsWith(QStringLiteral("p - ")))
+            return fail("held after the open");
+        if (at == TCloseAt::WhileATypedNameOpens && ShownWindows(s) != 1)
+            return fail("the file dialog is still up");
+    }
     if (r.End == TEnd::Close) {
         if (!XSession::Close(s.Window))
             return fail("no close sent");
