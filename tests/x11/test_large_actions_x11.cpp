@@ -658,10 +658,10 @@ enum class TCloseAt {
     WhileTheProjectLoadsAgain,
     // Ctrl+O typed, and in the file dialog "Öffnen" the name of a small
     // project typed into the name field (the names that fit it listed
-    // under it) and Return: as soon as the GUI thread has begun on the way
-    // from the shown project, the old project's name still in the title.
+    // under it) and Return: as soon as the dialog is gone, on the way from
+    // the shown project, the old project's name still in the title.
     AsATypedNameOpens,
-    // The same once the GUI thread has worked half a second on it.
+    // The same once the GUI thread has worked half a second on the way.
     WhileATypedNameOpens,
 };
 
@@ -726,12 +726,25 @@ bool Connected(TCloseAt at)
 }
 
 // The program's windows shown on the screen.
+QStringList ShownWindowIds(const TStart &s)
+{
+    return XSession::Run({"xdotool", "search", "--onlyvisible", "--pid",
+                          QString::number(s.app.Proc.processId())})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
 int ShownWindows(const TStart &s)
 {
-    return int(XSession::Run({"xdotool", "search", "--onlyvisible", "--pid",
-                              QString::number(s.app.Proc.processId())})
-                   .split('\n', Qt::SkipEmptyParts)
-                   .size());
+    return int(ShownWindowIds(s).size());
+}
+
+// The titles of the program's windows shown on the screen, for a message.
+std::string ShownWindowTitles(const TStart &s)
+{
+    QStringList titles;
+    for (const QString &id : ShownWindowIds(s))
+        titles << '"' + XSession::Run({"xdotool", "getwindowname", id}).trimmed() + '"';
+    return titles.join(QStringLiteral(", ")).toStdString();
 }
 
 // "Blatt Löschen" chosen in the menu of the sheet tab at `tab`, as the user
@@ -838,11 +851,18 @@ double CloseCpu(const TCloseRow &r, bool atRest)
                 return fail("no small project written");
             XSession::Run({"xdotool", "key", "ctrl+a"});
             XSession::Run({"xdotool", "type", "--delay", "30", "klein.dash"});
-            const long long typed = GuiThreadNs(s.Pid());
             XSession::Run({"xdotool", "key", "Return"});
-            if (!WaitUntilBusyOrDone(s.Pid(), typed, false,
-                                     at == TCloseAt::AsATypedNameOpens ? ShowBegunNs
-                                                                       : HalfASecondNs))
+            // The Return taken: the dialog gone and nothing else shown (a
+            // name typed wrong would bring a message). On a busy machine
+            // the connected sheet's repaints take the GUI thread's time
+            // before the keys, so its time since the Return tells nothing.
+            QElapsedTimer waited;
+            waited.start();
+            while (ShownWindows(s) != 1)
+                if (waited.elapsed() > ReplyLimitMs)
+                    return fail(("the file dialog did not go: " + ShownWindowTitles(s)).c_str());
+            if (at == TCloseAt::WhileATypedNameOpens &&
+                !WaitUntilBusyOrDone(s.Pid(), GuiThreadNs(s.Pid()), false, HalfASecondNs))
                 return fail("the open did not get far");
         }
         if (at == TCloseAt::WhileTheProjectLoadsAgain) {
@@ -856,13 +876,10 @@ double CloseCpu(const TCloseRow &r, bool atRest)
     if (!HoldStill(s.Pid(), ReplyLimitMs))
         return fail("not held");
     if (typedName) {
-        // Held on the way from the old project: its name still in the title,
-        // and half a second in, the dialog gone.
+        // Held on the way from the old project: its name still in the title.
         const QString title = XSession::Run({"xdotool", "getwindowname", s.Window}).trimmed();
         if (!title.startsWith(QStringLiteral("p - ")))
             return fail("held after the open");
-        if (at == TCloseAt::WhileATypedNameOpens && ShownWindows(s) != 1)
-            return fail("the file dialog is still up");
     }
     if (r.End == TEnd::Close) {
         if (!XSession::Close(s.Window))
