@@ -725,7 +725,7 @@ bool Connected(TCloseAt at)
     return at != TCloseAt::WhileASheetIsDeleted;
 }
 
-// The program's windows shown on the screen.
+// The program's windows shown on the screen: their ids, their number.
 QStringList ShownWindowIds(const TStart &s)
 {
     return XSession::Run({"xdotool", "search", "--onlyvisible", "--pid",
@@ -743,7 +743,7 @@ std::string ShownWindowTitles(const TStart &s)
 {
     QStringList titles;
     for (const QString &id : ShownWindowIds(s))
-        titles << '"' + XSession::Run({"xdotool", "getwindowname", id}).trimmed() + '"';
+        titles << '"' + XSession::WindowTitle(id) + '"';
     return titles.join(QStringLiteral(", ")).toStdString();
 }
 
@@ -856,11 +856,8 @@ double CloseCpu(const TCloseRow &r, bool atRest)
             // name typed wrong would bring a message). On a busy machine
             // the connected sheet's repaints take the GUI thread's time
             // before the keys, so its time since the Return tells nothing.
-            QElapsedTimer waited;
-            waited.start();
-            while (ShownWindows(s) != 1)
-                if (waited.elapsed() > ReplyLimitMs)
-                    return fail(("the file dialog did not go: " + ShownWindowTitles(s)).c_str());
+            if (!WaitUntil([&s] { return ShownWindows(s) == 1; }, ReplyLimitMs))
+                return fail(("the file dialog did not go: " + ShownWindowTitles(s)).c_str());
             if (at == TCloseAt::WhileATypedNameOpens &&
                 !WaitUntilBusyOrDone(s.Pid(), GuiThreadNs(s.Pid()), false, HalfASecondNs))
                 return fail("the open did not get far");
@@ -877,8 +874,7 @@ double CloseCpu(const TCloseRow &r, bool atRest)
         return fail("not held");
     if (typedName) {
         // Held on the way from the old project: its name still in the title.
-        const QString title = XSession::Run({"xdotool", "getwindowname", s.Window}).trimmed();
-        if (!title.startsWith(QStringLiteral("p - ")))
+        if (!XSession::WindowTitle(s.Window).startsWith(QStringLiteral("p - ")))
             return fail("held after the open");
     }
     if (r.End == TEnd::Close) {
